@@ -1,0 +1,6 @@
+#include "errors.h"
+
+TPlatformError::TPlatformError(const QString& message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// The errors the platform would raise. Each carries a message that names the file or the
+// text concerned; the window shows it in a message box, the companion prints it to stderr.
+class TPlatformError : public std::runtime_error
+{
+public:
+    explicit TPlatformError(const QString& message);
+    QString Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A file that cannot be opened or read.
+class TFileOpenError : public TPlatformError
+{
+public:
+    using TPlatformError::TPlatformError;
+};
+
+// A file that cannot be created, written or put in place.
+class TFileCreateError : public TPlatformError
+{
+public:
+    using TPlatformError::TPlatformError;
+};
+
+// A field asked for that a line of a project file does not have.
+class TListIndexError : public TPlatformError
+{
+public:
+    using TPlatformError::TPlatformError;
+};
+
+// A text that should hold a hexadecimal number but does not.
+class TNumberConversionError : public TPlatformError
+{
+public:
+    using TPlatformError::TPlatformError;
+};
+
+// The settings file could not be written.
+class TSettingsWriteError : public TPlatformError
+{
+public:
+    using TPlatformError::TPlatformError;
+};

@@ -1,0 +1,309 @@
+#include "filesystem.h"
+
+#include "errors.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <utility>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString SystemReason(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+struct TSortKey
+{
+    QString Upper;
+    qsizetype Index;
+};
+
+QString UpperByCodeUnit(const QString& name)
+{
+    QString upper = name;
+    for (QChar& c : upper) {
+        if (!c.isSurrogate())
+            c = c.toUpper();
+    }
+    return upper;
+}
+
+int OpenRetrying(const QByteArray& path, int flags, mode_t mode = 0)
+{
+    int fd;
+    do {
+        fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+bool ListingOrderLess(const QString& a, const QString& b)
+{
+    const QString ua = UpperByCodeUnit(a);
+    const QString ub = UpperByCodeUnit(b);
+    const int c = QStringView(ua).compare(QStringView(ub), Qt::CaseSensitive);
+    if (c != 0)
+        return c < 0;
+    return QStringView(a).compare(QStringView(b), Qt::CaseSensitive) < 0;
+}
+
+TReadFile::TReadFile(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
+
+TReadFile::TReadFile(TReadFile&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path))
+{
+}
+
+TReadFile& TReadFile::operator=(TReadFile&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+TReadFile::~TReadFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+qint64 TReadFile::Size() const
+{
+    struct stat st{};
+    if (::fstat(m_fd, &st) != 0)
+        throw TFileOpenError(QStringLiteral("Cannot read the size of \"%1\": %2")
+                                 .arg(m_path, SystemReason(errno)));
+    return st.st_size;
+}
+
+qint64 TReadFile::ReadAt(qint64 offset, char* buffer, qint64 len) const
+{
+    qint64 done = 0;
+    while (done < len) {
+        const ssize_t n = ::pread(m_fd, buffer + done, size_t(len - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw TFileOpenError(
+                QStringLiteral("Cannot read \"%1\": %2").arg(m_path, SystemReason(errno)));
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+std::vector<TDirEntry> TFileSystem::ListFolder(const QString& folder, bool includeHidden) const
+{
+    std::vector<TDirEntry> entries;
+    const QByteArray nativeFolder = Native(folder);
+    DIR* dir = ::opendir(nativeFolder.isEmpty() ? "." : nativeFolder.constData());
+    if (!dir)
+        return entries;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const char* n = e->d_name;
+        if (n[0] == '.') {
+            if (!includeHidden)
+                continue;
+            if (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))
+                continue;
+        }
+        bool isFolder = false;
+        bool isFile = false;
+        if (e->d_type == DT_DIR) {
+            isFolder = true;
+        } else if (e->d_type == DT_REG) {
+            isFile = true;
+        } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st{};
+            if (::fstatat(dirFd, n, &st, 0) == 0) {
+                isFolder = S_ISDIR(st.st_mode);
+                isFile = S_ISREG(st.st_mode);
+            }
+        }
+        if (isFolder || isFile)
+            entries.push_back(TDirEntry{QFile::decodeName(n), isFolder});
+    }
+    ::closedir(dir);
+
+    // Sorting on precomputed keys keeps the upper-casing out of the comparisons.
+    std::vector<TSortKey> keys;
+    keys.reserve(entries.size());
+    for (qsizetype i = 0; i < qsizetype(entries.size()); ++i)
+        keys.push_back(TSortKey{UpperByCodeUnit(entries[size_t(i)].Name), i});
+    std::sort(keys.begin(), keys.end(), [&entries](const TSortKey& a, const TSortKey& b) {
+        const int c = QStringView(a.Upper).compare(QStringView(b.Upper), Qt::CaseSensitive);
+        if (c != 0)
+            return c < 0;
+        return QStringView(entries[size_t(a.Index)].Name)
+                   .compare(QStringView(entries[size_t(b.Index)].Name), Qt::CaseSensitive) < 0;
+    });
+    std::vector<TDirEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const TSortKey& k : keys)
+        sorted.push_back(std::move(entries[size_t(k.Index)]));
+    return sorted;
+}
+
+bool TFileSystem::FolderExists(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    struct stat st{};
+    return ::stat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+TReadFile TFileSystem::OpenIfFile(const QString& path) const
+{
+    const QByteArray native = Native(path);
+    // Non-blocking, so that a FIFO of that name cannot hang the scan.
+    const int fd = OpenRetrying(native, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st{};
+        if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            throw TFileOpenError(
+                QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(err)));
+        return TReadFile();
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return TReadFile();
+    }
+    return TReadFile(fd, path);
+}
+
+QByteArray TFileSystem::ReadAll(const QString& path) const
+{
+    const int fd = OpenRetrying(Native(path), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        throw TFileOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(errno)));
+    TReadFile file(fd, path);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw TFileOpenError(QStringLiteral("Cannot open file \"%1\". It is not a regular file.")
+                                 .arg(path));
+    QByteArray content;
+    qint64 expected = st.st_size;
+    content.resize(expected);
+    qint64 got = file.ReadAt(0, content.data(), expected);
+    // The file may grow or shrink while it is read; take what is there.
+    while (got == qint64(content.size())) {
+        content.resize(content.size() + 65536);
+        const qint64 more = file.ReadAt(got, content.data() + got, 65536);
+        got += more;
+        if (more == 0)
+            break;
+    }
+    content.resize(got);
+    return content;
+}
+
+void TFileSystem::SaveFile(const QString& path, const QByteArray& content)
+{
+    const QByteArray native = Native(path);
+    mode_t keepMode = 0;
+    bool haveMode = false;
+    struct stat st{};
+    if (::lstat(native.constData(), &st) == 0) {
+        if (S_ISREG(st.st_mode)) {
+            if ((st.st_mode & 0222) == 0)
+                throw TFileCreateError(
+                    QStringLiteral("Cannot create file \"%1\". The file is read-only.").arg(path));
+            keepMode = st.st_mode & 07777;
+            haveMode = true;
+        } else if (!S_ISLNK(st.st_mode)) {
+            throw TFileCreateError(
+                QStringLiteral("Cannot create file \"%1\". It is not a regular file.").arg(path));
+        }
+    }
+
+    static std::atomic<unsigned> counter{0};
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray dir = slash >= 0 ? native.left(slash + 1) : QByteArray();
+    const QByteArray base = slash >= 0 ? native.mid(slash + 1) : native;
+    const QByteArray temp = dir + '.' + base + '.' + QByteArray::number(::getpid()) + '-' +
+                            QByteArray::number(counter++) + ".tmp";
+
+    auto fail = [&path](int err) {
+        return TFileCreateError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(path, SystemReason(err)));
+    };
+
+    const int fd = OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0)
+        throw fail(errno);
+    qint64 done = 0;
+    while (done < content.size()) {
+        const qint64 n = WriteChunk(fd, content.constData() + done, content.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            ::unlink(temp.constData());
+            throw fail(err);
+        }
+        done += n;
+    }
+    if (haveMode && ::fchmod(fd, keepMode) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(temp.constData());
+        throw fail(err);
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        throw fail(err);
+    }
+    if (::rename(temp.constData(), native.constData()) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        throw fail(err);
+    }
+}
+
+bool TFileSystem::DeleteFile(const QString& path)
+{
+    const QByteArray native = Native(path);
+    struct stat st{};
+    if (::lstat(native.constData(), &st) != 0)
+        return false;
+    if (S_ISREG(st.st_mode)) {
+        if ((st.st_mode & 0222) == 0)
+            return false;
+    } else if (!S_ISLNK(st.st_mode)) {
+        return false;
+    }
+    return ::unlink(native.constData()) == 0;
+}
+
+qint64 TFileSystem::WriteChunk(int fd, const char* data, qint64 len)
+{
+    return ::write(fd, data, size_t(len));
+}

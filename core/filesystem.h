@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+// One entry of a folder listing: only folders and files are listed, never FIFOs, sockets,
+// devices or dangling links. Links count as what they point to.
+struct TDirEntry
+{
+    QString Name;
+    bool IsFolder = false;
+};
+
+// A file opened for reading. Others may read and write it meanwhile; it is closed when the
+// object goes away, on every path.
+class TReadFile
+{
+public:
+    TReadFile() = default;
+    explicit TReadFile(int fd, QString path);
+    TReadFile(TReadFile&& other) noexcept;
+    TReadFile& operator=(TReadFile&& other) noexcept;
+    TReadFile(const TReadFile&) = delete;
+    TReadFile& operator=(const TReadFile&) = delete;
+    ~TReadFile();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    qint64 Size() const;
+    // Reads up to len bytes at offset; returns how many were read (short at the end).
+    qint64 ReadAt(qint64 offset, char* buffer, qint64 len) const;
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};
+
+// The file-system operations the core uses. The real one talks to the operating system;
+// tests put a failing one in its place where the system cannot be made to fail on demand.
+class TFileSystem
+{
+public:
+    virtual ~TFileSystem() = default;
+
+    // The folder's folders and files, sorted by name (upper-cased code unit by code unit,
+    // ties by plain code-unit order). Hidden entries (a leading ".") are left out unless
+    // asked for; "." and ".." never appear. A folder that cannot be listed gives nothing.
+    virtual std::vector<TDirEntry> ListFolder(const QString& folder, bool includeHidden) const;
+
+    virtual bool FolderExists(const QString& path) const;
+
+    // Opens the path for reading when it names a file. Gives a closed handle when there is
+    // no such file (a folder does not count); raises TFileOpenError when the file exists but
+    // cannot be opened.
+    virtual TReadFile OpenIfFile(const QString& path) const;
+
+    // The whole content of a file; TFileOpenError when it cannot be read.
+    virtual QByteArray ReadAll(const QString& path) const;
+
+    // Replaces the file's content as one step: a temporary file beside it is written and
+    // renamed over it, so a failure leaves the previous file as it was. A read-only file
+    // (no write bit) and anything that is not a file or a link are not replaced. Raises
+    // TFileCreateError naming the file and the cause.
+    virtual void SaveFile(const QString& path, const QByteArray& content);
+
+    // Deletes a file or a link as itself. A read-only file is not deleted. Returns success.
+    virtual bool DeleteFile(const QString& path);
+
+protected:
+    // The one write call of SaveFile, so a test can make the disk fill up mid-way.
+    // Returns the bytes written or -1 with errno set.
+    virtual qint64 WriteChunk(int fd, const char* data, qint64 len);
+};
+
+// Orders names as the listings do; exposed for the tests.
+bool ListingOrderLess(const QString& a, const QString& b);

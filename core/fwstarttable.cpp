@@ -1,0 +1,136 @@
+#include "fwstarttable.h"
+
+#include "textrules.h"
+
+namespace {
+
+bool PassesNameTest(const QString& name)
+{
+    qint64 value = 0;
+    return TryReadHex(name, value) && value >= 0;
+}
+
+QString ZeroPrefix(const QString& name)
+{
+    static const QString zeros = QStringLiteral("0x00000000");
+    if (name.size() >= zeros.size())
+        return QString();
+    return zeros.left(zeros.size() - name.size());
+}
+
+} // namespace
+
+QStringList BuiltInFwStartTable()
+{
+    return QString::fromUtf16(kBuiltInFwStart).split(QStringLiteral("\r\n"));
+}
+
+QString FwStartName(const QString& line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    return eq < 0 ? QString() : line.left(eq);
+}
+
+QString FwStartValue(const QString& line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq <= 0)
+        return QString();
+    return line.mid(eq + 1);
+}
+
+bool ParseModelList(const QString& text, QStringList& list)
+{
+    list = CutCommaList(text);
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        const QString item = LowerAZ(TrimControls(list[i]));
+        if (item.isEmpty())
+            list.removeAt(i);
+        else
+            list[i] = item;
+    }
+    return !list.isEmpty();
+}
+
+bool NormalizeFwStartTable(QStringList& table)
+{
+    QStringList prefixes;
+    for (qsizetype i = table.size() - 1; i >= 0; --i) {
+        const QString name = FwStartName(table[i]);
+        if (PassesNameTest(name) && ParseModelList(FwStartValue(table[i]), prefixes))
+            table[i] = name + u'=' + JoinCommaList(prefixes);
+        else if (i > 0)
+            table.removeAt(i);
+    }
+    // The first key always survives as the default entry, but never claims a camera.
+    if (!table.isEmpty())
+        table[0] = FwStartName(table[0]) + u'=';
+    if (table.isEmpty()) {
+        table = BuiltInFwStartTable();
+        return false;
+    }
+    return true;
+}
+
+QStringList FwStartTableLines(const QStringList& table, bool fromIniFile)
+{
+    QStringList lines;
+    lines.append(QStringLiteral("Firmware Start Addresses (%1):")
+                     .arg(fromIniFile ? QStringLiteral("INI-File") : QStringLiteral("Built-in")));
+    if (!table.isEmpty()) {
+        QStringList prefixes;
+        for (qsizetype i = 1; i < table.size(); ++i) {
+            ParseModelList(FwStartValue(table[i]), prefixes);
+            const QString name = FwStartName(table[i]);
+            lines.append(ZeroPrefix(name) + name + QStringLiteral(" = ") +
+                         prefixes.join(QStringLiteral(", ")));
+        }
+        const QString name = FwStartName(table[0]);
+        lines.append(ZeroPrefix(name) + name + QStringLiteral(" = All Other"));
+    }
+    lines.append(QString());
+    return lines;
+}
+
+bool TryReadFwStart(const QStringList& table, int index, qint64& start)
+{
+    qint64 value = 0;
+    if (!TryReadHex(FwStartName(table.at(index)), value) || value < 0)
+        return false;
+    start = value;
+    return true;
+}
+
+qint64 ReadFwStartStrict(const QStringList& table, int index)
+{
+    return ReadHexStrict(FwStartName(table.at(index)));
+}
+
+TFwStartMatcher::TFwStartMatcher(const QStringList& table)
+{
+    QStringList prefixes;
+    // Entry 0 cannot claim a name: a match there leaves the result at the default.
+    for (qsizetype i = 1; i < table.size(); ++i) {
+        if (ParseModelList(FwStartValue(table[i]), prefixes))
+            m_entries.push_back(TEntry{int(i), prefixes});
+    }
+}
+
+int TFwStartMatcher::FindIndex(const QString& prjFN) const
+{
+    if (m_entries.empty())
+        return 0;
+    const QString lowered = LowerAZ(prjFN);
+    for (const TEntry& entry : m_entries) {
+        for (const QString& prefix : entry.Prefixes) {
+            if (lowered.startsWith(prefix, Qt::CaseSensitive))
+                return entry.Index;
+        }
+    }
+    return 0;
+}
+
+int FindFwStartIndex(const QStringList& table, const QString& prjFN)
+{
+    return TFwStartMatcher(table).FindIndex(prjFN);
+}

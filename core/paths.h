@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+// The separator of stored paths and of the names the platform scan builds. Stored folders
+// end with it and file names are joined to them directly.
+#ifdef Q_OS_WIN
+inline constexpr QChar kPathSep = u'\\';
+#else
+inline constexpr QChar kPathSep = u'/';
+#endif
+
+// Appends the separator unless the path already ends with one.
+QString WithTrailingSep(const QString& path);

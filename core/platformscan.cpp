@@ -1,0 +1,72 @@
+#include "platformscan.h"
+
+#include "errors.h"
+#include "filesystem.h"
+#include "fmaincore.h"
+#include "paths.h"
+
+void FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list,
+                         int depth)
+{
+    const QString prefix = WithTrailingSep(folder);
+    QStringList kept;
+    for (const TDirEntry& entry : fs.ListFolder(prefix, false)) {
+        if (!entry.IsFolder)
+            continue;
+        const QString path = prefix + entry.Name;
+        list.append(path);
+        kept.append(path);
+    }
+    if (depth >= 2)
+        return;
+    for (const QString& path : std::as_const(kept)) {
+        if (depth == 0)
+            FindPlatformFolders(fs, path, list, 1);
+        else if (path.endsWith(QStringLiteral("sub"), Qt::CaseSensitive))
+            FindPlatformFolders(fs, path, list, 2);
+    }
+}
+
+qint64 TFMainCore::AlignFirmSize(qint64 size)
+{
+    return (size / 4) * 4 - 1;
+}
+
+void TFMainCore::ScanPlatforms()
+{
+    PlatformList.clear();
+    QStringList folders;
+    FindPlatformFolders(m_fileSystem, PlatformInfo.PlatformPath, folders, 0);
+    const qsizetype rootLength = WithTrailingSep(PlatformInfo.PlatformPath).size();
+    const QString subMarker = kPathSep + QStringLiteral("sub") + kPathSep;
+    const QString dumpName = QString::fromUtf16(kDumpFileName);
+
+    for (const QString& path : std::as_const(folders)) {
+        QString name = path.mid(rootLength);
+        if (!name.contains(subMarker, Qt::CaseSensitive))
+            continue;
+        name.replace(subMarker, QStringLiteral("_"), Qt::CaseSensitive);
+        name += QStringLiteral(".prj");
+        if (name.contains(kPathSep))
+            continue;
+
+        const QString workDir = path + kPathSep;
+        TPlatformRecord record;
+        record.WorkDir = workDir;
+        record.PrjFN = name;
+        TReadFile dump;
+        try {
+            dump = m_fileSystem.OpenIfFile(workDir + dumpName);
+        } catch (const TFileOpenError&) {
+            // The dump is there but unreadable: its entry stays, without a size.
+            PlatformList.push_back(std::move(record));
+            throw;
+        }
+        if (!dump.IsOpen())
+            continue;
+        const qint64 size = dump.Size();
+        if (size > 0)
+            record.FirmSize = AlignFirmSize(size);
+        PlatformList.push_back(std::move(record));
+    }
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TFileSystem;
+
+// Appends the folders below folder to list: the camera folders, every folder in a camera
+// folder, and the folders in those whose names end in "sub". Each folder's subfolders are
+// appended together before the walk descends into them. Hidden folders are left out.
+void FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list,
+                         int depth);
+
+// The file name of every firmware dump.
+inline constexpr auto kDumpFileName = u"PRIMARY.BIN";

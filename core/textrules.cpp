@@ -1,0 +1,163 @@
+#include "textrules.h"
+
+#include "errors.h"
+#include "paths.h"
+
+namespace {
+
+int HexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool TryReadHex(QStringView digits, qint64& value)
+{
+    if (digits.isEmpty())
+        return false;
+    constexpr qint64 kLastSafe = (qint64(1) << 60) - 1;
+    qint64 result = 0;
+    bool first = true;
+    for (QChar c : digits) {
+        const int d = HexDigitValue(c);
+        if (d < 0)
+            return false;
+        // Checked before each further digit, so the sixteenth digit may set the top bit.
+        if (!first && (result < 0 || result > kLastSafe))
+            return false;
+        result = static_cast<qint64>(static_cast<quint64>(result) * 16u + static_cast<quint64>(d));
+        first = false;
+    }
+    value = result;
+    return true;
+}
+
+qint64 ReadHexStrict(QStringView digits)
+{
+    qint64 value = 0;
+    if (!TryReadHex(digits, value))
+        throw TNumberConversionError(QStringLiteral("'$%1' is not a valid integer value")
+                                         .arg(digits.toString()));
+    return value;
+}
+
+QStringList CutCommaList(QStringView text)
+{
+    QStringList items;
+    const qsizetype n = text.size();
+    if (n == 0)
+        return items;
+    qsizetype i = 0;
+    while (true) {
+        QString item;
+        if (i < n && text[i] == u'"') {
+            // Quoted item; a missing closing quote lets it run to the end of the text.
+            ++i;
+            while (i < n) {
+                if (text[i] == u'"') {
+                    if (i + 1 < n && text[i + 1] == u'"') {
+                        item += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += text[i++];
+            }
+            items.append(item);
+            if (i >= n)
+                break;
+            if (text[i] == u',') {
+                ++i;
+                if (i == n) {
+                    items.append(QString());
+                    break;
+                }
+                continue;
+            }
+            // Characters after the closing quote form an item of their own.
+            item.clear();
+        }
+        const qsizetype comma = text.indexOf(u',', i);
+        if (comma < 0) {
+            item += text.mid(i);
+            items.append(item);
+            break;
+        }
+        item += text.mid(i, comma - i);
+        items.append(item);
+        i = comma + 1;
+        if (i == n) {
+            items.append(QString());
+            break;
+        }
+    }
+    return items;
+}
+
+QString JoinCommaList(const QStringList& items)
+{
+    QString out;
+    for (qsizetype k = 0; k < items.size(); ++k) {
+        if (k > 0)
+            out += u',';
+        const QString& item = items[k];
+        if (item.contains(u',') || item.contains(u'"')) {
+            QString quoted = item;
+            quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+            out += u'"' + quoted + u'"';
+        } else {
+            out += item;
+        }
+    }
+    return out;
+}
+
+QString LowerAZ(QString text)
+{
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z')
+            c = QChar(char16_t(u + 32));
+    }
+    return text;
+}
+
+QString TrimControls(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin).toString();
+}
+
+QString FormatAddress(qint64 value)
+{
+    return QStringLiteral("%1")
+        .arg(static_cast<quint64>(value), 8, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+QString RemoveExtension(const QString& name)
+{
+    for (qsizetype i = name.size() - 1; i >= 0; --i) {
+        const QChar c = name[i];
+        if (c == u'.')
+            return name.left(i);
+        if (c == kPathSep || c == u':')
+            break;
+    }
+    return name;
+}

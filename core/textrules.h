@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// Reads the digits of a "$"-prefixed hexadecimal text (the "$" itself not included):
+// one or more digits of either case and nothing else, at most 16 significant ones.
+// Sixteen significant digits with the top bit set give a negative value.
+bool TryReadHex(QStringView digits, qint64& value);
+
+// The same, raising TNumberConversionError that names the text "$" + digits.
+qint64 ReadHexStrict(QStringView digits);
+
+// Cuts a comma list strictly: blanks stay in their items, empty items are kept, and an
+// item that begins with a double quote runs to its closing quote.
+QStringList CutCommaList(QStringView text);
+
+// Joins items with "," and quotes only those that hold a comma or a double quote, so that
+// CutCommaList gives the same items back.
+QString JoinCommaList(const QStringList& items);
+
+// Lower-cases the 26 letters A-Z only; every other character stays as it is.
+QString LowerAZ(QString text);
+
+// Removes every character of code 32 or below from both ends.
+QString TrimControls(QStringView text);
+
+// Address notation of project files: upper-case hexadecimal, at least 8 digits.
+QString FormatAddress(qint64 value);
+
+// The name without its extension: everything from the last "." on, unless a path
+// separator or ":" follows that dot.
+QString RemoveExtension(const QString& name);

@@ -1,0 +1,68 @@
+#include "errors.h"
+#include "filesystem.h"
+#include "fixturetree.h"
+
+#include <QFile>
+
+#include "qtprinters.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList Names(const std::vector<TDirEntry>& entries)
+{
+    QStringList names;
+    for (const TDirEntry& e : entries)
+        names.append(e.Name + (e.IsFolder ? u"/"_s : QString()));
+    return names;
+}
+
+TEST(FileSystem, ListingIsSortedByUpperCaseThenCodeUnitAndHoldsOnlyFoldersAndFiles)
+{
+    TFixtureTree tree;
+    for (const char* name : {"b", "B", "a_1", "A1", "_x", "c.prj", ".hidden"})
+        tree.WriteFile(QString::fromLatin1(name), "x");
+    tree.MakeFolder(u"dir"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.Path(u"fifo.prj"_s)).constData(), 0644), 0);
+    ASSERT_EQ(::symlink("dir", QFile::encodeName(tree.Path(u"linkdir"_s)).constData()), 0);
+    ASSERT_EQ(::symlink("c.prj", QFile::encodeName(tree.Path(u"linkfile"_s)).constData()), 0);
+    ASSERT_EQ(::symlink("missing", QFile::encodeName(tree.Path(u"dangling"_s)).constData()), 0);
+
+    TFileSystem fs;
+    // "_" (0x5F) sorts after the upper-cased letters; "B" before "b" on the tie.
+    EXPECT_EQ(Names(fs.ListFolder(tree.Root(), false)),
+              (QStringList{u"A1"_s, u"a_1"_s, u"B"_s, u"b"_s, u"c.prj"_s, u"dir/"_s,
+                           u"linkdir/"_s, u"linkfile"_s, u"_x"_s}));
+    EXPECT_TRUE(Names(fs.ListFolder(tree.Root(), true)).contains(u".hidden"_s));
+    EXPECT_TRUE(fs.ListFolder(tree.Path(u"missing"_s), true).empty());
+}
+
+TEST(FileSystem, OpenIfFileTellsFilesFromOtherThings)
+{
+    TFixtureTree tree;
+    tree.WriteFile(u"f"_s, "0123456789abcdef");
+    tree.MakeFolder(u"d"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.Path(u"p"_s)).constData(), 0644), 0);
+    TFileSystem fs;
+    const TReadFile file = fs.OpenIfFile(tree.Path(u"f"_s));
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.Size(), 16);
+    char buffer[8];
+    EXPECT_EQ(file.ReadAt(12, buffer, 8), 4) << "a read past the end is short";
+    EXPECT_EQ(QByteArray(buffer, 4), "cdef");
+    EXPECT_FALSE(fs.OpenIfFile(tree.Path(u"d"_s)).IsOpen());
+    EXPECT_FALSE(fs.OpenIfFile(tree.Path(u"p"_s)).IsOpen()) << "a FIFO never blocks the scan";
+    EXPECT_FALSE(fs.OpenIfFile(tree.Path(u"none"_s)).IsOpen());
+    EXPECT_THROW(fs.ReadAll(tree.Path(u"none"_s)), TFileOpenError);
+    EXPECT_TRUE(fs.FolderExists(tree.Path(u"d"_s)));
+    EXPECT_FALSE(fs.FolderExists(tree.Path(u"f"_s)));
+    EXPECT_FALSE(fs.FolderExists(QString()));
+}
+
+} // namespace

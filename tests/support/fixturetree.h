@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// A fresh temporary folder per test, with helpers that build small trees in it.
+class TFixtureTree
+{
+public:
+    TFixtureTree();
+
+    // The folder's path, without a trailing separator.
+    QString Root() const { return m_dir.path(); }
+    // Root() + "/" + relative.
+    QString Path(const QString& relative) const;
+
+    // Creates the file (and its folders) with the given content.
+    void WriteFile(const QString& relative, const QByteArray& content) const;
+    void MakeFolder(const QString& relative) const;
+    QByteArray ReadFile(const QString& relative) const;
+    bool Exists(const QString& relative) const;
+
+    // A dump of the given size; marker "dry" puts "gaonisoy" at offset 4, "vx" puts
+    // "Copyrigh" at offset 8, anything else leaves zeros.
+    static QByteArray Dump(qint64 size, const QByteArray& marker = QByteArray());
+
+private:
+    QTemporaryDir m_dir;
+};

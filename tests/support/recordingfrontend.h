@@ -1,0 +1,49 @@
+#pragma once
+
+#include "frontend.h"
+
+#include <QMap>
+#include <QStringList>
+
+// A front end that records what the core does to the window, and answers folder picks and
+// measures texts as a test sets it up to.
+class TRecordingFrontEnd : public TFrontEnd
+{
+public:
+    void AppendLog(const QString& line) override { Log.append(line); }
+    void ClearLog() override
+    {
+        Log.clear();
+        ++ClearCount;
+    }
+    void SetLabelText(TPathLabel label, const QString& text) override { Labels[label] = text; }
+    int LabelWidth(TPathLabel) const override { return LabelWidthPixels; }
+    // One pixel per character unless a test says otherwise.
+    int TextWidth(TPathLabel, const QString& text) const override { return int(text.size()); }
+    void SetButtonEnabled(TButton button, bool enabled) override { Buttons[button] = enabled; }
+    bool IsButtonEnabled(TButton button) const override { return Buttons.value(button, true); }
+    void ShowMessage(const QString& caption, const QString& text) override
+    {
+        Messages.append(caption + QStringLiteral(": ") + text);
+    }
+    bool PickFolder(const QString& title, QString& folder, bool allowNewFolder) override;
+    void SetCaption(const QString& caption) override { Caption = caption; }
+    void CloseWindow() override { Closed = true; }
+    QString ExecutablePath() const override { return ExePath; }
+
+    QStringList Log;
+    int ClearCount = 0;
+    QMap<TPathLabel, QString> Labels;
+    QMap<TButton, bool> Buttons;
+    QStringList Messages;
+    QString Caption;
+    bool Closed = false;
+    QString ExePath = QStringLiteral("/opt/plexu/plexu-projects");
+    int LabelWidthPixels = 1000;
+
+    // The next folder pick's answer: a path, or an empty text for a cancel.
+    QString NextPick;
+    QStringList PickTitles;
+    QStringList PickStartFolders;
+    QList<bool> PickAllowNewFolder;
+};
