@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class TFileSystem;
+
+// A project file's text as read: its lines, and whether writing those lines back (in our
+// encoding, CR LF after each) would keep everything the file said. It would not when the
+// bytes were not valid in their encoding or text followed a NUL.
+struct TProjectText
+{
+    QStringList Lines;
+    bool RoundTrips = true;
+};
+
+// Decodes a project file's bytes: a byte-order mark (UTF-16 LE, UTF-16 BE, UTF-8, tested in
+// this order) selects the encoding, else UTF-8 stands in for the ANSI code page. Lines end
+// at CR LF, LF or CR; the text ends at its first NUL.
+TProjectText DecodeProjectText(const QByteArray& bytes);
+
+// Reads and decodes a project file; TFileOpenError naming it when it cannot be read.
+TProjectText LoadProjectFile(const TFileSystem& fs, const QString& path);
+
+// The bytes of a project file: UTF-8 without mark, CR LF after every line.
+QByteArray EncodeProjectText(const QStringList& lines);
+
+// The four lines of a project file written afresh.
+QStringList FreshProjectLines(const QString& workDir, qint64 start, qint64 end);
+
+// The line a changed start or end puts in place.
+QString SegmentLine(qint64 start);
+QString SearchLine(qint64 start, qint64 end);
+QString WorkDirLine(const QString& workDir);
+
+// Field index of a line's fields; TListIndexError naming the file, the line number (from 1)
+// and the index asked for when the line has no such field.
+const QString& FieldAt(const QStringList& fields, int index, const QString& fileName,
+                       int lineNumber);

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TFileSystem;
+
+// Appends the names of the folder's project files (extension ".prj" in any letter case;
+// hidden files included, folders never) to list, in listing order.
+void FindProjectFiles(const TFileSystem& fs, const QString& folder, QStringList& list);
