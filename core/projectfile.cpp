@@ -1,1 +1,158 @@
-// Not written yet.
+#include "projectfile.h"
+
+#include "errors.h"
+#include "filesystem.h"
+#include "textrules.h"
+
+#include <QStringDecoder>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TEncodingChoice
+{
+    QStringConverter::Encoding Encoding = QStringConverter::Utf8;
+    qsizetype MarkLength = 0;
+};
+
+TEncodingChoice ChooseEncoding(const QByteArray& bytes)
+{
+    auto startsWith = [&bytes](std::initializer_list<unsigned char> mark) {
+        if (bytes.size() < qsizetype(mark.size()))
+            return false;
+        qsizetype i = 0;
+        for (unsigned char b : mark) {
+            if (static_cast<unsigned char>(bytes[i++]) != b)
+                return false;
+        }
+        return true;
+    };
+    if (startsWith({0xFF, 0xFE}))
+        return {QStringConverter::Utf16LE, 2};
+    if (startsWith({0xFE, 0xFF}))
+        return {QStringConverter::Utf16BE, 2};
+    if (startsWith({0xEF, 0xBB, 0xBF}))
+        return {QStringConverter::Utf8, 3};
+    return {QStringConverter::Utf8, 0};
+}
+
+// The UTF-16 decoder passes unpaired surrogates through without calling them an error.
+bool HasLoneSurrogate(const QString& text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate()) {
+            if (i + 1 < n && text[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            return true;
+        }
+        if (c.isLowSurrogate())
+            return true;
+    }
+    return false;
+}
+
+QStringList CutLines(QStringView text)
+{
+    QStringList lines;
+    const qsizetype n = text.size();
+    qsizetype begin = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(begin, i - begin).toString());
+            i += (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
+            begin = i;
+        } else {
+            ++i;
+        }
+    }
+    if (begin < n)
+        lines.append(text.mid(begin).toString());
+    return lines;
+}
+
+} // namespace
+
+TProjectText DecodeProjectText(const QByteArray& bytes)
+{
+    const TEncodingChoice choice = ChooseEncoding(bytes);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(choice.MarkLength);
+
+    // Stateless, so a sequence cut off at the end is an error rather than held back; a mark
+    // after the one we skipped is text and must stay text.
+    QStringDecoder decoder(choice.Encoding, QStringDecoder::Flag::Stateless |
+                                                QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(body);
+
+    TProjectText result;
+    bool valid = !decoder.hasError();
+    if (choice.Encoding != QStringConverter::Utf8)
+        valid = valid && body.size() % 2 == 0 && !HasLoneSurrogate(text);
+    // A leading U+FEFF would come back as a byte-order mark and be dropped on the next read.
+    if (text.startsWith(QChar(0xFEFF)))
+        valid = false;
+
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    if (nul >= 0) {
+        if (nul + 1 < text.size())
+            valid = false;
+        text.truncate(nul);
+    }
+    result.Lines = CutLines(text);
+    result.RoundTrips = valid;
+    return result;
+}
+
+TProjectText LoadProjectFile(const TFileSystem& fs, const QString& path)
+{
+    return DecodeProjectText(fs.ReadAll(path));
+}
+
+QByteArray EncodeProjectText(const QStringList& lines)
+{
+    QString text;
+    qsizetype length = 0;
+    for (const QString& line : lines)
+        length += line.size() + 2;
+    text.reserve(length);
+    for (const QString& line : lines) {
+        text += line;
+        text += u"\r\n"_s;
+    }
+    return text.toUtf8();
+}
+
+QString WorkDirLine(const QString& workDir)
+{
+    return u"WORKDIR,"_s + workDir;
+}
+
+QString SegmentLine(qint64 start)
+{
+    return u"SEGMENT,C,ROM,"_s + FormatAddress(start) + u",PRIMARY.BIN"_s;
+}
+
+QString SearchLine(qint64 start, qint64 end)
+{
+    return u"SEARCH,"_s + FormatAddress(start) + u',' + FormatAddress(end) + u",U,N"_s;
+}
+
+QStringList FreshProjectLines(const QString& workDir, qint64 start, qint64 end)
+{
+    return {WorkDirLine(workDir), SegmentLine(start), SearchLine(start, end), u"XREF"_s};
+}
+
+const QString& FieldAt(const QStringList& fields, int index, const QString& fileName,
+                       int lineNumber)
+{
+    if (index < 0 || index >= fields.size())
+        throw TListIndexError(u"List index out of bounds (%1) in line %2 of \"%3\""_s.arg(
+            QString::number(index), QString::number(lineNumber), fileName));
+    return fields[index];
+}
