@@ -1,1 +1,160 @@
-// Not written yet.
+#include "projectscan.h"
+
+#include "filesystem.h"
+#include "fmaincore.h"
+#include "paths.h"
+#include "projectfile.h"
+#include "textrules.h"
+
+#include <QHash>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool HasProjectExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot >= 0 && LowerAZ(name.mid(dot)) == u".prj"_s;
+}
+
+// The listing, searchable by name without regard to letter case. Each name is found at most
+// once and always the first still unmatched one in folder order, as a front-to-back search
+// of a shrinking list would; the cost stays linear in catalogue plus listing.
+class TListingIndex
+{
+public:
+    explicit TListingIndex(const QStringList& listing)
+        : m_next(size_t(listing.size()), -1), m_taken(size_t(listing.size()))
+    {
+        m_first.reserve(listing.size());
+        for (qsizetype i = listing.size() - 1; i >= 0; --i) {
+            // Case-folded keys agree with QString's case-insensitive comparison, code point
+            // by code point.
+            const QString key = listing[i].toCaseFolded();
+            const auto it = m_first.find(key);
+            if (it == m_first.end()) {
+                m_first.insert(key, i);
+            } else {
+                m_next[size_t(i)] = it.value();
+                it.value() = i;
+            }
+        }
+    }
+
+    // Position of the first unmatched name equal to name, now matched; -1 when there is none.
+    qsizetype Take(const QString& name)
+    {
+        const auto it = m_first.find(name.toCaseFolded());
+        if (it == m_first.end() || it.value() < 0)
+            return -1;
+        const qsizetype pos = it.value();
+        it.value() = m_next[size_t(pos)];
+        m_taken[size_t(pos)] = true;
+        return pos;
+    }
+
+    bool IsTaken(qsizetype pos) const { return m_taken[size_t(pos)]; }
+
+private:
+    QHash<QString, qsizetype> m_first;
+    std::vector<qsizetype> m_next;
+    std::vector<bool> m_taken;
+};
+
+// The start address the table gives for the file's camera; false when it does not read.
+bool TableStart(const TFMainCore& core, const QString& prjFN, qint64& start)
+{
+    if (core.sFwStart.isEmpty())
+        return false;
+    return TryReadFwStart(core.sFwStart, core.FindFwStartIndex(prjFN), start);
+}
+
+// Records in the entry how the project file at path differs from what would be written for
+// it now. Lines that do not read as expected count for nothing, but a missing field raises.
+void CompareProjectFile(const TFMainCore& core, const QString& path, TPlatformRecord& record)
+{
+    const TProjectText text = LoadProjectFile(core.FileSystem(), path);
+    int lineNumber = 0;
+    for (const QString& line : text.Lines) {
+        ++lineNumber;
+        const QStringList fields = CutCommaList(line);
+        const auto field = [&](int index) -> const QString& {
+            return FieldAt(fields, index, path, lineNumber);
+        };
+        const QString& keyword = field(0);
+        if (keyword == u"WORKDIR"_s) {
+            const QString& workDir = field(1);
+            if (!workDir.isEmpty())
+                record.UpdateWorkDir = workDir != record.WorkDir;
+        } else if (keyword == u"SEGMENT"_s) {
+            qint64 start = 0;
+            if (!TryReadHex(field(3), start) || start < 0)
+                continue;
+            record.FirmStart = start;
+            qint64 tableStart = 0;
+            if (TableStart(core, record.PrjFN, tableStart) && tableStart != start) {
+                record.FirmStart = tableStart;
+                record.UpdateFirmStart = true;
+            }
+        } else if (keyword == u"SEARCH"_s) {
+            qint64 start = 0;
+            qint64 end = 0;
+            if (!TryReadHex(field(1), start) || start < 0)
+                continue;
+            if (!TryReadHex(field(2), end) || end <= start)
+                continue;
+            // Only a range that begins at the start we hold can tell whether the size is
+            // still right; any other range leaves no start of the file worth keeping.
+            if (record.FirmStart != start)
+                record.FirmStart = -1;
+            else if (record.FirmSize != end - start)
+                record.UpdateFirmSize = true;
+        }
+    }
+}
+
+} // namespace
+
+void FindProjectFiles(const TFileSystem& fs, const QString& folder, QStringList& list)
+{
+    // No folder chosen yet: listing the file-system root or the working folder in its place
+    // would match whatever project files happen to lie there.
+    if (folder.isEmpty())
+        return;
+    for (const TDirEntry& entry : fs.ListFolder(WithTrailingSep(folder), true)) {
+        if (!entry.IsFolder && HasProjectExtension(entry.Name))
+            list.append(entry.Name);
+    }
+}
+
+void TFMainCore::ScanProjects()
+{
+    QStringList listing;
+    FindProjectFiles(m_fileSystem, PlatformInfo.ProjectPath, listing);
+    if (listing.isEmpty())
+        return;
+
+    TListingIndex index(listing);
+    for (TPlatformRecord& record : PlatformList) {
+        if (record.PrjFN.isEmpty())
+            continue;
+        const qsizetype pos = index.Take(record.PrjFN);
+        if (pos < 0)
+            continue;
+        record.PrjFN = listing[pos];
+        record.ExistPrjFN = true;
+        CompareProjectFile(*this, PlatformInfo.ProjectPath + record.PrjFN, record);
+    }
+
+    for (qsizetype i = 0; i < listing.size(); ++i) {
+        if (index.IsTaken(i))
+            continue;
+        TPlatformRecord orphan;
+        orphan.PrjFN = listing[i];
+        orphan.ExistPrjFN = true;
+        PlatformList.push_back(std::move(orphan));
+    }
+}

@@ -1,1 +1,382 @@
-// Not written yet.
+#include "errors.h"
+#include "filesystem.h"
+#include "fixturetree.h"
+#include "fmaincore.h"
+#include "fwstarttable.h"
+#include "projectscan.h"
+#include "recordingfrontend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include "qtprinters.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The firmware folders, the project folder and a core that scans them. The camera "cam" has
+// no table entry of its own, so its start is the default FF810000; a 0x100-byte dump gives
+// FirmSize 0xFF.
+class ProjectScanBase
+{
+protected:
+    ProjectScanBase() { core.sFwStart = BuiltInFwStartTable(); }
+
+    void AddDump(const QString& camera, const QString& version, qint64 size = 0x100)
+    {
+        tree.WriteFile(u"plat/%1/sub/%2/PRIMARY.BIN"_s.arg(camera, version),
+                       TFixtureTree::Dump(size));
+    }
+    void AddProject(const QString& name, const QByteArray& content)
+    {
+        tree.WriteFile(u"prj/"_s + name, content);
+    }
+    QString WorkDir(const QString& camera, const QString& version) const
+    {
+        return tree.Path(u"plat/%1/sub/%2/"_s.arg(camera, version));
+    }
+    // The file the writer makes for start and end.
+    static QByteArray WriterFile(const QString& workDir, const char* start, const char* end)
+    {
+        return "WORKDIR," + workDir.toUtf8() + "\r\nSEGMENT,C,ROM," + start +
+               ",PRIMARY.BIN\r\nSEARCH," + start + "," + end + ",U,N\r\nXREF\r\n";
+    }
+    void Scan()
+    {
+        core.PlatformInfo.PlatformPath = tree.Path(u"plat/"_s);
+        core.PlatformInfo.ProjectPath = tree.Path(u"prj/"_s);
+        core.ScanPlatforms();
+        core.ScanProjects();
+    }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (const TPlatformRecord& r : core.PlatformList)
+            names.append(r.PrjFN + (r.ExistPrjFN ? u" +"_s : u" -"_s) +
+                         (r.WorkDir.isEmpty() ? u" orphan"_s : QString()));
+        return names;
+    }
+
+    TFixtureTree tree;
+    TRecordingFrontEnd frontEnd;
+    TFileSystem fs;
+    TFMainCore core{frontEnd, fs};
+};
+
+class ProjectScan : public ProjectScanBase, public testing::Test
+{};
+
+TEST_F(ProjectScan, ListsProjectFilesOfAnyCaseHiddenOrReadOnlyButNoFolders)
+{
+    for (const char* name :
+         {"b.PRJ", "a_1.prj", ".hidden.prj", "ro.prj", "a_1.prj.bak", "a_1.prjx", "prj", "noext"})
+        AddProject(QString::fromLatin1(name), "XREF\r\n");
+    QFile::setPermissions(tree.Path(u"prj/ro.prj"_s), QFile::ReadOwner);
+    tree.MakeFolder(u"prj/x.prj"_s);
+    tree.MakeFolder(u"prj/.y.prj"_s);
+
+    QStringList list{u"kept"_s};
+    FindProjectFiles(fs, tree.Path(u"prj"_s), list);
+    EXPECT_EQ(list,
+              (QStringList{u"kept"_s, u".hidden.prj"_s, u"a_1.prj"_s, u"b.PRJ"_s, u"ro.prj"_s}));
+}
+
+TEST_F(ProjectScan, MissingOrUnchosenProjectFolderListsNothing)
+{
+    QStringList list;
+    FindProjectFiles(fs, tree.Path(u"nowhere/"_s), list);
+    EXPECT_TRUE(list.isEmpty());
+
+    // Without a chosen folder neither the working folder nor the root may stand in for it.
+    tree.WriteFile(u"cwd/cam_1.prj"_s, "XREF\r\n");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tree.Path(u"cwd"_s)));
+    FindProjectFiles(fs, QString(), list);
+    AddDump(u"cam"_s, u"1"_s);
+    core.PlatformInfo.PlatformPath = tree.Path(u"plat/"_s);
+    core.ScanPlatforms();
+    core.ScanProjects();
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(Names(), QStringList{u"cam_1.prj -"_s});
+}
+
+TEST_F(ProjectScan, MatchesWithoutRegardToCaseAndAppendsOrphansInListingOrder)
+{
+    AddDump(u"A"_s, u"1"_s);
+    AddDump(u"A_B"_s, u"C"_s); // A_B_C.prj, twice
+    AddDump(u"A"_s, u"B_C"_s);
+    AddDump(u"Z"_s, u"9"_s);
+    for (const char* name : {"a_1.prj", "A_B_C.prj", "zz.prj", "old.PRJ", ".hidden.prj"})
+        AddProject(QString::fromLatin1(name), "\r\n"); // never read unless matched
+    AddProject(u"A_B_C.prj"_s, WriterFile(WorkDir(u"A"_s, u"B_C"_s), "FFC00000", "FFC000FF"));
+    AddProject(u"a_1.prj"_s, WriterFile(WorkDir(u"A"_s, u"1"_s), "FFC00000", "FFC000FF"));
+    Scan();
+    EXPECT_EQ(Names(), (QStringList{u"a_1.prj +"_s, u"A_B_C.prj +"_s, u"A_B_C.prj -"_s,
+                                    u"Z_9.prj -"_s, u".hidden.prj + orphan"_s,
+                                    u"old.PRJ + orphan"_s, u"zz.prj + orphan"_s}));
+    const TPlatformRecord& orphan = core.PlatformList.back();
+    EXPECT_EQ(orphan.FirmStart, -1);
+    EXPECT_EQ(orphan.FirmSize, -1);
+    EXPECT_FALSE(orphan.UpdateWorkDir || orphan.UpdateFirmSize || orphan.UpdateFirmStart);
+}
+
+TEST_F(ProjectScan, NamesEqualButForCaseAreEachMatchedOnceInListingOrder)
+{
+    AddDump(u"A_B"_s, u"C"_s);
+    AddDump(u"A"_s, u"B_C"_s);
+    AddDump(u"x"_s, u"1"_s);
+    const QByteArray content = WriterFile(WorkDir(u"A"_s, u"B_C"_s), "FFC00000", "FFC000FF");
+    for (const char* name : {"a_b_c.prj", "A_B_C.prj", "A_b_C.prj"})
+        AddProject(QString::fromLatin1(name), content);
+    Scan();
+    EXPECT_EQ(Names(), (QStringList{u"A_B_C.prj +"_s, u"A_b_C.prj +"_s, u"x_1.prj -"_s,
+                                    u"a_b_c.prj + orphan"_s}));
+}
+
+TEST_F(ProjectScan, EmptyProjectFolderLeavesEveryEntryWithoutFile)
+{
+    AddDump(u"cam"_s, u"1"_s);
+    tree.MakeFolder(u"prj"_s);
+    Scan();
+    EXPECT_EQ(Names(), QStringList{u"cam_1.prj -"_s});
+}
+
+struct TContentCase
+{
+    friend void PrintTo(const TContentCase& c, std::ostream* os) { *os << c.Name; }
+    const char* Name;
+    QList<QByteArray> Lines; // "%W" stands for the entry's WorkDir, "%U" for it upper-cased
+    const char*
+        Flags; // W = UpdateWorkDir, S = UpdateFirmSize, T = UpdateFirmStart, ! = list-index error
+    qint64 FirmStart;
+};
+
+class ProjectFileContent : public ProjectScanBase, public testing::TestWithParam<TContentCase>
+{};
+
+TEST_P(ProjectFileContent, SetsTheFlagsOfWhatDiffers)
+{
+    const TContentCase& c = GetParam();
+    AddDump(u"cam"_s, u"1"_s);
+    QByteArray content;
+    const QString workDir = WorkDir(u"cam"_s, u"1"_s);
+    for (QByteArray line : c.Lines) {
+        line.replace("%W", workDir.toUtf8()).replace("%U", workDir.toUpper().toUtf8());
+        content += line + "\r\n";
+    }
+    AddProject(u"cam_1.prj"_s, content);
+
+    const std::string flags = c.Flags;
+    if (flags == "!") {
+        EXPECT_THROW(Scan(), TListIndexError);
+        return;
+    }
+    Scan();
+    ASSERT_EQ(core.PlatformList.size(), 1u);
+    const TPlatformRecord& r = core.PlatformList.front();
+    EXPECT_TRUE(r.ExistPrjFN);
+    std::string actual;
+    actual += r.UpdateWorkDir ? "W" : "";
+    actual += r.UpdateFirmSize ? "S" : "";
+    actual += r.UpdateFirmStart ? "T" : "";
+    EXPECT_EQ(actual, flags);
+    EXPECT_EQ(r.FirmStart, c.FirmStart);
+}
+
+constexpr qint64 kStart = 0xFF810000;
+const QByteArray kWorkDir = "WORKDIR,%W";
+const QByteArray kSegment = "SEGMENT,C,ROM,FF810000,PRIMARY.BIN";
+const QByteArray kSearch = "SEARCH,FF810000,FF8100FF,U,N";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProjectFileContent,
+    testing::Values(
+        TContentCase{
+            "writer_file_gives_no_flag", {kWorkDir, kSegment, kSearch, "XREF"}, "", kStart},
+        TContentCase{"other_folder", {"WORKDIR,/elsewhere/", kSegment, kSearch}, "W", kStart},
+        TContentCase{"folder_in_other_case", {"WORKDIR,%U"}, "W", -1},
+        TContentCase{"folder_without_trailing_separator", {"WORKDIR,%WX"}, "W", -1},
+        TContentCase{"quoted_folder_reads_unquoted", {"WORKDIR,\"%W\""}, "", -1},
+        TContentCase{"last_folder_line_wins", {"WORKDIR,/elsewhere/", "WORKDIR,%W"}, "", -1},
+        TContentCase{"empty_folder_field_changes_nothing", {"WORKDIR,/x/", "WORKDIR,"}, "W", -1},
+        TContentCase{
+            "keywords_in_other_case_or_with_blanks_are_ignored",
+            {"workdir,/x/", " WORKDIR,/x/", "Segment,C,ROM,FF000000", "SEARCH ,FF810000,FF8101FF"},
+            "",
+            -1},
+        TContentCase{
+            "other_size", {kWorkDir, kSegment, "SEARCH,FF810000,FF8101FF,U,N"}, "S", kStart},
+        TContentCase{"other_table_start_drops_the_start_and_hides_the_size",
+                     {kWorkDir, "SEGMENT,C,ROM,FF000000", "SEARCH,FF000000,FF0001FF"},
+                     "T",
+                     -1},
+        TContentCase{"search_before_segment_compares_no_size",
+                     {"SEARCH,FF810000,FF8101FF", kSegment},
+                     "",
+                     kStart},
+        TContentCase{"search_not_at_the_start_drops_the_start",
+                     {kSegment, "SEARCH,FF810004,FF8101FF"},
+                     "",
+                     -1},
+        TContentCase{"search_with_end_at_start_is_ignored",
+                     {kSegment, "SEARCH,FF810000,FF810000"},
+                     "",
+                     kStart},
+        TContentCase{"search_end_not_hex_is_ignored", {kSegment, "SEARCH,FF810000,zz"}, "", kStart},
+        TContentCase{"search_start_not_hex_reads_no_end", {kSegment, "SEARCH,zz"}, "", kStart},
+        TContentCase{"negative_search_start_reads_no_end",
+                     {kSegment, "SEARCH,FFFFFFFFFFFFFFFF"},
+                     "",
+                     kStart},
+        TContentCase{"segment_start_not_hex_changes_nothing", {"SEGMENT,C,ROM,$FF000000"}, "", -1},
+        TContentCase{
+            "negative_segment_start_changes_nothing", {"SEGMENT,C,ROM,FFFFFFFFFFFFFFFF"}, "", -1},
+        TContentCase{"search_without_end_field_raises", {kSegment, "SEARCH,10"}, "!", 0},
+        TContentCase{"empty_line_raises", {kWorkDir, "", kSegment}, "!", 0},
+        TContentCase{"short_segment_line_raises", {"SEGMENT,C,ROM"}, "!", 0},
+        TContentCase{"short_folder_line_raises", {"WORKDIR"}, "!", 0}),
+    [](const testing::TestParamInfo<TContentCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(ProjectScan, FolderWithACommaNeverComparesEqual)
+{
+    AddDump(u"c,d"_s, u"1"_s);
+    AddProject(u"c,d_1.prj"_s, WriterFile(WorkDir(u"c,d"_s, u"1"_s), "FF810000", "FF8100FF"));
+    Scan();
+    EXPECT_TRUE(core.PlatformList.front().UpdateWorkDir);
+}
+
+TEST_F(ProjectScan, TableStartThatDoesNotReadKeepsTheFileStart)
+{
+    core.sFwStart = QStringList{u"nothex="_s};
+    AddDump(u"cam"_s, u"1"_s);
+    AddProject(u"cam_1.prj"_s, WriterFile(WorkDir(u"cam"_s, u"1"_s), "FF000000", "FF0001FF"));
+    Scan();
+    const TPlatformRecord& r = core.PlatformList.front();
+    EXPECT_EQ(r.FirmStart, 0xFF000000);
+    EXPECT_TRUE(r.UpdateFirmSize);
+    EXPECT_FALSE(r.UpdateFirmStart);
+}
+
+TEST_F(ProjectScan, MissingFieldEndsTheScanNamingFileLineAndField)
+{
+    AddDump(u"a"_s, u"1"_s);
+    AddDump(u"b"_s, u"1"_s);
+    AddDump(u"c"_s, u"1"_s);
+    AddProject(u"A_1.prj"_s, WriterFile(WorkDir(u"a"_s, u"1"_s), "FFC00000", "FFC000FF"));
+    AddProject(u"B_1.prj"_s, "WORKDIR,/elsewhere/\r\nXREF\r\nSEARCH,10\r\n");
+    AddProject(u"c_1.prj"_s, "XREF\r\n");
+    AddProject(u"orphan.prj"_s, "XREF\r\n");
+    try {
+        Scan();
+        FAIL() << "no error raised";
+    } catch (const TListIndexError& e) {
+        EXPECT_TRUE(e.Message().contains(tree.Path(u"prj/B_1.prj"_s))) << e.what();
+        EXPECT_TRUE(e.Message().contains(u"line 3"_s)) << e.what();
+        EXPECT_TRUE(e.Message().contains(u"(2)"_s)) << e.what();
+    }
+    EXPECT_EQ(Names(), (QStringList{u"A_1.prj +"_s, u"B_1.prj +"_s, u"c_1.prj -"_s}));
+    EXPECT_TRUE(core.PlatformList[1].UpdateWorkDir);
+}
+
+// The file system as it is, but one project file cannot be read.
+class TUnreadableProjectFileSystem : public TFileSystem
+{
+public:
+    QByteArray ReadAll(const QString& path) const override
+    {
+        if (path.endsWith(u"/cam_1.prj"_s))
+            throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
+        return TFileSystem::ReadAll(path);
+    }
+};
+
+TEST_F(ProjectScan, UnreadableMatchedFileEndsTheScan)
+{
+    TUnreadableProjectFileSystem lockedFs;
+    TFMainCore lockedCore(frontEnd, lockedFs);
+    lockedCore.sFwStart = BuiltInFwStartTable();
+    AddDump(u"cam"_s, u"1"_s);
+    AddProject(u"cam_1.prj"_s, "XREF\r\n");
+    lockedCore.PlatformInfo.PlatformPath = tree.Path(u"plat/"_s);
+    lockedCore.PlatformInfo.ProjectPath = tree.Path(u"prj/"_s);
+    lockedCore.ScanPlatforms();
+    EXPECT_THROW(lockedCore.ScanProjects(), TFileOpenError);
+    EXPECT_TRUE(lockedCore.PlatformList.front().ExistPrjFN);
+}
+
+// A listing and file contents held in memory, so that large and odd name sets need no disk.
+class TMemoryProjectFolder : public TFileSystem
+{
+public:
+    std::vector<TDirEntry> ListFolder(const QString&, bool) const override { return Entries; }
+    QByteArray ReadAll(const QString&) const override { return "XREF\r\n"; }
+    std::vector<TDirEntry> Entries;
+};
+
+// What a front-to-back search of a shrinking listing gives: for each entry the listed name it
+// takes (empty for none), then the names left over.
+QStringList LinearSearchMatches(const QStringList& catalogue, QStringList listing)
+{
+    QStringList result;
+    for (const QString& name : catalogue) {
+        QString taken;
+        for (qsizetype i = 0; i < listing.size(); ++i) {
+            if (QString::compare(listing[i], name, Qt::CaseInsensitive) == 0) {
+                taken = listing.takeAt(i);
+                break;
+            }
+        }
+        result.append(taken);
+    }
+    return result + listing;
+}
+
+TEST(ProjectScanMatching, GivesWhatALinearCaseInsensitiveSearchGives)
+{
+    // Letters whose case pairs go beyond A-Z, the Kelvin sign among them (it folds to "k").
+    const QStringList pieces{u"a"_s,      u"A"_s,      u"k"_s,      u"K"_s,  u"\u212A"_s,
+                             u"\u00E9"_s, u"\u00C9"_s, u"\u00DF"_s, u"ss"_s, u"_"_s};
+    QRandomGenerator random(20261215);
+    const auto randomName = [&] {
+        QString name;
+        for (int i = 0, n = 1 + int(random.bounded(3)); i < n; ++i)
+            name += pieces[random.bounded(int(pieces.size()))];
+        return name + (random.bounded(2) ? u".prj"_s : u".PRJ"_s);
+    };
+
+    TRecordingFrontEnd frontEnd;
+    TMemoryProjectFolder folder;
+    TFMainCore core(frontEnd, folder);
+    core.sFwStart = BuiltInFwStartTable();
+    core.PlatformInfo.ProjectPath = u"/prj/"_s;
+    QStringList catalogue;
+    QStringList listing;
+    for (int i = 0; i < 400; ++i) {
+        catalogue.append(randomName());
+        listing.append(randomName());
+        core.PlatformList.push_back(TPlatformRecord{u"/fw/%1/"_s.arg(i), catalogue.back()});
+        folder.Entries.push_back(TDirEntry{listing.back(), false});
+    }
+    core.ScanProjects();
+
+    QStringList actual;
+    for (const TPlatformRecord& r : core.PlatformList) {
+        const bool firmware = !r.WorkDir.isEmpty();
+        if (firmware && !r.ExistPrjFN) {
+            EXPECT_EQ(r.PrjFN, catalogue[actual.size()]) << "an unmatched entry keeps its name";
+        }
+        actual.append(r.ExistPrjFN ? r.PrjFN : QString());
+    }
+    const QStringList expected = LinearSearchMatches(catalogue, listing);
+    ASSERT_GT(expected.size(), catalogue.size()) << "some names should be left over";
+    EXPECT_EQ(actual, expected);
+}
+
+} // namespace
