@@ -1,1 +1,129 @@
-// Not written yet.
+#include "errors.h"
+#include "projectfile.h"
+
+#include "qtprinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (int v : values)
+        bytes.append(char(v));
+    return bytes;
+}
+
+QByteArray Utf16(const QString& text, bool bigEndian)
+{
+    QByteArray bytes;
+    for (QChar c : text) {
+        const char hi = char(c.unicode() >> 8);
+        const char lo = char(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? hi : lo);
+        bytes.append(bigEndian ? lo : hi);
+    }
+    return bytes;
+}
+
+struct TDecodeCase
+{
+    friend void PrintTo(const TDecodeCase& c, std::ostream* os) { *os << c.Name; }
+    const char* Name;
+    QByteArray Bytes;
+    QStringList Lines;
+    bool RoundTrips = true;
+};
+
+class ProjectTextDecoding : public testing::TestWithParam<TDecodeCase>
+{};
+
+TEST_P(ProjectTextDecoding, GivesLinesAndTellsWhetherTheyWriteBackFaithfully)
+{
+    const TDecodeCase& c = GetParam();
+    const TProjectText text = DecodeProjectText(c.Bytes);
+    EXPECT_EQ(text.Lines, c.Lines);
+    EXPECT_EQ(text.RoundTrips, c.RoundTrips);
+}
+
+const QString kTwoLines = u"WORKDIR,/fw/a/\r\nXREF\r\n"_s;
+const QStringList kTwoLineList{u"WORKDIR,/fw/a/"_s, u"XREF"_s};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProjectTextDecoding,
+    testing::Values(
+        TDecodeCase{"no_mark_is_utf8", "A\xC3\xA9\r\nB\r\n", {u"A\u00E9"_s, u"B"_s}},
+        TDecodeCase{"utf8_mark_is_skipped", Bytes({0xEF, 0xBB, 0xBF}) + kTwoLines.toUtf8(),
+                    kTwoLineList},
+        TDecodeCase{"utf16le_mark", Bytes({0xFF, 0xFE}) + Utf16(kTwoLines, false), kTwoLineList},
+        TDecodeCase{"utf16be_mark", Bytes({0xFE, 0xFF}) + Utf16(kTwoLines, true), kTwoLineList},
+        TDecodeCase{"utf16le_non_ascii",
+                    Bytes({0xFF, 0xFE}) + Utf16(u"\u00E9\u20AC"_s, false),
+                    {u"\u00E9\u20AC"_s}},
+        TDecodeCase{
+            "lf_and_cr_alone_break_like_crlf", "A\nB\rC\r\nD", {u"A"_s, u"B"_s, u"C"_s, u"D"_s}},
+        TDecodeCase{"cr_before_crlf_makes_an_empty_line", "A\r\r\nB", {u"A"_s, u""_s, u"B"_s}},
+        TDecodeCase{
+            "two_breaks_make_an_empty_line", "A\n\nB\r\n\r\n", {u"A"_s, u""_s, u"B"_s, u""_s}},
+        TDecodeCase{"last_break_makes_no_line", "A\r\n", {u"A"_s}},
+        TDecodeCase{"empty_file_has_no_lines", "", {}},
+        TDecodeCase{"single_break_is_one_empty_line", "\r\n", {u""_s}},
+        TDecodeCase{"text_ends_at_a_final_nul", QByteArray("A\r\nB\0", 5), {u"A"_s, u"B"_s}},
+        TDecodeCase{"text_after_nul_is_dropped_and_noted",
+                    QByteArray("A\r\nB\0C\r\nD", 9),
+                    {u"A"_s, u"B"_s},
+                    false},
+        TDecodeCase{"nul_in_utf16", Bytes({0xFF, 0xFE, 'A', 0, 0, 0, 'B', 0}), {u"A"_s}, false},
+        TDecodeCase{"invalid_utf8_is_noted", "A\xFF\r\nB", {u"A\uFFFD"_s, u"B"_s}, false},
+        TDecodeCase{"utf8_cut_off_at_the_end", "A\xC3", {u"A\uFFFD"_s}, false},
+        TDecodeCase{"utf8_encoded_surrogate", "A\xED\xA0\x80", {u"A\uFFFD\uFFFD\uFFFD"_s}, false},
+        TDecodeCase{
+            "odd_utf16_byte_count", Bytes({0xFF, 0xFE, 'A', 0, 'B'}), {u"A\uFFFD"_s}, false},
+        TDecodeCase{"lone_utf16_surrogate",
+                    Bytes({0xFF, 0xFE, 0x00, 0xD8, 'A', 0}),
+                    {u"\xD800"_s + u"A"_s},
+                    false},
+        TDecodeCase{"second_mark_stays_text",
+                    Bytes({0xFF, 0xFE, 0xFF, 0xFE, 'A', 0}),
+                    {u"\uFEFFA"_s},
+                    false}),
+    [](const testing::TestParamInfo<TDecodeCase>& info) { return std::string(info.param.Name); });
+
+TEST(ProjectTextEncoding, WritesUtf8WithoutMarkAndCrLfAfterEveryLine)
+{
+    EXPECT_EQ(EncodeProjectText({u"WORKDIR,/fw/\u00E9/"_s, u""_s, u"XREF"_s}),
+              QByteArray("WORKDIR,/fw/\xC3\xA9/\r\n\r\nXREF\r\n"));
+    EXPECT_EQ(EncodeProjectText({}), QByteArray());
+}
+
+TEST(ProjectTextEncoding, FreshLinesReadBackAsWritten)
+{
+    const QStringList lines =
+        FreshProjectLines(u"/fw/cam1,x/sub/fw1/"_s, 0xFF000000LL, 0x1FEFFFFFCLL);
+    EXPECT_EQ(lines, (QStringList{u"WORKDIR,/fw/cam1,x/sub/fw1/"_s,
+                                  u"SEGMENT,C,ROM,FF000000,PRIMARY.BIN"_s,
+                                  u"SEARCH,FF000000,1FEFFFFFC,U,N"_s, u"XREF"_s}));
+    const TProjectText back = DecodeProjectText(EncodeProjectText(lines));
+    EXPECT_EQ(back.Lines, lines);
+    EXPECT_TRUE(back.RoundTrips);
+}
+
+TEST(ProjectFields, MissingFieldNamesFileLineAndIndex)
+{
+    const QStringList fields{u"SEARCH"_s, u"FF000000"_s};
+    EXPECT_EQ(FieldAt(fields, 1, u"/p/a.prj"_s, 3), u"FF000000"_s);
+    try {
+        FieldAt(fields, 2, u"/p/a.prj"_s, 3);
+        FAIL() << "no error raised";
+    } catch (const TListIndexError& e) {
+        EXPECT_TRUE(e.Message().contains(u"/p/a.prj"_s)) << e.what();
+        EXPECT_TRUE(e.Message().contains(u"line 3"_s)) << e.what();
+        EXPECT_TRUE(e.Message().contains(u"(2)"_s)) << e.what();
+    }
+    EXPECT_THROW(FieldAt({}, 0, u"/p/a.prj"_s, 1), TListIndexError);
+}
+
+} // namespace
