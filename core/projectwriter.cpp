@@ -19,7 +19,8 @@ QString ReadOsName(const TFileSystem& fs, const QString& dumpPath)
     // The scan saw a dump here; if it has gone or turned into a folder since, the command
     // cannot go on with this entry.
     if (!dump.IsOpen())
-        throw TFileOpenError(u"Cannot open file \"%1\". The file does not exist."_s.arg(dumpPath));
+        throw TFileOpenError(
+            u"Cannot open file \"%1\". It is no longer there as a file."_s.arg(dumpPath));
     char head[16] = {};
     const qint64 got = dump.ReadAt(0, head, sizeof head);
     if (got >= 12 && std::memcmp(head + 4, "gaonisoy", 8) == 0)
