@@ -1,1 +1,75 @@
-// Not written yet.
+#include "filesystem.h"
+#include "fmaincore.h"
+#include "frontend.h"
+#include "pathshortening.h"
+#include "textrules.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void AppendNumbered(TFrontEnd& frontEnd, const QStringList& texts, bool removeExtension)
+{
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString& text = texts[i];
+        frontEnd.AppendLog(u"   ["_s + QString::number(i + 1) + u"]: "_s +
+                           (removeExtension ? RemoveExtension(text) : text));
+    }
+}
+
+void ShowPath(TFrontEnd& frontEnd, TPathLabel label, const QString& path)
+{
+    const auto measure = [&frontEnd, label](const QString& text) {
+        return frontEnd.TextWidth(label, text);
+    };
+    frontEnd.SetLabelText(label, ShortenPath(path, frontEnd.LabelWidth(label), measure));
+}
+
+} // namespace
+
+void TFMainCore::TestFolders()
+{
+    bool firmwareFound = false;
+    if (m_fileSystem.FolderExists(PlatformInfo.PlatformPath)) {
+        // A zero length forces the first summary call to recount, also for an empty catalogue.
+        PlatformInfo.LastPlatformRecordLength = 0;
+        ScanPlatforms();
+        ScanProjects();
+        const int platformCount = GetPlatformCount();
+        firmwareFound = platformCount > 0;
+
+        QStringList list;
+        m_frontEnd.AppendLog(u"Platform Root: "_s + PlatformInfo.PlatformPath);
+        m_frontEnd.AppendLog(u"Count Firms: "_s + QString::number(platformCount));
+        const int absentFirms = GetAbsentPlatformList(&list);
+        m_frontEnd.AppendLog(u"Absent Firms: "_s + QString::number(absentFirms));
+        AppendNumbered(m_frontEnd, list, true);
+        m_frontEnd.AppendLog(QString());
+
+        m_frontEnd.AppendLog(u"Plexu Projects: "_s + PlatformInfo.ProjectPath);
+        m_frontEnd.AppendLog(u"Count Projectfiles: "_s + QString::number(GetProjectCount()));
+        const int absentProjects = GetAbsentProjectList(&list);
+        m_frontEnd.AppendLog(u"Absent Projectfiles: "_s + QString::number(absentProjects));
+        AppendNumbered(m_frontEnd, list, true);
+        m_frontEnd.AppendLog(QString());
+
+        const int updates = GetUpdateList(list);
+        m_frontEnd.AppendLog(u"Projectfiles For Update: "_s + QString::number(updates));
+        AppendNumbered(m_frontEnd, list, false);
+    }
+
+    ShowPath(m_frontEnd, TPathLabel::PlatformFolder, PlatformInfo.PlatformPath);
+    ShowPath(m_frontEnd, TPathLabel::ProjectFolder, PlatformInfo.ProjectPath);
+
+    const bool canProcess = firmwareFound && !PlatformInfo.ProjectPath.isEmpty() &&
+                            m_fileSystem.FolderExists(PlatformInfo.ProjectPath);
+    m_frontEnd.SetButtonEnabled(TButton::ProjectFolder, firmwareFound);
+    m_frontEnd.SetButtonEnabled(TButton::CreateAll, canProcess);
+    m_frontEnd.SetButtonEnabled(TButton::Update, canProcess && PlatformInfo.UpdateCount > 0);
+}
+
+void TFMainCore::BTestFolderClick()
+{
+    m_frontEnd.ClearLog();
+    TestFolders();
+}
