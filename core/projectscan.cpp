@@ -59,6 +59,7 @@ public:
     bool IsTaken(qsizetype pos) const { return m_taken[size_t(pos)]; }
 
 private:
+    // Per folded name its first unmatched position; the later ones chain through m_next.
     QHash<QString, qsizetype> m_first;
     std::vector<qsizetype> m_next;
     std::vector<bool> m_taken;
