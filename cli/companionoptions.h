@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the companion was asked to do.
+struct TCompanionOptions
+{
+    enum class TBatch
+    {
+        None,
+        All,
+        Update,
+    };
+
+    QString SettingsFile;   // empty: the window program's file beside the companion
+    QString PlatformFolder; // empty: the stored platform root
+    QString ProjectFolder;  // empty: the stored project folder
+    TBatch Batch = TBatch::None;
+    bool Help = false;
+    bool Version = false;
+};
+
+// Reads the arguments that follow the program name. False, with the reason in error, when
+// they do not make sense.
+bool ParseCompanionArguments(const QStringList& arguments, TCompanionOptions& options,
+                             QString& error);
+
+// The text of --help, lines ending with a line feed.
+QString CompanionUsage();
+
+inline constexpr auto kCompanionName = u"plexu-projects-cli";
+inline constexpr auto kCompanionVersion = u"1.3";

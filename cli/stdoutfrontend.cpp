@@ -1,0 +1,52 @@
+#include "stdoutfrontend.h"
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The batch's last summary line; the core keeps its counters to itself.
+constexpr auto kBatchErrorLine = u"Files ERROR: ";
+
+void WriteLine(std::FILE* stream, const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    bytes.append('\n');
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+} // namespace
+
+TStdoutFrontEnd::TStdoutFrontEnd(std::FILE* out, std::FILE* err, QString executablePath)
+    : m_out(out), m_err(err), m_executablePath(std::move(executablePath))
+{}
+
+void TStdoutFrontEnd::AppendLog(const QString& line)
+{
+    WriteLine(m_out, line);
+    if (line.startsWith(kBatchErrorLine)) {
+        bool ok = false;
+        const int count = QStringView(line).mid(QStringView(kBatchErrorLine).size()).toInt(&ok);
+        if (ok)
+            m_batchErrors = count;
+    }
+}
+
+void TStdoutFrontEnd::ShowMessage(const QString& caption, const QString& text)
+{
+    PrintError(caption + u": "_s + text);
+}
+
+void TStdoutFrontEnd::PrintError(const QString& text)
+{
+    // Keeps the two streams in the order things happened when they share a terminal or file.
+    std::fflush(m_out);
+    WriteLine(m_err, text);
+    std::fflush(m_err);
+}
+
+bool TStdoutFrontEnd::FlushOutput()
+{
+    return std::fflush(m_out) == 0 && !std::ferror(m_out);
+}
