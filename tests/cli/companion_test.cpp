@@ -1,0 +1,289 @@
+#include "capturedrun.h"
+#include "companion.h"
+#include "errors.h"
+#include "filesystem.h"
+#include "fixturetree.h"
+#include "fwstarttable.h"
+
+#include <QDir>
+
+#include "qtprinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Three dumps the built-in table places at three different starts.
+void WriteSamplePlatform(const TFixtureTree& tree)
+{
+    tree.WriteFile(u"platform/a2000/sub/100a/PRIMARY.BIN"_s, TFixtureTree::Dump(64, "dry"));
+    tree.WriteFile(u"platform/cam1/sub/101b/PRIMARY.BIN"_s, TFixtureTree::Dump(64, "vx"));
+    tree.WriteFile(u"platform/sx220/sub/100c/PRIMARY.BIN"_s, TFixtureTree::Dump(64, "dry"));
+    tree.MakeFolder(u"projects"_s);
+}
+
+QStringList BuiltInTableLines()
+{
+    return FwStartTableLines(BuiltInFwStartTable(), false);
+}
+
+class Companion : public testing::Test
+{
+protected:
+    // A run with an own settings file that does not exist unless a test writes it.
+    TCapturedRun Run(QStringList arguments)
+    {
+        arguments.prepend(tree.Path(u"plexu.ini"_s));
+        arguments.prepend(u"--settings"_s);
+        return RunCaptured(arguments, tree.Path(u"bin/plexu-projects-cli"_s), fs);
+    }
+
+    QStringList Folders() const
+    {
+        return {u"--platform"_s, tree.Path(u"platform"_s), u"--projects"_s,
+                tree.Path(u"projects"_s)};
+    }
+
+    QStringList ProjectFiles() const
+    {
+        return QDir(tree.Path(u"projects"_s)).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    TFixtureTree tree;
+    TFileSystem fs;
+};
+
+TEST_F(Companion, AllPrintsTheWindowsLogAndWritesEveryProjectFile)
+{
+    WriteSamplePlatform(tree);
+    const TCapturedRun run = Run(Folders() << u"--all"_s);
+
+    const QString p = tree.Path(u"platform/"_s);
+    const QString j = tree.Path(u"projects/"_s);
+    const QStringList expected =
+        BuiltInTableLines() +
+        QStringList{
+            u"Platform Root: "_s + p,
+            u"Count Firms: 3"_s,
+            u"Absent Firms: 0"_s,
+            u""_s,
+            u"Plexu Projects: "_s + j,
+            u"Count Projectfiles: 0"_s,
+            u"Absent Projectfiles: 3"_s,
+            u"   [1]: a2000_100a"_s,
+            u"   [2]: cam1_101b"_s,
+            u"   [3]: sx220_100c"_s,
+            u""_s,
+            u"Projectfiles For Update: 3"_s,
+            u"   [1]: a2000_100a [Create]"_s,
+            u"   [2]: cam1_101b [Create]"_s,
+            u"   [3]: sx220_100c [Create]"_s,
+            u""_s,
+            u"Process Projectfiles ..."_s,
+            u"Write Projectfile: a2000_100a.prj [os: dry; start: 0xFFC00000]"_s,
+            u"Write Projectfile: cam1_101b.prj [os: vx; start: 0xFF810000]"_s,
+            u"Write Projectfile: sx220_100c.prj [os: dry; start: 0xFF000000]"_s,
+            u""_s,
+            u"Summary Process Projectfiles"_s,
+            u"Files Total    : 3"_s,
+            u"Files OK       : 3"_s,
+            u"Files ERROR: 0"_s,
+        };
+    EXPECT_EQ(run.OutLines(), expected);
+    EXPECT_EQ(run.ErrText(), QString());
+    EXPECT_EQ(run.Status, kExitSuccess);
+    EXPECT_EQ(ProjectFiles(),
+              (QStringList{u"a2000_100a.prj"_s, u"cam1_101b.prj"_s, u"sx220_100c.prj"_s}));
+    EXPECT_TRUE(tree.ReadFile(u"projects/sx220_100c.prj"_s).startsWith("WORKDIR," + p.toUtf8()));
+    EXPECT_FALSE(tree.Exists(u"plexu.ini"_s)) << "the settings file is never written";
+}
+
+TEST_F(Companion, UpdateRunsOnlyWhenSomethingIsPending)
+{
+    WriteSamplePlatform(tree);
+    ASSERT_EQ(Run(Folders() << u"--all"_s).Status, kExitSuccess);
+    const QByteArray written = tree.ReadFile(u"projects/cam1_101b.prj"_s);
+
+    const TCapturedRun idle = Run(Folders() << u"--update"_s);
+    EXPECT_EQ(idle.Status, kExitSuccess);
+    EXPECT_EQ(idle.OutLines().last(), u"Projectfiles For Update: 0"_s) << "no batch lines";
+    EXPECT_TRUE(idle.ErrText().contains(u"no project file needs an update"_s)) << idle.Err.data();
+
+    tree.WriteFile(u"projects/gone_1.prj"_s, "WORKDIR,/nowhere/\r\n"
+                                             "SEGMENT,C,ROM,FF810000,PRIMARY.BIN\r\n"
+                                             "SEARCH,FF810000,FF81003F,U,N\r\n"
+                                             "XREF\r\n");
+    const TCapturedRun update = Run(Folders() << u"--update"_s);
+    EXPECT_EQ(update.Status, kExitSuccess);
+    EXPECT_EQ(update.OutLines().mid(update.OutLines().indexOf(u"Process Projectfiles ..."_s)),
+              (QStringList{u"Process Projectfiles ..."_s, u"Delete Projectfile: gone_1.prj"_s,
+                           u""_s, u"Summary Process Projectfiles"_s, u"Files Total    : 1"_s,
+                           u"Files OK       : 1"_s, u"Files ERROR: 0"_s}));
+    EXPECT_FALSE(tree.Exists(u"projects/gone_1.prj"_s));
+    EXPECT_EQ(tree.ReadFile(u"projects/cam1_101b.prj"_s), written);
+}
+
+TEST_F(Companion, BatchErrorsGiveStatusOneAfterTheWholeBatch)
+{
+    WriteSamplePlatform(tree);
+    tree.WriteFile(u"platform/zz/sub/1/PRIMARY.BIN"_s, TFixtureTree::Dump(64));
+    const TCapturedRun run = Run(Folders() << u"--all"_s);
+    EXPECT_EQ(run.Status, kExitFailure);
+    EXPECT_TRUE(run.OutLines().contains(u"ERROR Projectfile: zz_1.prj [Unknown OS]"_s));
+    EXPECT_EQ(run.OutLines().last(), u"Files ERROR: 1"_s);
+    EXPECT_EQ(ProjectFiles().size(), 3) << "the good dumps still got their files";
+}
+
+struct TRefusedCase
+{
+    friend void PrintTo(const TRefusedCase& c, std::ostream* os) { *os << c.Name; }
+    const char* Name;
+    // "%T" stands for the fixture's folder.
+    QStringList Arguments;
+    QString Reason;
+};
+
+class RefusedBatch : public Companion, public testing::WithParamInterface<TRefusedCase>
+{};
+
+TEST_P(RefusedBatch, ExplainsWhyAndWritesNothing)
+{
+    WriteSamplePlatform(tree);
+    tree.MakeFolder(u"empty"_s);
+    const auto expand = [this](QString text) { return text.replace(u"%T"_s, tree.Root()); };
+    QStringList arguments;
+    for (const QString& argument : GetParam().Arguments)
+        arguments.append(expand(argument));
+
+    const TCapturedRun run = Run(arguments);
+    EXPECT_EQ(run.Status, kExitUsage);
+    EXPECT_TRUE(run.ErrText().contains(expand(GetParam().Reason))) << run.Err.data();
+    EXPECT_TRUE(run.ErrText().contains(u"Nothing was written."_s)) << run.Err.data();
+    EXPECT_EQ(run.OutLines().mid(0, BuiltInTableLines().size()), BuiltInTableLines());
+    EXPECT_FALSE(run.OutLines().contains(u"Process Projectfiles ..."_s));
+    EXPECT_EQ(ProjectFiles(), QStringList());
+    EXPECT_FALSE(tree.Exists(u"missing"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedBatch,
+    testing::Values(
+        TRefusedCase{"no_platform_root", {u"--all"_s}, u"no platform root is set"_s},
+        TRefusedCase{"platform_root_missing",
+                     {u"--platform=%T/missing"_s, u"--projects=%T/projects"_s, u"--all"_s},
+                     u"\"%T/missing/\" is not a folder"_s},
+        TRefusedCase{"platform_root_without_firmware",
+                     {u"--platform=%T/empty"_s, u"--projects=%T/projects"_s, u"--update"_s},
+                     u"\"%T/empty/\" holds no firmware"_s},
+        TRefusedCase{"no_project_folder",
+                     {u"--platform=%T/platform"_s, u"--all"_s},
+                     u"no project folder is set"_s},
+        TRefusedCase{"project_folder_missing",
+                     {u"--platform=%T/platform"_s, u"--projects=%T/missing"_s, u"--update"_s},
+                     u"\"%T/missing/\" is not a folder"_s}),
+    [](const testing::TestParamInfo<TRefusedCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(Companion, PlatformRootWithoutFirmwareIsToldAsAFolderPickWould)
+{
+    tree.MakeFolder(u"empty"_s);
+    const TCapturedRun run = Run({u"--platform"_s, tree.Path(u"empty"_s)});
+    EXPECT_EQ(run.Status, kExitSuccess);
+    EXPECT_EQ(run.ErrText(), u"Error: This is not a valid Platform Folder!\n"_s);
+    EXPECT_TRUE(run.OutLines().contains(u"Count Firms: 0"_s));
+}
+
+TEST_F(Companion, StoredSettingsAreUsedUnchangedAndNeverWritten)
+{
+    WriteSamplePlatform(tree);
+    // Stored without the trailing separator, as a hand-edited file might hold it.
+    const QByteArray settings = "[FMain]\nPlatformPath=" + tree.Path(u"platform"_s).toUtf8() +
+                                "\nProjectPath=" + tree.Path(u"projects/"_s).toUtf8() +
+                                "\n[FW_START]\nFF810000=\nFF000000=CAM\n";
+    tree.WriteFile(u"plexu.ini"_s, settings);
+
+    const TCapturedRun run = Run({u"--all"_s});
+    ASSERT_EQ(run.Status, kExitSuccess) << run.Err.data();
+    const QStringList lines = run.OutLines();
+    EXPECT_EQ(lines.mid(0, 4), FwStartTableLines({u"FF810000="_s, u"FF000000=cam"_s}, true));
+    EXPECT_TRUE(lines.contains(u"Platform Root: "_s + tree.Path(u"platform"_s)));
+    EXPECT_TRUE(lines.contains(u"Write Projectfile: cam1_101b.prj [os: vx; start: 0xFF000000]"_s));
+    EXPECT_EQ(tree.ReadFile(u"plexu.ini"_s), settings);
+}
+
+TEST_F(Companion, FoldersFromTheCommandLineAreStoredAsAPickStoresThem)
+{
+    WriteSamplePlatform(tree);
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tree.Path(u"projects"_s)));
+    const TCapturedRun run = Run({u"--platform"_s, u"../platform/./"_s, u"--projects=."_s});
+    QDir::setCurrent(previous);
+
+    EXPECT_TRUE(run.OutLines().contains(u"Platform Root: "_s + tree.Path(u"platform/"_s)));
+    EXPECT_TRUE(run.OutLines().contains(u"Plexu Projects: "_s + tree.Path(u"projects/"_s)));
+}
+
+TEST_F(Companion, DefaultSettingsAreTheWindowProgramsBesideTheCompanion)
+{
+    EXPECT_EQ(DefaultCompanionSettingsFile(u"/opt/plexu/bin/plexu-projects-cli"_s),
+              u"/opt/plexu/bin/plexu-projects.ini"_s);
+
+    WriteSamplePlatform(tree);
+    tree.WriteFile(u"bin/plexu-projects.ini"_s,
+                   "[FMain]\nPlatformPath=" + tree.Path(u"platform/"_s).toUtf8() + "\n");
+    const TCapturedRun run = RunCaptured({}, tree.Path(u"bin/plexu-projects-cli"_s), fs);
+    EXPECT_TRUE(run.OutLines().contains(u"Count Firms: 3"_s)) << run.Out.data();
+}
+
+// A dump that cannot be opened, as a disk error or a lock would cause.
+class TLockedDumpFileSystem : public TFileSystem
+{
+public:
+    TReadFile OpenIfFile(const QString& path) const override
+    {
+        if (path.contains(u"/cam1/"_s))
+            throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));
+        return TFileSystem::OpenIfFile(path);
+    }
+    QByteArray ReadAll(const QString& path) const override
+    {
+        if (path.contains(u"/cam1/"_s))
+            throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));
+        return TFileSystem::ReadAll(path);
+    }
+};
+
+TEST_F(Companion, RaisedErrorEndsTheRunWithItsMessageAfterThePrintedLines)
+{
+    WriteSamplePlatform(tree);
+    TLockedDumpFileSystem locked;
+    const TCapturedRun run = RunCaptured({u"--settings=/nonexistent/plexu.ini"_s, u"--platform"_s,
+                                          tree.Path(u"platform"_s), u"--projects"_s,
+                                          tree.Path(u"projects"_s), u"--all"_s},
+                                         tree.Path(u"bin/plexu-projects-cli"_s), locked);
+    EXPECT_EQ(run.Status, kExitFailure);
+    EXPECT_EQ(run.ErrText(), u"plexu-projects-cli: Cannot open file \"%1\". Locked.\n"_s.arg(
+                                 tree.Path(u"platform/cam1/sub/101b/PRIMARY.BIN"_s)));
+    EXPECT_EQ(run.OutLines().mid(0, BuiltInTableLines().size()), BuiltInTableLines());
+    EXPECT_FALSE(run.OutLines().contains(u"Summary Process Projectfiles"_s));
+}
+
+TEST_F(Companion, UsageErrorsHelpAndVersion)
+{
+    const TCapturedRun wrong = Run({u"--all"_s, u"--update"_s});
+    EXPECT_EQ(wrong.Status, kExitUsage);
+    EXPECT_EQ(wrong.Out, QByteArray()) << "nothing ran";
+    EXPECT_TRUE(wrong.ErrText().contains(u"--help"_s));
+
+    const TCapturedRun version = Run({u"--version"_s});
+    EXPECT_EQ(version.Status, kExitSuccess);
+    EXPECT_EQ(version.Out, QByteArray("plexu-projects-cli 1.3\n"));
+
+    const TCapturedRun help = Run({u"--help"_s});
+    EXPECT_EQ(help.Status, kExitSuccess);
+    EXPECT_EQ(help.ErrText(), QString());
+    EXPECT_TRUE(help.Out.startsWith("Usage: plexu-projects-cli"));
+}
+
+} // namespace
