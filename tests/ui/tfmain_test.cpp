@@ -1,0 +1,182 @@
+#include "errors.h"
+#include "filesystem.h"
+#include "fixturetree.h"
+#include "folderpicker.h"
+#include "messagebox.h"
+#include "qtprinters.h"
+#include "tfmain.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList kBuiltInPrintOut{u"Firmware Start Addresses (Built-in):"_s,
+                                   u"0xFFC00000 = a, sx120is"_s, u"0xFF000000 = sx220, sx230"_s,
+                                   u"0xFF810000 = All Other"_s, QString()};
+
+// A file system whose dumps can be made to refuse opening, as a locked file would.
+class TLockableFileSystem : public TFileSystem
+{
+public:
+    TReadFile OpenIfFile(const QString& path) const override
+    {
+        if (Locked)
+            throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
+        return TFileSystem::OpenIfFile(path);
+    }
+    bool Locked = false;
+};
+
+class MainWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TMessageBox::SetRecordOnly(true);
+        TMessageBox::Recorded().clear();
+    }
+
+    void TearDown() override { TMessageBox::SetRecordOnly(false); }
+
+    QString ExePath() const { return tree.Path(u"bin/plexu-projects"_s); }
+    QString IniPath() const { return tree.Path(u"bin/plexu-projects.ini"_s); }
+
+    void StoreSettings(const QString& platform, const QString& projects)
+    {
+        tree.WriteFile(
+            u"bin/plexu-projects.ini"_s,
+            u"[FMain]\r\nPlatformPath=%1\r\nProjectPath=%2\r\n"_s.arg(platform, projects).toUtf8());
+    }
+
+    // Two dumps with a marker each and one project folder holding an orphan.
+    void MakeSampleTree()
+    {
+        tree.WriteFile(u"fw/cam1/sub/v1/PRIMARY.BIN"_s, TFixtureTree::Dump(64, "dry"));
+        tree.WriteFile(u"fw/cam2/sub/v2/PRIMARY.BIN"_s, TFixtureTree::Dump(64, "vx"));
+        tree.WriteFile(u"prj/old_1.prj"_s, "WORKDIR,/gone/\r\n");
+    }
+
+    std::unique_ptr<TFMain> Open() { return std::make_unique<TFMain>(ExePath(), fs); }
+
+    static bool Enabled(const QPushButton* button) { return button->isEnabled(); }
+
+    TFixtureTree tree;
+    TLockableFileSystem fs;
+};
+
+TEST_F(MainWindow, FirstStartWithoutSettingsShowsTheBuiltInTableOnly)
+{
+    tree.MakeFolder(u"bin"_s);
+    auto window = Open();
+    EXPECT_EQ(window->windowTitle(), u"Generate Plexu-Projects for Tessamo [V1.3]"_s);
+    EXPECT_EQ(window->LogLines(), kBuiltInPrintOut);
+    EXPECT_EQ(window->LPlatformFolder->text(), QString());
+    EXPECT_EQ(window->LProjectFolder->text(), QString());
+    EXPECT_TRUE(Enabled(window->BPlatformFolder));
+    EXPECT_TRUE(Enabled(window->BTestFolder));
+    EXPECT_FALSE(Enabled(window->BProjectFolder));
+    EXPECT_FALSE(Enabled(window->BCreateAll));
+    EXPECT_FALSE(Enabled(window->BUpdate));
+    EXPECT_TRUE(TMessageBox::Recorded().isEmpty());
+}
+
+TEST_F(MainWindow, StoredFoldersAreReportedAndTheBatchesRunOncePerRefresh)
+{
+    MakeSampleTree();
+    const QString platform = tree.Path(u"fw/"_s);
+    const QString projects = tree.Path(u"prj/"_s);
+    StoreSettings(platform, projects);
+    auto window = Open();
+
+    QStringList log = window->LogLines();
+    ASSERT_GT(log.size(), kBuiltInPrintOut.size());
+    EXPECT_EQ(log.mid(0, kBuiltInPrintOut.size()), kBuiltInPrintOut);
+    EXPECT_EQ(log[kBuiltInPrintOut.size()], u"Platform Root: "_s + platform);
+    EXPECT_EQ(log.constLast(), u"   [3]: old_1 [Delete]"_s);
+    EXPECT_TRUE(Enabled(window->BProjectFolder));
+    EXPECT_TRUE(Enabled(window->BCreateAll));
+    EXPECT_TRUE(Enabled(window->BUpdate));
+    EXPECT_FALSE(window->LPlatformFolder->text().isEmpty());
+
+    window->BUpdateClick();
+    log = window->LogLines();
+    EXPECT_EQ(log.mid(log.size() - 4),
+              (QStringList{u"Summary Process Projectfiles"_s, u"Files Total    : 3"_s,
+                           u"Files OK       : 3"_s, u"Files ERROR: 0"_s}));
+    EXPECT_TRUE(tree.Exists(u"prj/cam1_v1.prj"_s));
+    EXPECT_TRUE(tree.Exists(u"prj/cam2_v2.prj"_s));
+    EXPECT_FALSE(tree.Exists(u"prj/old_1.prj"_s));
+    EXPECT_FALSE(Enabled(window->BCreateAll));
+    EXPECT_FALSE(Enabled(window->BUpdate));
+
+    window->BTestFolderClick();
+    log = window->LogLines();
+    EXPECT_EQ(log.constFirst(), u"Platform Root: "_s + platform) << "Test Folder clears the log";
+    EXPECT_EQ(log.constLast(), u"Projectfiles For Update: 0"_s);
+    EXPECT_TRUE(Enabled(window->BCreateAll));
+    EXPECT_FALSE(Enabled(window->BUpdate));
+
+    window->BCreateAllClick();
+    EXPECT_EQ(window->LogLines().constLast(), u"Files ERROR: 0"_s);
+    EXPECT_FALSE(Enabled(window->BCreateAll));
+}
+
+TEST_F(MainWindow, AnErrorEndsTheCommandInAMessageBoxAndTheWindowStaysUsable)
+{
+    MakeSampleTree();
+    StoreSettings(tree.Path(u"fw/"_s), tree.Path(u"prj/"_s));
+    fs.Locked = true;
+    auto window = Open();
+    ASSERT_EQ(TMessageBox::Recorded().size(), 1);
+    EXPECT_TRUE(TMessageBox::Recorded()[0].contains(u"cam1/sub/v1/PRIMARY.BIN"_s))
+        << TMessageBox::Recorded()[0].toStdString();
+    EXPECT_EQ(window->LPlatformFolder->text(), u"Platform Root FolderName"_s)
+        << "the start-up refresh ended before the labels were set";
+    EXPECT_FALSE(Enabled(window->BCreateAll));
+
+    fs.Locked = false;
+    window->BTestFolderClick();
+    EXPECT_TRUE(Enabled(window->BCreateAll));
+    EXPECT_EQ(TMessageBox::Recorded().size(), 1);
+}
+
+TEST_F(MainWindow, FolderPicksStoreTheFolderAndANonPlatformBringsTheErrorBox)
+{
+    tree.MakeFolder(u"bin"_s);
+    tree.MakeFolder(u"empty"_s);
+    auto window = Open();
+
+    TFolderPickerSeam::SetNextAnswer(std::nullopt);
+    window->BPlatformFolderClick();
+    EXPECT_EQ(window->LogLines(), kBuiltInPrintOut) << "a cancel changes nothing";
+    EXPECT_FALSE(TFolderPickerSeam::LastAllowNewFolder());
+
+    TFolderPickerSeam::SetNextAnswer(tree.Path(u"empty"_s));
+    window->BPlatformFolderClick();
+    EXPECT_EQ(window->Core().PlatformInfo.PlatformPath, tree.Path(u"empty/"_s));
+    EXPECT_EQ(window->LogLines().value(1), u"Count Firms: 0"_s);
+    EXPECT_EQ(TMessageBox::Recorded(),
+              QStringList{u"Error: This is not a valid Platform Folder!"_s});
+}
+
+TEST_F(MainWindow, ClosingWritesTheSettings)
+{
+    MakeSampleTree();
+    tree.MakeFolder(u"bin"_s);
+    auto window = Open();
+    TFolderPickerSeam::SetNextAnswer(tree.Path(u"fw"_s));
+    window->BPlatformFolderClick();
+    window->MFCloseClick();
+    const QString ini = QString::fromUtf8(tree.ReadFile(u"bin/plexu-projects.ini"_s));
+    EXPECT_TRUE(ini.contains(u"PlatformPath="_s + tree.Path(u"fw/"_s))) << ini.toStdString();
+    EXPECT_TRUE(ini.contains(u"FFC00000=a,sx120is"_s)) << ini.toStdString();
+}
+
+} // namespace

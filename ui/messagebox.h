@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// A modal box with a caption, a text and a single OK button. Tests switch the dialog off and
+// read what would have been shown.
+class TMessageBox
+{
+public:
+    static void Show(QWidget* parent, const QString& caption, const QString& text);
+
+    static void SetRecordOnly(bool recordOnly);
+    static QStringList& Recorded(); // "caption: text" of every box shown while recording
+};
