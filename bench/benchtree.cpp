@@ -1,0 +1,182 @@
+#include "benchtree.h"
+
+#include "fwstarttable.h"
+#include "paths.h"
+#include "projectfile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kVersionsPerCamera = 50;
+constexpr qint64 kDumpSize = 4 * 1024 * 1024;
+
+void Die(const char* what, const QString& path)
+{
+    std::fprintf(stderr, "bench: cannot %s %s\n", what, qPrintable(path));
+    std::exit(1);
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        Die("write", path);
+    ::close(fd);
+}
+
+bool HasMarker(int dump)
+{
+    return dump % 20 != 19;
+}
+
+} // namespace
+
+const char* StateName(TProjectState state)
+{
+    switch (state) {
+    case TProjectState::Empty:
+        return "empty";
+    case TProjectState::UpToDate:
+        return "up-to-date";
+    case TProjectState::Outdated:
+        return "outdated";
+    }
+    return "?";
+}
+
+TBenchTree::TBenchTree(const QString& base, int dumps)
+    : m_platform(base + QStringLiteral("/platform/")),
+      m_projects(base + QStringLiteral("/projects/")), m_dumps(dumps)
+{
+    Generate();
+}
+
+void TBenchTree::Generate()
+{
+    QDir().mkpath(m_projects);
+    const int cameras = (m_dumps + kVersionsPerCamera - 1) / kVersionsPerCamera;
+    for (int c = 0; c < cameras; ++c) {
+        // Some cameras are claimed by prefixes of the built-in table, most fall to the default.
+        const char* pattern = c % 5 == 0 ? "a%04d" : c % 5 == 1 ? "sx220c%04d" : "cam%04d";
+        m_cameras.append(QString::asprintf(pattern, c));
+    }
+    for (int v = 0; v < kVersionsPerCamera; ++v)
+        m_versions.append(QString::asprintf("v%03d", v));
+
+    const QStringList table = BuiltInFwStartTable();
+    const QStringList dumps = DumpPaths();
+    for (int d = 0; d < m_dumps; ++d) {
+        const QString dumpPath = dumps[d];
+        QDir().mkpath(dumpPath.left(dumpPath.lastIndexOf(kPathSep)));
+        const int fd =
+            ::open(QFile::encodeName(dumpPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::ftruncate(fd, kDumpSize) != 0)
+            Die("create", dumpPath);
+        if (HasMarker(d)) {
+            const bool dry = d % 2 == 0;
+            if (::pwrite(fd, dry ? "gaonisoy" : "Copyrigh", 8, dry ? 4 : 8) != 8)
+                Die("write", dumpPath);
+        }
+        ::close(fd);
+
+        if (!HasMarker(d))
+            continue;
+        const QString camera = m_cameras[d / kVersionsPerCamera];
+        const QString version = m_versions[d % kVersionsPerCamera];
+        const QString name = camera + u'_' + version + QStringLiteral(".prj");
+        const QString workDir = dumpPath.left(dumpPath.lastIndexOf(kPathSep) + 1);
+        const qint64 start = ReadFwStartStrict(table, FindFwStartIndex(table, name));
+        const qint64 end = start + kDumpSize - 1;
+        m_upToDate.push_back({name, EncodeProjectText(FreshProjectLines(workDir, start, end))});
+
+        TProjectFile changed = m_upToDate.back();
+        if (d % 10 == 3) {
+            changed.Outdated = true;
+            switch ((d / 10) % 3) {
+            case 0:
+                changed.Content = EncodeProjectText(FreshProjectLines(workDir, start, end - 4096));
+                break;
+            case 1:
+                changed.Content = EncodeProjectText(
+                    FreshProjectLines(workDir, 0x10000000, 0x10000000 + kDumpSize - 1));
+                break;
+            default:
+                changed.Content = EncodeProjectText(
+                    FreshProjectLines(QStringLiteral("/old/root/") + camera + u'/', start, end));
+                break;
+            }
+        }
+        m_outdated.push_back(changed);
+    }
+    const QByteArray orphanContent =
+        EncodeProjectText(FreshProjectLines(QStringLiteral("/gone/"), 0xFF810000, 0xFFC10000));
+    for (int o = 0; o < m_dumps / 20; ++o) {
+        m_outdated.push_back(
+            {QString::asprintf("orphan%05d_v1.prj", o), orphanContent, false, true});
+    }
+}
+
+QStringList TBenchTree::CameraFolders() const
+{
+    QStringList folders;
+    for (const QString& camera : m_cameras)
+        folders.append(m_platform + camera);
+    return folders;
+}
+
+QStringList TBenchTree::DumpPaths() const
+{
+    QStringList paths;
+    paths.reserve(m_dumps);
+    for (int d = 0; d < m_dumps; ++d) {
+        paths.append(m_platform + m_cameras[d / kVersionsPerCamera] + QStringLiteral("/sub/") +
+                     m_versions[d % kVersionsPerCamera] + QStringLiteral("/PRIMARY.BIN"));
+    }
+    return paths;
+}
+
+QStringList TBenchTree::ProjectNames() const
+{
+    QStringList names;
+    names.reserve(m_dumps);
+    for (int d = 0; d < m_dumps; ++d) {
+        names.append(m_cameras[d / kVersionsPerCamera] + u'_' + m_versions[d % kVersionsPerCamera] +
+                     QStringLiteral(".prj"));
+    }
+    return names;
+}
+
+const std::vector<TBenchTree::TProjectFile>& TBenchTree::Files(TProjectState state) const
+{
+    switch (state) {
+    case TProjectState::Empty:
+        break;
+    case TProjectState::UpToDate:
+        return m_upToDate;
+    case TProjectState::Outdated:
+        return m_outdated;
+    }
+    return m_none;
+}
+
+void TBenchTree::SetState(TProjectState state)
+{
+    const QByteArray folder = QFile::encodeName(m_projects);
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* e = ::readdir(dir)) {
+            if (e->d_name[0] != '.')
+                ::unlinkat(::dirfd(dir), e->d_name, 0);
+        }
+        ::closedir(dir);
+    }
+    for (const TProjectFile& file : Files(state))
+        WriteBytes(m_projects + file.Name, file.Content);
+}

@@ -1,0 +1,163 @@
+#include "floors.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double Since(TClock::time_point start)
+{
+    return std::chrono::duration<double>(TClock::now() - start).count();
+}
+
+// Everything the floors touch, turned into native paths before the clock starts.
+struct TNativeJob
+{
+    std::vector<QByteArray> Folders;
+    std::vector<QByteArray> Dumps;
+    std::vector<bool> HasMarker;
+    std::vector<QByteArray> Targets; // project file of each dump
+    std::vector<int> ProjectOfDump;  // index into the state's files, or -1
+    std::vector<bool> Outdated;      // per dump
+    std::vector<QByteArray> Orphans;
+    QByteArray ProjectFolder;
+};
+
+TNativeJob Prepare(const TBenchTree& tree, TProjectState state)
+{
+    TNativeJob job;
+    job.Folders.push_back(QFile::encodeName(tree.PlatformPath()));
+    for (const QString& camera : tree.CameraFolders()) {
+        job.Folders.push_back(QFile::encodeName(camera));
+        job.Folders.push_back(QFile::encodeName(camera + QStringLiteral("/sub")));
+    }
+    const auto& files = tree.Files(state);
+    QHash<QString, int> byName;
+    for (int i = 0; i < int(files.size()); ++i) {
+        if (files[size_t(i)].Orphan)
+            job.Orphans.push_back(QFile::encodeName(tree.ProjectPath() + files[size_t(i)].Name));
+        else
+            byName.insert(files[size_t(i)].Name, i);
+    }
+    const QStringList dumps = tree.DumpPaths();
+    const QStringList names = tree.ProjectNames();
+    for (int d = 0; d < dumps.size(); ++d) {
+        job.Dumps.push_back(QFile::encodeName(dumps[d]));
+        job.HasMarker.push_back(d % 20 != 19);
+        job.Targets.push_back(QFile::encodeName(tree.ProjectPath() + names[d]));
+        const int file = byName.value(names[d], -1);
+        job.ProjectOfDump.push_back(file);
+        job.Outdated.push_back(file >= 0 && files[size_t(file)].Outdated);
+    }
+    job.ProjectFolder = QFile::encodeName(tree.ProjectPath());
+    return job;
+}
+
+void ListFolder(const QByteArray& folder)
+{
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (::readdir(dir)) {
+        }
+        ::closedir(dir);
+    }
+}
+
+void ReadMarker(const QByteArray& dump)
+{
+    char marker[16];
+    const int fd = ::open(dump.constData(), O_RDONLY);
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t n = ::pread(fd, marker, sizeof marker, 0);
+        ::close(fd);
+    }
+}
+
+void ReadWhole(const QByteArray& path)
+{
+    char buffer[4096];
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd >= 0) {
+        while (::read(fd, buffer, sizeof buffer) > 0) {
+        }
+        ::close(fd);
+    }
+}
+
+void WriteAndRename(const QByteArray& target)
+{
+    static const QByteArray content(150, 'x');
+    const QByteArray temp = target + ".tmp";
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const ssize_t n = ::write(fd, content.constData(), size_t(content.size()));
+    ::close(fd);
+    ::rename(temp.constData(), target.constData());
+}
+
+} // namespace
+
+double RefreshFloor(const TBenchTree& tree, TProjectState state)
+{
+    const TNativeJob job = Prepare(tree, state);
+    const auto start = TClock::now();
+    for (const QByteArray& folder : job.Folders)
+        ListFolder(folder);
+    for (const QByteArray& dump : job.Dumps) {
+        const int fd = ::open(dump.constData(), O_RDONLY);
+        struct stat st
+        {};
+        if (fd >= 0) {
+            ::fstat(fd, &st);
+            ::close(fd);
+        }
+    }
+    ListFolder(job.ProjectFolder);
+    for (size_t d = 0; d < job.Dumps.size(); ++d) {
+        if (job.ProjectOfDump[d] >= 0)
+            ReadWhole(job.Targets[d]);
+    }
+    return Since(start);
+}
+
+double AllFloor(const TBenchTree& tree, TProjectState state)
+{
+    const TNativeJob job = Prepare(tree, state);
+    const auto start = TClock::now();
+    for (size_t d = 0; d < job.Dumps.size(); ++d) {
+        ReadMarker(job.Dumps[d]);
+        if (job.HasMarker[d])
+            WriteAndRename(job.Targets[d]);
+    }
+    for (const QByteArray& orphan : job.Orphans)
+        ::unlink(orphan.constData());
+    return Since(start);
+}
+
+double UpdateFloor(const TBenchTree& tree, TProjectState state)
+{
+    const TNativeJob job = Prepare(tree, state);
+    const auto start = TClock::now();
+    for (size_t d = 0; d < job.Dumps.size(); ++d) {
+        const bool missing = job.ProjectOfDump[d] < 0;
+        if (!missing && !job.Outdated[d])
+            continue;
+        ReadMarker(job.Dumps[d]);
+        if (!job.HasMarker[d])
+            continue;
+        if (!missing)
+            ReadWhole(job.Targets[d]);
+        WriteAndRename(job.Targets[d]);
+    }
+    for (const QByteArray& orphan : job.Orphans)
+        ::unlink(orphan.constData());
+    return Since(start);
+}
