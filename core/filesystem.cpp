@@ -143,8 +143,15 @@ std::vector<TDirEntry> TFileSystem::ListFolder(const QString& folder, bool inclu
                 isFile = S_ISREG(st.st_mode);
             }
         }
-        if (isFolder || isFile)
-            entries.push_back(TDirEntry{QFile::decodeName(n), isFolder});
+        if (!isFolder && !isFile)
+            continue;
+        // A name that is not valid in our encoding decodes lossily, so the decoded text
+        // would name another file or none: such an entry is left out, never matched, read
+        // or deleted.
+        QString name = QFile::decodeName(n);
+        if (QFile::encodeName(name) != QByteArrayView(n))
+            continue;
+        entries.push_back(TDirEntry{std::move(name), isFolder});
     }
     ::closedir(dir);
 

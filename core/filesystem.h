@@ -45,7 +45,8 @@ public:
 
     // The folder's folders and files, sorted by name (upper-cased code unit by code unit,
     // ties by plain code-unit order). Hidden entries (a leading ".") are left out unless
-    // asked for; "." and ".." never appear. A folder that cannot be listed gives nothing.
+    // asked for; "." and ".." never appear, nor names that do not decode faithfully. A
+    // folder that cannot be listed gives nothing.
     virtual std::vector<TDirEntry> ListFolder(const QString& folder, bool includeHidden) const;
 
     virtual bool FolderExists(const QString& path) const;

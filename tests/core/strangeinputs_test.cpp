@@ -1,0 +1,191 @@
+// Inputs far larger or stranger than a camera tree holds: long lines, big project files,
+// odd characters and undecodable bytes in names, thousands of folders of other shapes.
+#include "errors.h"
+#include "filesystem.h"
+#include "fixturetree.h"
+#include "fmaincore.h"
+#include "fwstarttable.h"
+#include "projectfile.h"
+#include "recordingfrontend.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "qtprinters.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A platform root "plat" and a project folder "prj"; cameras take the default start
+// FF810000 and their 64-byte "vx" dumps give FirmSize 0x3F.
+class StrangeInputs : public testing::Test
+{
+protected:
+    StrangeInputs()
+    {
+        tree.MakeFolder(u"prj"_s);
+        core.InitState();
+        core.sFwStart = BuiltInFwStartTable();
+        core.PlatformInfo.PlatformPath = tree.Path(u"plat/"_s);
+        core.PlatformInfo.ProjectPath = tree.Path(u"prj/"_s);
+    }
+
+    void AddDump(const QString& camera, const QString& version) const
+    {
+        tree.WriteFile(u"plat/%1/sub/%2/PRIMARY.BIN"_s.arg(camera, version),
+                       TFixtureTree::Dump(64, "vx"));
+    }
+    QByteArray WorkDir(const QString& camera, const QString& version) const
+    {
+        return tree.Path(u"plat/%1/sub/%2/"_s.arg(camera, version)).toUtf8();
+    }
+    // Creates a folder or file whose name is given as raw bytes, below the tree's root.
+    QByteArray RawPath(const QByteArray& relative) const
+    {
+        return QFile::encodeName(tree.Root()) + '/' + relative;
+    }
+    void MakeRawFile(const QByteArray& relative, const QByteArray& content) const
+    {
+        const int fd = ::open(RawPath(relative).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << relative.toStdString();
+        ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+        ::close(fd);
+    }
+    QByteArray ReadRaw(const QByteArray& relative) const
+    {
+        QByteArray content(256, '\0');
+        const int fd = ::open(RawPath(relative).constData(), O_RDONLY);
+        const ssize_t n = fd < 0 ? 0 : ::read(fd, content.data(), size_t(content.size()));
+        if (fd >= 0)
+            ::close(fd);
+        content.truncate(n < 0 ? 0 : qsizetype(n));
+        return content;
+    }
+
+    QStringList PendingUpdates()
+    {
+        QStringList list;
+        core.GetUpdateList(list);
+        return list;
+    }
+
+    TFixtureTree tree;
+    TRecordingFrontEnd frontEnd;
+    TFileSystem fs;
+    TFMainCore core{frontEnd, fs};
+};
+
+TEST_F(StrangeInputs, TenMegabyteLinesAreKeptOrReplacedWhole)
+{
+    AddDump(u"cam1"_s, u"fw1"_s);
+    AddDump(u"cam2"_s, u"fw1"_s);
+    const QByteArray longText(10 * 1024 * 1024, 'x');
+    const QByteArray tail = "SEGMENT,C,ROM,FF810000,PRIMARY.BIN\r\nSEARCH,FF810000,FF81001F,U,N\r\n"
+                            "XREF\r\n";
+    // cam1: a long line of its own, kept; cam2: a long folder field, replaced.
+    tree.WriteFile(u"prj/cam1_fw1.prj"_s,
+                   "WORKDIR," + WorkDir(u"cam1"_s, u"fw1"_s) + "\r\n" + longText + "\r\n" + tail);
+    tree.WriteFile(u"prj/cam2_fw1.prj"_s, "WORKDIR,/" + longText + "\r\n" + tail);
+
+    core.BTestFolderClick();
+    EXPECT_EQ(PendingUpdates(),
+              (QStringList{u"cam1_fw1 [Firm Size]"_s, u"cam2_fw1 [Work Dir, Firm Size]"_s}));
+    core.BUpdateClick();
+    const QByteArray fixedTail = "SEGMENT,C,ROM,FF810000,PRIMARY.BIN\r\n"
+                                 "SEARCH,FF810000,FF81003F,U,N\r\nXREF\r\n";
+    EXPECT_TRUE(tree.ReadFile(u"prj/cam1_fw1.prj"_s) ==
+                "WORKDIR," + WorkDir(u"cam1"_s, u"fw1"_s) + "\r\n" + longText + "\r\n" + fixedTail)
+        << "the long line is kept byte for byte";
+    EXPECT_EQ(tree.ReadFile(u"prj/cam2_fw1.prj"_s),
+              "WORKDIR," + WorkDir(u"cam2"_s, u"fw1"_s) + "\r\n" + fixedTail);
+}
+
+TEST_F(StrangeInputs, BlanksCommasQuotesAndNonAsciiLettersInNames)
+{
+    const QString cameras[] = {u"cam one"_s, u"cam,two"_s, u"cam \"q\""_s, u"kämera"_s, u"相机"_s};
+    for (const QString& camera : cameras)
+        AddDump(camera, u"v 1.0ß"_s);
+    tree.WriteFile(u"prj/or,phan \"ä\".PRJ"_s, "XREF\r\n");
+
+    core.BTestFolderClick();
+    ASSERT_TRUE(frontEnd.Buttons.value(TButton::CreateAll));
+    core.BCreateAllClick();
+    EXPECT_TRUE(frontEnd.Log.contains(u"Files Total    : 6"_s))
+        << frontEnd.Log.join(u'\n').toStdString();
+    EXPECT_TRUE(frontEnd.Log.contains(u"Files OK       : 6"_s));
+    QStringList expected;
+    for (const QString& camera : cameras) {
+        const QString name = camera + u"_v 1.0ß.prj"_s;
+        expected.append(name);
+        EXPECT_EQ(DecodeProjectText(tree.ReadFile(u"prj/"_s + name)).Lines.front(),
+                  u"WORKDIR,"_s + QString::fromUtf8(WorkDir(camera, u"v 1.0ß"_s)));
+    }
+    expected.sort();
+    QStringList listed = QDir(tree.Path(u"prj"_s)).entryList(QDir::Files | QDir::Hidden);
+    listed.sort();
+    EXPECT_EQ(listed, expected) << "the orphan went, nothing else appeared";
+
+    // The comma cuts the folder field short, so that file never reads as current.
+    core.BTestFolderClick();
+    EXPECT_EQ(PendingUpdates(), QStringList{u"cam,two_v 1.0ß [Work Dir]"_s});
+}
+
+TEST_F(StrangeInputs, NamesThatDoNotDecodeAreLeftAlone)
+{
+    // "cam\xEF\xBF\xBD" is the replacement character, which an undecodable byte turns into.
+    tree.WriteFile(u"plat/cam\uFFFD/sub/fw1/PRIMARY.BIN"_s, TFixtureTree::Dump(64, "vx"));
+    ASSERT_EQ(::mkdir(RawPath("plat/bad\xFF").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(RawPath("plat/bad\xFF/sub").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(RawPath("plat/bad\xFF/sub/fw1").constData(), 0755), 0);
+    MakeRawFile("plat/bad\xFF/sub/fw1/PRIMARY.BIN", TFixtureTree::Dump(64, "vx"));
+    ASSERT_EQ(::mkdir(RawPath("plat/cam\xEF\xBF\xBD/sub/v\xFE").constData(), 0755), 0);
+    MakeRawFile("plat/cam\xEF\xBF\xBD/sub/v\xFE/PRIMARY.BIN", TFixtureTree::Dump(64, "vx"));
+    // Would decode to the same name as the file of the good camera, or be an orphan.
+    MakeRawFile("prj/cam\xFF_fw1.prj", "not ours\r\n");
+    MakeRawFile("prj/x\xFE.prj", "not ours either\r\n");
+
+    core.BTestFolderClick();
+    ASSERT_EQ(core.PlatformList.size(), 1u) << frontEnd.Log.join(u'\n').toStdString();
+    EXPECT_EQ(core.PlatformList.front().PrjFN, u"cam\uFFFD_fw1.prj"_s);
+    EXPECT_FALSE(core.PlatformList.front().ExistPrjFN);
+
+    core.BCreateAllClick();
+    EXPECT_TRUE(frontEnd.Log.contains(u"Files Total    : 1"_s))
+        << frontEnd.Log.join(u'\n').toStdString();
+    EXPECT_TRUE(frontEnd.Log.contains(u"Files OK       : 1"_s));
+    EXPECT_EQ(ReadRaw("prj/cam\xFF_fw1.prj"), "not ours\r\n");
+    EXPECT_EQ(ReadRaw("prj/x\xFE.prj"), "not ours either\r\n");
+    EXPECT_TRUE(tree.Exists(u"prj/cam\uFFFD_fw1.prj"_s));
+}
+
+TEST_F(StrangeInputs, TenThousandFoldersOfOtherShapesAreNotEnteredOrSkipped)
+{
+    AddDump(u"A"_s, u"fw1"_s);
+    AddDump(u"B"_s, u"fw1"_s);
+    // Made with plain system calls: Qt's path helpers would take most of the test's time.
+    for (const char* parent : {"plat/A", "plat/A/sub", "plat/B/sub/fw1", "plat/C"})
+        ASSERT_TRUE(QDir().mkpath(tree.Path(QString::fromLatin1(parent))));
+    const char* const shapes[] = {
+        "plat/A/other%1",        // beside "sub", never entered
+        "plat/A/sub/empty%1",    // a version folder without dump
+        "plat/B/sub/fw1/deep%1", // deeper than a version folder
+        "plat/C/x%1sub",         // ends in "sub" but holds nothing of the right shape
+    };
+    for (int i = 0; i < 10000; ++i) {
+        const QString relative = QString::fromLatin1(shapes[i % 4]).arg(i);
+        ASSERT_EQ(::mkdir(QFile::encodeName(tree.Path(relative)).constData(), 0755), 0);
+    }
+    core.BTestFolderClick();
+    ASSERT_EQ(core.PlatformList.size(), 2u);
+    EXPECT_EQ(core.PlatformList[0].PrjFN, u"A_fw1.prj"_s);
+    EXPECT_EQ(core.PlatformList[1].PrjFN, u"B_fw1.prj"_s);
+}
+
+} // namespace
