@@ -1,6 +1,7 @@
 #include "benchtree.h"
 
 #include "fwstarttable.h"
+#include "parallelremove.h"
 #include "paths.h"
 #include "projectfile.h"
 
@@ -24,19 +25,6 @@ void Die(const char* what, const QString& path)
     std::exit(1);
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
-        Die("write", path);
-    ::close(fd);
-}
-
-bool HasMarker(int dump)
-{
-    return dump % 20 != 19;
-}
-
 } // namespace
 
 const char* StateName(TProjectState state)
@@ -57,6 +45,12 @@ TBenchTree::TBenchTree(const QString& base, int dumps)
       m_projects(base + QStringLiteral("/projects/")), m_dumps(dumps)
 {
     Generate();
+}
+
+TBenchTree::~TBenchTree()
+{
+    RemoveTreeInParallel(m_platform);
+    RemoveTreeInParallel(m_projects);
 }
 
 void TBenchTree::Generate()
@@ -95,7 +89,7 @@ void TBenchTree::Generate()
         const QString workDir = dumpPath.left(dumpPath.lastIndexOf(kPathSep) + 1);
         const qint64 start = ReadFwStartStrict(table, FindFwStartIndex(table, name));
         const qint64 end = start + kDumpSize - 1;
-        m_upToDate.push_back({name, EncodeProjectText(FreshProjectLines(workDir, start, end))});
+        m_upToDate.push_back({name, EncodeProjectText(FreshProjectLines(workDir, start, end)), d});
 
         TProjectFile changed = m_upToDate.back();
         if (d % 10 == 3) {
@@ -120,7 +114,7 @@ void TBenchTree::Generate()
         EncodeProjectText(FreshProjectLines(QStringLiteral("/gone/"), 0xFF810000, 0xFFC10000));
     for (int o = 0; o < m_dumps / 20; ++o) {
         m_outdated.push_back(
-            {QString::asprintf("orphan%05d_v1.prj", o), orphanContent, false, true});
+            {QString::asprintf("orphan%05d_v1.prj", o), orphanContent, -1, false, true});
     }
 }
 
@@ -169,14 +163,30 @@ const std::vector<TBenchTree::TProjectFile>& TBenchTree::Files(TProjectState sta
 
 void TBenchTree::SetState(TProjectState state)
 {
+    if (m_stateValid && m_state == state)
+        return;
     const QByteArray folder = QFile::encodeName(m_projects);
-    if (DIR* dir = ::opendir(folder.constData())) {
-        while (const dirent* e = ::readdir(dir)) {
-            if (e->d_name[0] != '.')
-                ::unlinkat(::dirfd(dir), e->d_name, 0);
-        }
-        ::closedir(dir);
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        Die("list", m_projects);
+    const int dirFd = ::dirfd(dir);
+    std::vector<QByteArray> old;
+    while (const dirent* e = ::readdir(dir)) {
+        const char* n = e->d_name;
+        if (!(n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))))
+            old.emplace_back(n);
     }
-    for (const TProjectFile& file : Files(state))
-        WriteBytes(m_projects + file.Name, file.Content);
+    if (!UnlinkInParallel(dirFd, old, 0))
+        Die("delete in", m_projects);
+    for (const TProjectFile& file : Files(state)) {
+        const QByteArray name = QFile::encodeName(file.Name);
+        const int fd = ::openat(dirFd, name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, file.Content.constData(), size_t(file.Content.size())) !=
+                          file.Content.size())
+            Die("write", m_projects + file.Name);
+        ::close(fd);
+    }
+    ::closedir(dir);
+    m_state = state;
+    m_stateValid = true;
 }

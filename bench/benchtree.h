@@ -22,22 +22,31 @@ class TBenchTree
 {
 public:
     TBenchTree(const QString& base, int dumps);
+    ~TBenchTree();
+    TBenchTree(const TBenchTree&) = delete;
+    TBenchTree& operator=(const TBenchTree&) = delete;
 
     QString PlatformPath() const { return m_platform; } // with trailing separator
     QString ProjectPath() const { return m_projects; }  // with trailing separator
     int Dumps() const { return m_dumps; }
 
-    // Empties the project folder and fills it for the state.
+    // Empties the project folder and fills it for the state. Every file is written anew, so
+    // each timed run, the tool's and the floor's, starts from files of the same age; only
+    // when the folder holds the state as written and has just been read is it left alone.
     void SetState(TProjectState state);
+    // Tells that the project folder may have changed since the last SetState.
+    void Touch() { m_stateValid = false; }
 
     // What the floors need: every camera, sub and dump, and the project files of a state.
     QStringList CameraFolders() const;
     QStringList DumpPaths() const;
     QStringList ProjectNames() const; // the project file name of every dump, in dump order
+    static bool HasMarker(int dump) { return dump % 20 != 19; }
     struct TProjectFile
     {
         QString Name;
         QByteArray Content;
+        int Dump = -1;         // the dump it belongs to; -1 for an orphan
         bool Outdated = false; // differs from what the writer would make
         bool Orphan = false;
     };
@@ -45,11 +54,12 @@ public:
 
 private:
     void Generate();
-    QByteArray FreshBytes(int index) const;
 
     QString m_platform;
     QString m_projects;
     int m_dumps;
+    TProjectState m_state = TProjectState::Empty;
+    bool m_stateValid = false;
     QStringList m_cameras;
     QStringList m_versions;
     std::vector<TProjectFile> m_upToDate;

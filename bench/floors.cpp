@@ -25,6 +25,7 @@ struct TNativeJob
     std::vector<QByteArray> Dumps;
     std::vector<bool> HasMarker;
     std::vector<QByteArray> Targets; // project file of each dump
+    std::vector<QByteArray> Fresh;   // what the writer puts into it; empty without marker
     std::vector<int> ProjectOfDump;  // index into the state's files, or -1
     std::vector<bool> Outdated;      // per dump
     std::vector<QByteArray> Orphans;
@@ -40,6 +41,10 @@ TNativeJob Prepare(const TBenchTree& tree, TProjectState state)
         job.Folders.push_back(QFile::encodeName(camera + QStringLiteral("/sub")));
     }
     const auto& files = tree.Files(state);
+    const auto& fresh = tree.Files(TProjectState::UpToDate);
+    job.Fresh.resize(size_t(tree.Dumps()));
+    for (const TBenchTree::TProjectFile& file : fresh)
+        job.Fresh[size_t(file.Dump)] = file.Content;
     QHash<QString, int> byName;
     for (int i = 0; i < int(files.size()); ++i) {
         if (files[size_t(i)].Orphan)
@@ -51,7 +56,7 @@ TNativeJob Prepare(const TBenchTree& tree, TProjectState state)
     const QStringList names = tree.ProjectNames();
     for (int d = 0; d < dumps.size(); ++d) {
         job.Dumps.push_back(QFile::encodeName(dumps[d]));
-        job.HasMarker.push_back(d % 20 != 19);
+        job.HasMarker.push_back(TBenchTree::HasMarker(d));
         job.Targets.push_back(QFile::encodeName(tree.ProjectPath() + names[d]));
         const int file = byName.value(names[d], -1);
         job.ProjectOfDump.push_back(file);
@@ -91,9 +96,9 @@ void ReadWhole(const QByteArray& path)
     }
 }
 
-void WriteAndRename(const QByteArray& target)
+// The same bytes as the writer's, so that both leave the folder alike.
+void WriteAndRename(const QByteArray& target, const QByteArray& content)
 {
-    static const QByteArray content(150, 'x');
     const QByteArray temp = target + ".tmp";
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0)
@@ -135,7 +140,7 @@ double AllFloor(const TBenchTree& tree, TProjectState state)
     for (size_t d = 0; d < job.Dumps.size(); ++d) {
         ReadMarker(job.Dumps[d]);
         if (job.HasMarker[d])
-            WriteAndRename(job.Targets[d]);
+            WriteAndRename(job.Targets[d], job.Fresh[d]);
     }
     for (const QByteArray& orphan : job.Orphans)
         ::unlink(orphan.constData());
@@ -155,7 +160,7 @@ double UpdateFloor(const TBenchTree& tree, TProjectState state)
             continue;
         if (!missing)
             ReadWhole(job.Targets[d]);
-        WriteAndRename(job.Targets[d]);
+        WriteAndRename(job.Targets[d], job.Fresh[d]);
     }
     for (const QByteArray& orphan : job.Orphans)
         ::unlink(orphan.constData());

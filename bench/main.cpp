@@ -10,6 +10,7 @@
 #include "tfmain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -22,6 +23,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -36,6 +38,10 @@ enum class TOperation
     All,
     Update,
 };
+
+constexpr TOperation kOperations[] = {TOperation::Refresh, TOperation::All, TOperation::Update};
+constexpr TProjectState kStates[] = {TProjectState::Empty, TProjectState::UpToDate,
+                                     TProjectState::Outdated};
 
 const char* OperationName(TOperation op)
 {
@@ -52,6 +58,8 @@ const char* OperationName(TOperation op)
 
 double Median(std::vector<double> samples)
 {
+    if (samples.empty())
+        return 0;
     std::sort(samples.begin(), samples.end());
     const size_t n = samples.size();
     return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
@@ -63,6 +71,53 @@ double Seconds(const std::function<void()>& job)
     job();
     return std::chrono::duration<double>(TClock::now() - start).count();
 }
+
+// CPU seconds of this process and of its waited-for children so far.
+double CpuSeconds()
+{
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        struct rusage usage
+        {};
+        ::getrusage(who, &usage);
+        total += double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 +
+                 double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+// Peak resident memory of this process since the last reset, in MiB; the reset lets each
+// timed job report its own peak.
+void ResetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double PeakMemoryMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Where the wall-clock time of one size goes.
+struct TPhases
+{
+    double Generate = 0;
+    double SetState = 0;
+    double Tool = 0;
+    double Floor = 0;
+    double Log = 0;
+    double Companion = 0;
+    double Cleanup = 0;
+};
 
 // One run of an operation through the core, as the window would do it.
 double TimeOperation(const TBenchTree& tree, TOperation op, QStringList* report = nullptr)
@@ -99,6 +154,12 @@ double TimeFloor(const TBenchTree& tree, TOperation op, TProjectState state)
     return UpdateFloor(tree, state);
 }
 
+// Whether the job changes the project folder; the folder needs no rewriting after the others.
+bool Writes(TOperation op, TProjectState state)
+{
+    return op == TOperation::All || (op == TOperation::Update && state != TProjectState::UpToDate);
+}
+
 struct TRow
 {
     double Median = 0;
@@ -106,23 +167,22 @@ struct TRow
     double Ratio() const { return Floor > 0 ? Median / Floor : 0; }
 };
 
-// Peak resident memory of the companion running "Update" on the tree, in MiB.
-double CompanionPeakMiB(const TBenchTree& tree, const QString& iniFile)
+// Peak resident memory of the companion on the tree as it stands, in MiB.
+double CompanionPeakMiB(const TBenchTree& tree, const QString& iniFile, const char* batch)
 {
     const QByteArray cli = QFile::encodeName(QCoreApplication::applicationDirPath() +
                                              QStringLiteral("/plexu-projects-cli"));
     const QByteArray settings = QFile::encodeName(iniFile);
     const QByteArray platform = QFile::encodeName(tree.PlatformPath());
     const QByteArray projects = QFile::encodeName(tree.ProjectPath());
-    std::vector<char*> argv{const_cast<char*>(cli.constData()),
-                            const_cast<char*>("--settings"),
-                            const_cast<char*>(settings.constData()),
-                            const_cast<char*>("--platform"),
-                            const_cast<char*>(platform.constData()),
-                            const_cast<char*>("--projects"),
-                            const_cast<char*>(projects.constData()),
-                            const_cast<char*>("--update"),
-                            nullptr};
+    std::vector<char*> argv{
+        const_cast<char*>(cli.constData()),      const_cast<char*>("--settings"),
+        const_cast<char*>(settings.constData()), const_cast<char*>("--platform"),
+        const_cast<char*>(platform.constData()), const_cast<char*>("--projects"),
+        const_cast<char*>(projects.constData())};
+    if (batch)
+        argv.push_back(const_cast<char*>(batch));
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -140,43 +200,88 @@ double CompanionPeakMiB(const TBenchTree& tree, const QString& iniFile)
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+struct TOptions
+{
+    std::vector<int> Sizes{10000};
+    int Runs = 0;
+    std::vector<TProjectState> States{std::begin(kStates), std::end(kStates)};
+    std::vector<TOperation> Jobs{std::begin(kOperations), std::end(kOperations)};
+    QString Folder; // where the temporary tree goes; the system's temporary folder if empty
+};
+
 struct TSizeFigures
 {
     int Dumps = 0;
+    bool HaveOutdated[3] = {false, false, false};
     TRow Outdated[3];
     double PerDumpMicros[3] = {0, 0, 0};
 };
 
-TSizeFigures RunSize(int dumps, int runs)
+template <typename T> bool Contains(const std::vector<T>& list, T value)
 {
-    QTemporaryDir base;
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// Appends the refresh report to a shown window's log and lets it paint, as a user sees it.
+double TimeWindowLog(const QString& folder, const QStringList& report)
+{
+    TFileSystem fileSystem;
+    TFMain window(folder + QStringLiteral("/bench-window"), fileSystem);
+    window.show();
+    QApplication::processEvents();
+    return Seconds([&] {
+        for (const QString& line : report)
+            window.AppendLog(line);
+        window.FlushLog();
+        QApplication::processEvents();
+    });
+}
+
+TSizeFigures RunSize(int dumps, int runs, const TOptions& options)
+{
+    const double cpuAtStart = CpuSeconds();
+    const auto wallAtStart = TClock::now();
+    TPhases phases;
+    auto base = std::make_unique<QTemporaryDir>(
+        options.Folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/plexu-bench-XXXXXX")
+                                 : options.Folder + QStringLiteral("/plexu-bench-XXXXXX"));
     std::printf("\n== %d dumps (%d runs each, medians) ==\n", dumps, runs);
-    TBenchTree* treePtr = nullptr;
-    const double generation = Seconds([&] { treePtr = new TBenchTree(base.path(), dumps); });
-    std::unique_ptr<TBenchTree> tree(treePtr);
-    std::printf("generated in %.1f s\n", generation);
-    std::printf("%-11s %-8s %11s %11s %7s %9s\n", "state", "job", "time ms", "floor ms", "ratio",
-                "us/dump");
+    std::unique_ptr<TBenchTree> tree;
+    phases.Generate = Seconds([&] { tree = std::make_unique<TBenchTree>(base->path(), dumps); });
+    std::printf("generated in %.1f s below %s\n", phases.Generate, qPrintable(base->path()));
+    std::printf("%-11s %-8s %10s %10s %6s %8s %8s\n", "state", "job", "time ms", "floor ms",
+                "ratio", "us/dump", "peak MiB");
 
     TSizeFigures figures;
     figures.Dumps = dumps;
     double emptyRefresh = 0;
-    for (TProjectState state :
-         {TProjectState::Empty, TProjectState::UpToDate, TProjectState::Outdated}) {
-        for (TOperation op : {TOperation::Refresh, TOperation::All, TOperation::Update}) {
+    for (TProjectState state : options.States) {
+        for (TOperation op : options.Jobs) {
             std::vector<double> times;
             std::vector<double> floors;
+            double peak = 0;
             for (int r = 0; r < runs; ++r) {
-                tree->SetState(state);
+                phases.SetState += Seconds([&] { tree->SetState(state); });
+                ResetPeakMemory();
                 times.push_back(TimeOperation(*tree, op));
-                tree->SetState(state);
+                peak = std::max(peak, PeakMemoryMiB());
+                phases.Tool += times.back();
+                if (Writes(op, state))
+                    tree->Touch();
+                phases.SetState += Seconds([&] { tree->SetState(state); });
                 floors.push_back(TimeFloor(*tree, op, state));
+                phases.Floor += floors.back();
+                if (Writes(op, state))
+                    tree->Touch();
             }
-            TRow row{Median(times), Median(floors)};
+            const TRow row{Median(times), Median(floors)};
             const double perDump = row.Median * 1e6 / dumps;
-            std::printf("%-11s %-8s %11.1f %11.1f %7.2f %9.2f\n", StateName(state),
-                        OperationName(op), row.Median * 1e3, row.Floor * 1e3, row.Ratio(), perDump);
+            std::printf("%-11s %-8s %10.1f %10.1f %6.2f %8.2f %8.1f\n", StateName(state),
+                        OperationName(op), row.Median * 1e3, row.Floor * 1e3, row.Ratio(), perDump,
+                        peak);
+            std::fflush(stdout);
             if (state == TProjectState::Outdated) {
+                figures.HaveOutdated[int(op)] = true;
                 figures.Outdated[int(op)] = row;
                 figures.PerDumpMicros[int(op)] = perDump;
             }
@@ -185,41 +290,114 @@ TSizeFigures RunSize(int dumps, int runs)
         }
     }
 
-    // The report of a refresh over an empty project folder, into the window and into a list.
-    tree->SetState(TProjectState::Empty);
-    QStringList report;
-    TimeOperation(*tree, TOperation::Refresh, &report);
-    std::vector<double> windowTimes;
-    std::vector<double> listTimes;
-    TFileSystem fileSystem;
-    for (int r = 0; r < runs; ++r) {
-        TFMain window(base.path() + QStringLiteral("/bench-window"), fileSystem);
-        windowTimes.push_back(Seconds([&] {
-            for (const QString& line : std::as_const(report))
-                window.AppendLog(line);
-            window.FlushLog();
-        }));
-        QStringList list;
-        listTimes.push_back(Seconds([&] {
-            for (const QString& line : std::as_const(report))
-                list.append(line);
-        }));
-    }
-    std::printf("log append of %lld lines: window %.1f ms, string list %.1f ms, the refresh that "
-                "made them %.1f ms\n",
-                static_cast<long long>(report.size()), Median(windowTimes) * 1e3,
-                Median(listTimes) * 1e3, emptyRefresh * 1e3);
+    // The report of a refresh over an empty project folder (every dump listed twice), into
+    // the window and into a list.
+    phases.Log = Seconds([&] {
+        tree->SetState(TProjectState::Empty);
+        QStringList report;
+        const double refresh = TimeOperation(*tree, TOperation::Refresh, &report);
+        if (emptyRefresh == 0)
+            emptyRefresh = refresh;
+        std::vector<double> windowTimes;
+        std::vector<double> listTimes;
+        for (int r = 0; r < runs; ++r) {
+            windowTimes.push_back(TimeWindowLog(base->path(), report));
+            QStringList list;
+            listTimes.push_back(Seconds([&] {
+                for (const QString& line : std::as_const(report))
+                    list.append(line);
+            }));
+        }
+        std::printf("log append of %lld lines: window %.1f ms, string list %.1f ms, the refresh "
+                    "that made them %.1f ms\n",
+                    static_cast<long long>(report.size()), Median(windowTimes) * 1e3,
+                    Median(listTimes) * 1e3, emptyRefresh * 1e3);
+    });
 
-    tree->SetState(TProjectState::Outdated);
-    std::printf("companion peak memory (update, outdated): %.1f MiB\n",
-                CompanionPeakMiB(*tree, base.path() + QStringLiteral("/bench.ini")));
+    // The largest report (refresh over an empty folder) and a batch that writes and deletes.
+    phases.Companion = Seconds([&] {
+        const QString ini = base->path() + QStringLiteral("/bench.ini");
+        tree->SetState(TProjectState::Empty);
+        const double report = CompanionPeakMiB(*tree, ini, nullptr);
+        tree->SetState(TProjectState::Outdated);
+        const double update = CompanionPeakMiB(*tree, ini, "--update");
+        tree->Touch();
+        std::printf("companion peak memory: refresh (empty) %.1f MiB, update (outdated) %.1f "
+                    "MiB\n",
+                    report, update);
+    });
+
+    phases.Cleanup = Seconds([&] {
+        tree.reset();
+        base.reset();
+    });
+    const double wall = std::chrono::duration<double>(TClock::now() - wallAtStart).count();
+    std::printf("wall %.1f s, cpu %.1f s: generation %.1f, setting states %.1f, tool %.1f, "
+                "floors %.1f, log %.1f, companion %.1f, clean-up %.1f\n",
+                wall, CpuSeconds() - cpuAtStart, phases.Generate, phases.SetState, phases.Tool,
+                phases.Floor, phases.Log, phases.Companion, phases.Cleanup);
+    std::fflush(stdout);
     return figures;
 }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: plexu-projects-bench [--dumps N[,N...]] [--runs R]\n");
+    std::fprintf(stderr,
+                 "usage: plexu-projects-bench [--dumps N[,N...]] [--runs R] [--dir FOLDER]\n"
+                 "                            [--states empty,up-to-date,outdated]\n"
+                 "                            [--jobs refresh,all,update]\n");
     return 2;
+}
+
+bool ParseOptions(const QStringList& args, TOptions& options)
+{
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (i + 1 >= args.size())
+            return false;
+        const QString value = args[++i];
+        if (arg == QStringLiteral("--dumps")) {
+            options.Sizes.clear();
+            for (const QString& n : value.split(u',')) {
+                bool ok = false;
+                options.Sizes.push_back(n.toInt(&ok));
+                if (!ok || options.Sizes.back() <= 0)
+                    return false;
+            }
+        } else if (arg == QStringLiteral("--runs")) {
+            bool ok = false;
+            options.Runs = value.toInt(&ok);
+            if (!ok || options.Runs <= 0)
+                return false;
+        } else if (arg == QStringLiteral("--dir")) {
+            options.Folder = value;
+        } else if (arg == QStringLiteral("--states")) {
+            options.States.clear();
+            for (const QString& name : value.split(u',')) {
+                const auto it =
+                    std::find_if(std::begin(kStates), std::end(kStates), [&name](TProjectState s) {
+                        return name == QLatin1StringView(StateName(s));
+                    });
+                if (it == std::end(kStates))
+                    return false;
+                options.States.push_back(*it);
+            }
+        } else if (arg == QStringLiteral("--jobs")) {
+            options.Jobs.clear();
+            for (const QString& name : value.split(u',')) {
+                const auto it = std::find_if(
+                    std::begin(kOperations), std::end(kOperations), [&name](TOperation op) {
+                        return name == QLatin1StringView(OperationName(op));
+                    });
+                if (it == std::end(kOperations))
+                    return false;
+                options.Jobs.push_back(*it);
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -230,37 +408,32 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    std::vector<int> sizes{10000};
-    int runs = 0;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i] == QStringLiteral("--dumps") && i + 1 < args.size()) {
-            sizes.clear();
-            for (const QString& n : args[++i].split(u',')) {
-                bool ok = false;
-                sizes.push_back(n.toInt(&ok));
-                if (!ok || sizes.back() <= 0)
-                    return Usage();
-            }
-        } else if (args[i] == QStringLiteral("--runs") && i + 1 < args.size()) {
-            bool ok = false;
-            runs = args[++i].toInt(&ok);
-            if (!ok || runs <= 0)
-                return Usage();
-        } else {
-            return Usage();
-        }
-    }
+    TOptions options;
+    if (!ParseOptions(app.arguments(), options))
+        return Usage();
 
     std::vector<TSizeFigures> all;
-    for (int dumps : sizes)
-        all.push_back(RunSize(dumps, runs > 0 ? runs : dumps <= 10000 ? 5 : 3));
+    for (int dumps : options.Sizes) {
+        const int runs = options.Runs > 0 ? options.Runs : dumps <= 10000 ? 5 : 3;
+        all.push_back(RunSize(dumps, runs, options));
+    }
 
     if (all.size() > 1) {
-        std::printf("\nscaling (us per dump, outdated state):\n");
-        for (const TSizeFigures& f : all)
-            std::printf("%8d dumps: refresh %.2f  all %.2f  update %.2f\n", f.Dumps,
-                        f.PerDumpMicros[0], f.PerDumpMicros[1], f.PerDumpMicros[2]);
+        const TSizeFigures& first = all.front();
+        std::printf("\nscaling (us per dump, outdated state; in brackets against %d dumps):\n",
+                    first.Dumps);
+        for (const TSizeFigures& f : all) {
+            std::printf("%8d dumps:", f.Dumps);
+            for (TOperation op : kOperations) {
+                const int i = int(op);
+                if (!f.HaveOutdated[i])
+                    continue;
+                std::printf("  %s %.2f (%.2f)", OperationName(op), f.PerDumpMicros[i],
+                            first.PerDumpMicros[i] > 0 ? f.PerDumpMicros[i] / first.PerDumpMicros[i]
+                                                       : 0);
+            }
+            std::printf("\n");
+        }
     }
     const TSizeFigures& last = all.back();
     std::printf("ratios: refresh=%.2f all=%.2f update=%.2f\n", last.Outdated[0].Ratio(),
