@@ -8,6 +8,7 @@
 #include "textrules.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <SimpleIni.h>
 
@@ -35,9 +36,18 @@ public:
     }
 };
 
+// QString::fromUtf8 drops a leading byte-order mark, which inside a value is text: dropping
+// it could bare a blank that the next reading trims, so the value would change again.
+QString DecodeUtf8(const char* text)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text));
+}
+
 QString ReadValue(const TIniFile& ini, const char* section, const char* key)
 {
-    QString value = QString::fromUtf8(ini.GetValue(section, key, ""));
+    QString value = DecodeUtf8(ini.GetValue(section, key, ""));
     if (value.size() > kMaxValueLength) {
         value.truncate(kMaxValueLength);
         // Never leave half a character behind.
@@ -98,7 +108,7 @@ void ReadSettings(TFMainCore& core)
     if (!keys.empty()) {
         core.sFwStart.clear();
         for (const CSimpleIniA::Entry& key : keys)
-            core.sFwStart.append(QString::fromUtf8(key.pItem) + u'=' +
+            core.sFwStart.append(DecodeUtf8(key.pItem) + u'=' +
                                  ReadValue(ini, kFwStartSection, key.pItem));
     }
     core.NormalizeFwStartTable();

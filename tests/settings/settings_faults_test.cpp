@@ -188,4 +188,23 @@ TEST(SettingsLarge, TenThousandTableEntriesReadWriteAndMatch)
     EXPECT_EQ(next.sFwStart, expected);
 }
 
+TEST(SettingsStrange, ValueThatBeginsWithAByteOrderMarkSurvivesRestarts)
+{
+    // Dropping the mark would bare the blank behind it, which the next start trims away.
+    TFixtureTree tree;
+    TRecordingFrontEnd frontEnd;
+    TFileSystem fs;
+    tree.WriteFile(u"plexu-projects.ini"_s,
+                   "[FMain]\nPlatformPath=\xEF\xBB\xBF b\n[FW_START]\n\xEF\xBB\xBF x=\n");
+    for (int start = 0; start < 3; ++start) {
+        TFMainCore core{frontEnd, fs};
+        core.InitState();
+        core.IniFileName = tree.Path(u"plexu-projects.ini"_s);
+        ReadSettings(core);
+        EXPECT_EQ(core.PlatformInfo.PlatformPath, u"\uFEFF b"_s) << "start " << start;
+        EXPECT_EQ(core.sFwStart, QStringList{u"\uFEFF x="_s}) << "start " << start;
+        WriteSettings(core);
+    }
+}
+
 } // namespace
