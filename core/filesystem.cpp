@@ -63,10 +63,14 @@ bool ListingOrderLess(const QString& a, const QString& b)
     return QStringView(a).compare(QStringView(b), Qt::CaseSensitive) < 0;
 }
 
-TReadFile::TReadFile(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
+TReadFile::TReadFile(int fd, QString path, qint64 knownSize)
+    : m_fd(fd), m_path(std::move(path)), m_size(knownSize)
+{
+}
 
 TReadFile::TReadFile(TReadFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path))
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)),
+      m_size(std::exchange(other.m_size, -1))
 {
 }
 
@@ -77,6 +81,7 @@ TReadFile& TReadFile::operator=(TReadFile&& other) noexcept
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
         m_path = std::move(other.m_path);
+        m_size = std::exchange(other.m_size, -1);
     }
     return *this;
 }
@@ -89,6 +94,8 @@ TReadFile::~TReadFile()
 
 qint64 TReadFile::Size() const
 {
+    if (m_size >= 0)
+        return m_size;
     struct stat st{};
     if (::fstat(m_fd, &st) != 0)
         throw TFileOpenError(QStringLiteral("Cannot read the size of \"%1\": %2")
@@ -200,7 +207,8 @@ TReadFile TFileSystem::OpenIfFile(const QString& path) const
         ::close(fd);
         return TReadFile();
     }
-    return TReadFile(fd, path);
+    // The scan asks for the size right away; this saves it a second fstat per dump.
+    return TReadFile(fd, path, st.st_size);
 }
 
 QByteArray TFileSystem::ReadAll(const QString& path) const
@@ -214,17 +222,33 @@ QByteArray TFileSystem::ReadAll(const QString& path) const
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw TFileOpenError(QStringLiteral("Cannot open file \"%1\". It is not a regular file.")
                                  .arg(path));
+    const qint64 expected = st.st_size;
     QByteArray content;
-    qint64 expected = st.st_size;
-    content.resize(expected);
-    qint64 got = file.ReadAt(0, content.data(), expected);
-    // The file may grow or shrink while it is read; take what is there.
-    while (got == qint64(content.size())) {
-        content.resize(content.size() + 65536);
-        const qint64 more = file.ReadAt(got, content.data() + got, 65536);
-        got += more;
-        if (more == 0)
+    // Room for a byte more than the size, so that a file read whole in one call is known to
+    // have ended without a further call that reads nothing.
+    content.resize(expected + 1);
+    qint64 got = 0;
+    while (true) {
+        const ssize_t n =
+            ::pread(fd, content.data() + got, size_t(content.size() - got), off_t(got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw TFileOpenError(
+                QStringLiteral("Cannot read \"%1\": %2").arg(path, SystemReason(errno)));
+        }
+        if (n == 0)
             break;
+        got += n;
+        if (got < content.size()) {
+            // A short read up to the size seen at opening is the end; one before it may
+            // not be.
+            if (got >= expected)
+                break;
+            continue;
+        }
+        // The file grew while it was read; take what is there.
+        content.resize(content.size() + 65536);
     }
     content.resize(got);
     return content;

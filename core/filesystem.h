@@ -19,7 +19,8 @@ class TReadFile
 {
 public:
     TReadFile() = default;
-    explicit TReadFile(int fd, QString path);
+    // knownSize: the size the opener has just read from the descriptor, or -1.
+    explicit TReadFile(int fd, QString path, qint64 knownSize = -1);
     TReadFile(TReadFile&& other) noexcept;
     TReadFile& operator=(TReadFile&& other) noexcept;
     TReadFile(const TReadFile&) = delete;
@@ -27,6 +28,7 @@ public:
     ~TReadFile();
 
     bool IsOpen() const { return m_fd >= 0; }
+    // The size as it was when the file was opened, when the opener read it then.
     qint64 Size() const;
     // Reads up to len bytes at offset; returns how many were read (short at the end).
     qint64 ReadAt(qint64 offset, char* buffer, qint64 len) const;
@@ -34,6 +36,7 @@ public:
 private:
     int m_fd = -1;
     QString m_path;
+    qint64 m_size = -1;
 };
 
 // The file-system operations the core uses. The real one talks to the operating system;
