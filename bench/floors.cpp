@@ -3,20 +3,12 @@
 #include <QFile>
 #include <QHash>
 
-#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-using TClock = std::chrono::steady_clock;
-
-double Since(TClock::time_point start)
-{
-    return std::chrono::duration<double>(TClock::now() - start).count();
-}
 
 // Everything the floors touch, turned into native paths before the clock starts.
 struct TNativeJob
@@ -85,12 +77,14 @@ void ReadMarker(const QByteArray& dump)
     }
 }
 
+// A read that comes back short has reached the end of a local file: no further call is
+// needed to hear it.
 void ReadWhole(const QByteArray& path)
 {
-    char buffer[4096];
+    char buffer[65536];
     const int fd = ::open(path.constData(), O_RDONLY);
     if (fd >= 0) {
-        while (::read(fd, buffer, sizeof buffer) > 0) {
+        while (::read(fd, buffer, sizeof buffer) == ssize_t(sizeof buffer)) {
         }
         ::close(fd);
     }
@@ -110,10 +104,10 @@ void WriteAndRename(const QByteArray& target, const QByteArray& content)
 
 } // namespace
 
-double RefreshFloor(const TBenchTree& tree, TProjectState state)
+TTiming RefreshFloor(const TBenchTree& tree, TProjectState state)
 {
     const TNativeJob job = Prepare(tree, state);
-    const auto start = TClock::now();
+    const TStopwatch watch;
     for (const QByteArray& folder : job.Folders)
         ListFolder(folder);
     for (const QByteArray& dump : job.Dumps) {
@@ -130,13 +124,13 @@ double RefreshFloor(const TBenchTree& tree, TProjectState state)
         if (job.ProjectOfDump[d] >= 0)
             ReadWhole(job.Targets[d]);
     }
-    return Since(start);
+    return watch.Elapsed();
 }
 
-double AllFloor(const TBenchTree& tree, TProjectState state)
+TTiming AllFloor(const TBenchTree& tree, TProjectState state)
 {
     const TNativeJob job = Prepare(tree, state);
-    const auto start = TClock::now();
+    const TStopwatch watch;
     for (size_t d = 0; d < job.Dumps.size(); ++d) {
         ReadMarker(job.Dumps[d]);
         if (job.HasMarker[d])
@@ -144,13 +138,13 @@ double AllFloor(const TBenchTree& tree, TProjectState state)
     }
     for (const QByteArray& orphan : job.Orphans)
         ::unlink(orphan.constData());
-    return Since(start);
+    return watch.Elapsed();
 }
 
-double UpdateFloor(const TBenchTree& tree, TProjectState state)
+TTiming UpdateFloor(const TBenchTree& tree, TProjectState state)
 {
     const TNativeJob job = Prepare(tree, state);
-    const auto start = TClock::now();
+    const TStopwatch watch;
     for (size_t d = 0; d < job.Dumps.size(); ++d) {
         const bool missing = job.ProjectOfDump[d] < 0;
         if (!missing && !job.Outdated[d])
@@ -164,5 +158,5 @@ double UpdateFloor(const TBenchTree& tree, TProjectState state)
     }
     for (const QByteArray& orphan : job.Orphans)
         ::unlink(orphan.constData());
-    return Since(start);
+    return watch.Elapsed();
 }

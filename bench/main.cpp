@@ -7,6 +7,7 @@
 #include "fmaincore.h"
 #include "fwstarttable.h"
 #include "keepingfrontend.h"
+#include "stopwatch.h"
 #include "tfmain.h"
 
 #include <QApplication>
@@ -120,7 +121,7 @@ struct TPhases
 };
 
 // One run of an operation through the core, as the window would do it.
-double TimeOperation(const TBenchTree& tree, TOperation op, QStringList* report = nullptr)
+TTiming TimeOperation(const TBenchTree& tree, TOperation op, QStringList* report = nullptr)
 {
     TKeepingFrontEnd frontEnd;
     TFileSystem fileSystem;
@@ -129,19 +130,23 @@ double TimeOperation(const TBenchTree& tree, TOperation op, QStringList* report 
     core.iniFwStart = false;
     core.PlatformInfo.PlatformPath = tree.PlatformPath();
     core.PlatformInfo.ProjectPath = tree.ProjectPath();
-    double seconds = 0;
+    TTiming timing;
     if (op == TOperation::Refresh) {
-        seconds = Seconds([&] { core.TestFolders(); });
+        const TStopwatch watch;
+        core.TestFolders();
+        timing = watch.Elapsed();
     } else {
         core.TestFolders();
-        seconds = Seconds([&] { core.ProcessProjectFiles(op == TOperation::Update); });
+        const TStopwatch watch;
+        core.ProcessProjectFiles(op == TOperation::Update);
+        timing = watch.Elapsed();
     }
     if (report)
         *report = frontEnd.Log;
-    return seconds;
+    return timing;
 }
 
-double TimeFloor(const TBenchTree& tree, TOperation op, TProjectState state)
+TTiming TimeFloor(const TBenchTree& tree, TOperation op, TProjectState state)
 {
     switch (op) {
     case TOperation::Refresh:
@@ -164,7 +169,10 @@ struct TRow
 {
     double Median = 0;
     double Floor = 0;
+    double Cpu = 0;      // median CPU time of the job
+    double FloorCpu = 0; // and of its floor
     double Ratio() const { return Floor > 0 ? Median / Floor : 0; }
+    double CpuRatio() const { return FloorCpu > 0 ? Cpu / FloorCpu : 0; }
 };
 
 // Peak resident memory of the companion on the tree as it stands, in MiB.
@@ -249,8 +257,8 @@ TSizeFigures RunSize(int dumps, int runs, const TOptions& options)
     std::unique_ptr<TBenchTree> tree;
     phases.Generate = Seconds([&] { tree = std::make_unique<TBenchTree>(base->path(), dumps); });
     std::printf("generated in %.1f s below %s\n", phases.Generate, qPrintable(base->path()));
-    std::printf("%-11s %-8s %10s %10s %6s %8s %8s\n", "state", "job", "time ms", "floor ms",
-                "ratio", "us/dump", "peak MiB");
+    std::printf("%-11s %-8s %10s %10s %6s %9s %8s %8s\n", "state", "job", "time ms", "floor ms",
+                "ratio", "cpu ratio", "us/dump", "peak MiB");
 
     TSizeFigures figures;
     figures.Dumps = dumps;
@@ -259,26 +267,32 @@ TSizeFigures RunSize(int dumps, int runs, const TOptions& options)
         for (TOperation op : options.Jobs) {
             std::vector<double> times;
             std::vector<double> floors;
+            std::vector<double> cpuTimes;
+            std::vector<double> floorCpuTimes;
             double peak = 0;
             for (int r = 0; r < runs; ++r) {
                 phases.SetState += Seconds([&] { tree->SetState(state); });
                 ResetPeakMemory();
-                times.push_back(TimeOperation(*tree, op));
+                const TTiming tool = TimeOperation(*tree, op);
                 peak = std::max(peak, PeakMemoryMiB());
-                phases.Tool += times.back();
+                times.push_back(tool.Wall);
+                cpuTimes.push_back(tool.Cpu);
+                phases.Tool += tool.Wall;
                 if (Writes(op, state))
                     tree->Touch();
                 phases.SetState += Seconds([&] { tree->SetState(state); });
-                floors.push_back(TimeFloor(*tree, op, state));
-                phases.Floor += floors.back();
+                const TTiming floor = TimeFloor(*tree, op, state);
+                floors.push_back(floor.Wall);
+                floorCpuTimes.push_back(floor.Cpu);
+                phases.Floor += floor.Wall;
                 if (Writes(op, state))
                     tree->Touch();
             }
-            const TRow row{Median(times), Median(floors)};
+            const TRow row{Median(times), Median(floors), Median(cpuTimes), Median(floorCpuTimes)};
             const double perDump = row.Median * 1e6 / dumps;
-            std::printf("%-11s %-8s %10.1f %10.1f %6.2f %8.2f %8.1f\n", StateName(state),
-                        OperationName(op), row.Median * 1e3, row.Floor * 1e3, row.Ratio(), perDump,
-                        peak);
+            std::printf("%-11s %-8s %10.1f %10.1f %6.2f %9.2f %8.2f %8.1f\n", StateName(state),
+                        OperationName(op), row.Median * 1e3, row.Floor * 1e3, row.Ratio(),
+                        row.CpuRatio(), perDump, peak);
             std::fflush(stdout);
             if (state == TProjectState::Outdated) {
                 figures.HaveOutdated[int(op)] = true;
@@ -295,7 +309,7 @@ TSizeFigures RunSize(int dumps, int runs, const TOptions& options)
     phases.Log = Seconds([&] {
         tree->SetState(TProjectState::Empty);
         QStringList report;
-        const double refresh = TimeOperation(*tree, TOperation::Refresh, &report);
+        const double refresh = TimeOperation(*tree, TOperation::Refresh, &report).Wall;
         if (emptyRefresh == 0)
             emptyRefresh = refresh;
         std::vector<double> windowTimes;
