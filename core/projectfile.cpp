@@ -5,6 +5,7 @@
 #include "textrules.h"
 
 #include <QStringDecoder>
+#include <QStringTokenizer>
 
 using namespace Qt::StringLiterals;
 
@@ -56,47 +57,41 @@ bool HasLoneSurrogate(const QString& text)
     return false;
 }
 
-QStringList CutLines(QStringView text)
+bool IsAscii(QByteArrayView bytes)
 {
-    QStringList lines;
-    const qsizetype n = text.size();
-    qsizetype begin = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        const char16_t c = text[i].unicode();
-        if (c == u'\r' || c == u'\n') {
-            lines.append(text.mid(begin, i - begin).toString());
-            i += (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
-            begin = i;
-        } else {
-            ++i;
-        }
+    for (const char b : bytes) {
+        if (static_cast<unsigned char>(b) >= 0x80)
+            return false;
     }
-    if (begin < n)
-        lines.append(text.mid(begin).toString());
-    return lines;
+    return true;
 }
 
 } // namespace
 
-TProjectText DecodeProjectText(const QByteArray& bytes)
+QString DecodeProjectBody(const QByteArray& bytes, bool* roundTrips)
 {
     const TEncodingChoice choice = ChooseEncoding(bytes);
     const QByteArrayView body = QByteArrayView(bytes).sliced(choice.MarkLength);
 
-    // Stateless, so a sequence cut off at the end is an error rather than held back; a mark
-    // after the one we skipped is text and must stay text.
-    QStringDecoder decoder(choice.Encoding, QStringDecoder::Flag::Stateless |
-                                                QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(body);
-
-    TProjectText result;
-    bool valid = !decoder.hasError();
-    if (choice.Encoding != QStringConverter::Utf8)
-        valid = valid && body.size() % 2 == 0 && !HasLoneSurrogate(text);
-    // A leading U+FEFF would come back as a byte-order mark and be dropped on the next read.
-    if (text.startsWith(QChar(0xFEFF)))
-        valid = false;
+    QString text;
+    bool valid = true;
+    if (choice.Encoding == QStringConverter::Utf8 && IsAscii(body)) {
+        // What project files nearly always hold; it decodes the same without a decoder.
+        text = QString::fromLatin1(body);
+    } else {
+        // Stateless, so a sequence cut off at the end is an error rather than held back; a
+        // mark after the one we skipped is text and must stay text.
+        QStringDecoder decoder(choice.Encoding, QStringDecoder::Flag::Stateless |
+                                                    QStringDecoder::Flag::ConvertInitialBom);
+        text = decoder.decode(body);
+        valid = !decoder.hasError();
+        if (choice.Encoding != QStringConverter::Utf8)
+            valid = valid && body.size() % 2 == 0 && !HasLoneSurrogate(text);
+        // A leading U+FEFF would come back as a byte-order mark and be dropped on the next
+        // read.
+        if (text.startsWith(QChar(0xFEFF)))
+            valid = false;
+    }
 
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     if (nul >= 0) {
@@ -104,8 +99,40 @@ TProjectText DecodeProjectText(const QByteArray& bytes)
             valid = false;
         text.truncate(nul);
     }
-    result.Lines = CutLines(text);
-    result.RoundTrips = valid;
+    if (roundTrips)
+        *roundTrips = valid;
+    return text;
+}
+
+TLineViews CutLineViews(QStringView text)
+{
+    TLineViews lines;
+    const qsizetype n = text.size();
+    qsizetype begin = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(begin, i - begin));
+            i += (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
+            begin = i;
+        } else {
+            ++i;
+        }
+    }
+    if (begin < n)
+        lines.append(text.mid(begin));
+    return lines;
+}
+
+TProjectText DecodeProjectText(const QByteArray& bytes)
+{
+    TProjectText result;
+    const QString text = DecodeProjectBody(bytes, &result.RoundTrips);
+    const TLineViews lines = CutLineViews(text);
+    result.Lines.reserve(lines.size());
+    for (QStringView line : lines)
+        result.Lines.append(line.toString());
     return result;
 }
 
@@ -148,11 +175,40 @@ QStringList FreshProjectLines(const QString& workDir, qint64 start, qint64 end)
     return {WorkDirLine(workDir), SegmentLine(start), SearchLine(start, end), u"XREF"_s};
 }
 
+namespace {
+
+[[noreturn]] void RaiseMissingField(int index, const QString& fileName, int lineNumber)
+{
+    throw TListIndexError(u"List index out of bounds (%1) in line %2 of \"%3\""_s.arg(
+        QString::number(index), QString::number(lineNumber), fileName));
+}
+
+} // namespace
+
 const QString& FieldAt(const QStringList& fields, int index, const QString& fileName,
                        int lineNumber)
 {
     if (index < 0 || index >= fields.size())
-        throw TListIndexError(u"List index out of bounds (%1) in line %2 of \"%3\""_s.arg(
-            QString::number(index), QString::number(lineNumber), fileName));
+        RaiseMissingField(index, fileName, lineNumber);
     return fields[index];
+}
+
+TLineFields::TLineFields(QStringView line)
+{
+    // Quotes matter only at the start of an item; a line without any cuts at every comma.
+    if (line.contains(u'"')) {
+        m_unquoted = CutCommaList(line);
+        for (const QString& field : std::as_const(m_unquoted))
+            m_fields.append(field);
+    } else if (!line.isEmpty()) {
+        for (QStringView field : line.tokenize(u','))
+            m_fields.append(field);
+    }
+}
+
+QStringView TLineFields::At(int index, const QString& fileName, int lineNumber) const
+{
+    if (index < 0 || index >= m_fields.size())
+        RaiseMissingField(index, fileName, lineNumber);
+    return m_fields[index];
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 
 class TFileSystem;
 
@@ -19,6 +21,14 @@ struct TProjectText
 // this order) selects the encoding, else UTF-8 stands in for the ANSI code page. Lines end
 // at CR LF, LF or CR; the text ends at its first NUL.
 TProjectText DecodeProjectText(const QByteArray& bytes);
+
+// The same decoding without the cutting into lines: the text up to its first NUL. Sets
+// roundTrips, when given, as TProjectText does.
+QString DecodeProjectBody(const QByteArray& bytes, bool* roundTrips = nullptr);
+
+// The lines of a decoded text as DecodeProjectText cuts them, as views into the text.
+using TLineViews = QVarLengthArray<QStringView, 8>;
+TLineViews CutLineViews(QStringView text);
 
 // Reads and decodes a project file; TFileOpenError naming it when it cannot be read.
 TProjectText LoadProjectFile(const TFileSystem& fs, const QString& path);
@@ -38,3 +48,21 @@ QString WorkDirLine(const QString& workDir);
 // and the index asked for when the line has no such field.
 const QString& FieldAt(const QStringList& fields, int index, const QString& fileName,
                        int lineNumber);
+
+// The fields of one line, cut as CutCommaList cuts them, for readers that only look at them:
+// views into the line, which must outlive them, unless quotes had to be undone.
+class TLineFields
+{
+public:
+    explicit TLineFields(QStringView line);
+    TLineFields(const TLineFields&) = delete;
+    TLineFields& operator=(const TLineFields&) = delete;
+
+    qsizetype Count() const { return m_fields.size(); }
+    // As FieldAt.
+    QStringView At(int index, const QString& fileName, int lineNumber) const;
+
+private:
+    QStringList m_unquoted;
+    QVarLengthArray<QStringView, 8> m_fields;
+};

@@ -77,20 +77,19 @@ bool TableStart(const TFMainCore& core, const QString& prjFN, qint64& start)
 // it now. Lines that do not read as expected count for nothing, but a missing field raises.
 void CompareProjectFile(const TFMainCore& core, const QString& path, TPlatformRecord& record)
 {
-    const TProjectText text = LoadProjectFile(core.FileSystem(), path);
+    // Only looked at, so the lines and their fields stay views into the decoded text.
+    const QString text = DecodeProjectBody(core.FileSystem().ReadAll(path));
     int lineNumber = 0;
-    for (const QString& line : text.Lines) {
+    for (QStringView line : CutLineViews(text)) {
         ++lineNumber;
-        const QStringList fields = CutCommaList(line);
-        const auto field = [&](int index) -> const QString& {
-            return FieldAt(fields, index, path, lineNumber);
-        };
-        const QString& keyword = field(0);
-        if (keyword == u"WORKDIR"_s) {
-            const QString& workDir = field(1);
+        const TLineFields fields(line);
+        const auto field = [&](int index) { return fields.At(index, path, lineNumber); };
+        const QStringView keyword = field(0);
+        if (keyword == u"WORKDIR") {
+            const QStringView workDir = field(1);
             if (!workDir.isEmpty())
                 record.UpdateWorkDir = workDir != record.WorkDir;
-        } else if (keyword == u"SEGMENT"_s) {
+        } else if (keyword == u"SEGMENT") {
             qint64 start = 0;
             if (!TryReadHex(field(3), start) || start < 0)
                 continue;
@@ -100,7 +99,7 @@ void CompareProjectFile(const TFMainCore& core, const QString& path, TPlatformRe
                 record.FirmStart = tableStart;
                 record.UpdateFirmStart = true;
             }
-        } else if (keyword == u"SEARCH"_s) {
+        } else if (keyword == u"SEARCH") {
             qint64 start = 0;
             qint64 end = 0;
             if (!TryReadHex(field(1), start) || start < 0)

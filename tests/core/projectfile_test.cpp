@@ -1,5 +1,6 @@
 #include "errors.h"
 #include "projectfile.h"
+#include "textrules.h"
 
 #include "qtprinters.h"
 
@@ -124,6 +125,29 @@ TEST(ProjectFields, MissingFieldNamesFileLineAndIndex)
         EXPECT_TRUE(e.Message().contains(u"(2)"_s)) << e.what();
     }
     EXPECT_THROW(FieldAt({}, 0, u"/p/a.prj"_s, 1), TListIndexError);
+}
+
+TEST(ProjectFields, ViewsCutAsTheCommaListDoes)
+{
+    const QStringList lines{u""_s,
+                            u","_s,
+                            u"XREF"_s,
+                            u"SEARCH,FF000000,FF3FFFFF,U,N"_s,
+                            u"WORKDIR,/fw/a/,"_s,
+                            u",,SEGMENT,,"_s,
+                            u"WORKDIR,\"/fw/a,b/\",x"_s,
+                            u"A,\"quoted \"\"x\"\"\"tail,B"_s,
+                            u"A,b\"c,\"open"_s,
+                            u" SEARCH , 10 ,20"_s};
+    for (const QString& line : lines) {
+        const QStringList expected = CutCommaList(line);
+        const TLineFields fields(line);
+        ASSERT_EQ(fields.Count(), expected.size()) << line.toStdString();
+        for (int i = 0; i < int(expected.size()); ++i)
+            EXPECT_EQ(fields.At(i, u"/p/a.prj"_s, 1).toString(), expected[i]) << line.toStdString();
+        EXPECT_THROW(fields.At(int(expected.size()), u"/p/a.prj"_s, 1), TListIndexError)
+            << line.toStdString();
+    }
 }
 
 } // namespace
