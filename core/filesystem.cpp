@@ -26,20 +26,37 @@ QByteArray Native(const QString& path)
     return QFile::encodeName(path);
 }
 
+// Where an entry's upper-cased name lies in the key text that all of a listing's keys share.
 struct TSortKey
 {
-    QString Upper;
+    qsizetype Offset;
+    qsizetype Length;
     qsizetype Index;
 };
+
+QChar UpperUnit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u >= u'a' && u <= u'z' ? QChar(char16_t(u - 32)) : c;
+    return c.isSurrogate() ? c : c.toUpper();
+}
 
 QString UpperByCodeUnit(const QString& name)
 {
     QString upper = name;
-    for (QChar& c : upper) {
-        if (!c.isSurrogate())
-            c = c.toUpper();
-    }
+    for (QChar& c : upper)
+        c = UpperUnit(c);
     return upper;
+}
+
+bool IsAscii(const char* text, qsizetype length)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    }
+    return true;
 }
 
 int OpenRetrying(const QByteArray& path, int flags, mode_t mode = 0)
@@ -152,23 +169,44 @@ std::vector<TDirEntry> TFileSystem::ListFolder(const QString& folder, bool inclu
         }
         if (!isFolder && !isFile)
             continue;
-        // A name that is not valid in our encoding decodes lossily, so the decoded text
-        // would name another file or none: such an entry is left out, never matched, read
-        // or deleted.
-        QString name = QFile::decodeName(n);
-        if (QFile::encodeName(name) != QByteArrayView(n))
-            continue;
+        const qsizetype length = qsizetype(std::strlen(n));
+        QString name;
+        if (IsAscii(n, length)) {
+            // As names nearly always are; such a name decodes faithfully as it stands.
+            name = QString::fromLatin1(n, length);
+        } else {
+            // A name that is not valid in our encoding decodes lossily, so the decoded text
+            // would name another file or none: such an entry is left out, never matched,
+            // read or deleted.
+            name = QFile::decodeName(n);
+            if (QFile::encodeName(name) != QByteArrayView(n, length))
+                continue;
+        }
         entries.push_back(TDirEntry{std::move(name), isFolder});
     }
     ::closedir(dir);
 
-    // Sorting on precomputed keys keeps the upper-casing out of the comparisons.
+    // Sorting on precomputed keys keeps the upper-casing out of the comparisons; one text
+    // holds them all, so a listing of many names costs no string of its own per key.
+    qsizetype total = 0;
+    for (const TDirEntry& entry : entries)
+        total += entry.Name.size();
+    QString upper(total, Qt::Uninitialized);
     std::vector<TSortKey> keys;
     keys.reserve(entries.size());
-    for (qsizetype i = 0; i < qsizetype(entries.size()); ++i)
-        keys.push_back(TSortKey{UpperByCodeUnit(entries[size_t(i)].Name), i});
-    std::sort(keys.begin(), keys.end(), [&entries](const TSortKey& a, const TSortKey& b) {
-        const int c = QStringView(a.Upper).compare(QStringView(b.Upper), Qt::CaseSensitive);
+    qsizetype offset = 0;
+    for (qsizetype i = 0; i < qsizetype(entries.size()); ++i) {
+        const QString& name = entries[size_t(i)].Name;
+        QChar* out = upper.data() + offset;
+        for (QChar c : name)
+            *out++ = UpperUnit(c);
+        keys.push_back(TSortKey{offset, name.size(), i});
+        offset += name.size();
+    }
+    const QChar* keyText = upper.constData();
+    std::sort(keys.begin(), keys.end(), [&entries, keyText](const TSortKey& a, const TSortKey& b) {
+        const int c = QStringView(keyText + a.Offset, a.Length)
+                          .compare(QStringView(keyText + b.Offset, b.Length), Qt::CaseSensitive);
         if (c != 0)
             return c < 0;
         return QStringView(entries[size_t(a.Index)].Name)
