@@ -10,6 +10,22 @@ bool PassesNameTest(const QString& name)
     return TryReadHex(name, value) && value >= 0;
 }
 
+// Whether name, with A-Z lower-cased, starts with prefix; without a lowered copy, since the
+// scan asks for every project file.
+bool StartsWithLoweredAZ(QStringView name, QStringView prefix)
+{
+    if (name.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        char16_t u = name[i].unicode();
+        if (u >= u'A' && u <= u'Z')
+            u = char16_t(u + 32);
+        if (u != prefix[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 QString ZeroPrefix(const QString& name)
 {
     static const QString zeros = QStringLiteral("0x00000000");
@@ -94,8 +110,11 @@ QStringList FwStartTableLines(const QStringList& table, bool fromIniFile)
 
 bool TryReadFwStart(const QStringList& table, int index, qint64& start)
 {
+    // The scan asks once per project file: the name is read in place.
+    const QString& line = table.at(index);
+    const qsizetype eq = line.indexOf(u'=');
     qint64 value = 0;
-    if (!TryReadHex(FwStartName(table.at(index)), value) || value < 0)
+    if (!TryReadHex(QStringView(line).left(eq < 0 ? 0 : eq), value) || value < 0)
         return false;
     start = value;
     return true;
@@ -118,12 +137,9 @@ TFwStartMatcher::TFwStartMatcher(const QStringList& table)
 
 int TFwStartMatcher::FindIndex(const QString& prjFN) const
 {
-    if (m_entries.empty())
-        return 0;
-    const QString lowered = LowerAZ(prjFN);
     for (const TEntry& entry : m_entries) {
         for (const QString& prefix : entry.Prefixes) {
-            if (lowered.startsWith(prefix, Qt::CaseSensitive))
+            if (StartsWithLoweredAZ(prjFN, prefix))
                 return entry.Index;
         }
     }

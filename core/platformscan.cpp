@@ -5,6 +5,34 @@
 #include "fmaincore.h"
 #include "paths.h"
 
+#include <QStringBuilder>
+
+namespace {
+
+// The project file name that a folder's path below the root makes: every marker replaced by
+// "_", left to right as QString::replace does, and ".prj" appended. Empty when the path holds
+// no marker.
+QString ProjectNameFor(QStringView relative, QStringView marker)
+{
+    qsizetype at = relative.indexOf(marker);
+    if (at < 0)
+        return QString();
+    QString name;
+    name.reserve(relative.size() + 4);
+    qsizetype from = 0;
+    while (at >= 0) {
+        name.append(relative.mid(from, at - from));
+        name.append(u'_');
+        from = at + marker.size();
+        at = relative.indexOf(marker, from);
+    }
+    name.append(relative.mid(from));
+    name.append(u".prj");
+    return name;
+}
+
+} // namespace
+
 void FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list,
                          int depth)
 {
@@ -13,7 +41,7 @@ void FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringLi
     for (const TDirEntry& entry : fs.ListFolder(prefix, false)) {
         if (!entry.IsFolder)
             continue;
-        const QString path = prefix + entry.Name;
+        const QString path = prefix % entry.Name;
         list.append(path);
         kept.append(path);
     }
@@ -42,21 +70,16 @@ void TFMainCore::ScanPlatforms()
     const QString dumpName = QString::fromUtf16(kDumpFileName);
 
     for (const QString& path : std::as_const(folders)) {
-        QString name = path.mid(rootLength);
-        if (!name.contains(subMarker, Qt::CaseSensitive))
-            continue;
-        name.replace(subMarker, QStringLiteral("_"), Qt::CaseSensitive);
-        name += QStringLiteral(".prj");
-        if (name.contains(kPathSep))
+        QString name = ProjectNameFor(QStringView(path).mid(rootLength), subMarker);
+        if (name.isEmpty() || name.contains(kPathSep))
             continue;
 
-        const QString workDir = path + kPathSep;
         TPlatformRecord record;
-        record.WorkDir = workDir;
-        record.PrjFN = name;
+        record.WorkDir = path % kPathSep;
+        record.PrjFN = std::move(name);
         TReadFile dump;
         try {
-            dump = m_fileSystem.OpenIfFile(workDir + dumpName);
+            dump = m_fileSystem.OpenIfFile(record.WorkDir % dumpName);
         } catch (const TFileOpenError&) {
             // The dump is there but unreadable: its entry stays, without a size.
             PlatformList.push_back(std::move(record));

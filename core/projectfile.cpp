@@ -5,7 +5,8 @@
 #include "textrules.h"
 
 #include <QStringDecoder>
-#include <QStringTokenizer>
+
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -59,8 +60,17 @@ bool HasLoneSurrogate(const QString& text)
 
 bool IsAscii(QByteArrayView bytes)
 {
-    for (const char b : bytes) {
-        if (static_cast<unsigned char>(b) >= 0x80)
+    // Eight bytes at a time: a project file is read for every dump at each refresh.
+    const char* p = bytes.data();
+    qsizetype n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; n > 0; ++p, --n) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
             return false;
     }
     return true;
@@ -195,15 +205,26 @@ const QString& FieldAt(const QStringList& fields, int index, const QString& file
 
 TLineFields::TLineFields(QStringView line)
 {
+    if (line.isEmpty())
+        return;
     // Quotes matter only at the start of an item; a line without any cuts at every comma.
-    if (line.contains(u'"')) {
-        m_unquoted = CutCommaList(line);
-        for (const QString& field : std::as_const(m_unquoted))
-            m_fields.append(field);
-    } else if (!line.isEmpty()) {
-        for (QStringView field : line.tokenize(u','))
-            m_fields.append(field);
+    const QChar* const begin = line.data();
+    const QChar* const end = begin + line.size();
+    const QChar* field = begin;
+    for (const QChar* p = begin; p != end; ++p) {
+        const char16_t u = p->unicode();
+        if (u == u',') {
+            m_fields.append(QStringView(field, p));
+            field = p + 1;
+        } else if (u == u'"') {
+            m_fields.clear();
+            m_unquoted = CutCommaList(line);
+            for (const QString& item : std::as_const(m_unquoted))
+                m_fields.append(item);
+            return;
+        }
     }
+    m_fields.append(QStringView(field, end));
 }
 
 QStringView TLineFields::At(int index, const QString& fileName, int lineNumber) const

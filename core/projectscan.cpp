@@ -7,6 +7,7 @@
 #include "textrules.h"
 
 #include <QHash>
+#include <QStringBuilder>
 
 #include <vector>
 
@@ -17,7 +18,14 @@ namespace {
 bool HasProjectExtension(const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
-    return dot >= 0 && LowerAZ(name.mid(dot)) == u".prj"_s;
+    if (dot < 0 || name.size() - dot != 4)
+        return false;
+    // Only A-Z count as letters of either case.
+    const auto is = [&name](qsizetype i, char16_t lower) {
+        const char16_t u = name[i].unicode();
+        return u == lower || u == lower - 32;
+    };
+    return is(dot + 1, u'p') && is(dot + 2, u'r') && is(dot + 3, u'j');
 }
 
 // The listing, searchable by name without regard to letter case. Each name is found at most
@@ -146,7 +154,7 @@ void TFMainCore::ScanProjects()
             continue;
         record.PrjFN = listing[pos];
         record.ExistPrjFN = true;
-        CompareProjectFile(*this, PlatformInfo.ProjectPath + record.PrjFN, record);
+        CompareProjectFile(*this, PlatformInfo.ProjectPath % record.PrjFN, record);
     }
 
     for (qsizetype i = 0; i < listing.size(); ++i) {
