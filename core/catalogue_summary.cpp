@@ -2,6 +2,32 @@
 
 #include "textrules.h"
 
+#include <QStringBuilder>
+
+namespace {
+
+// What an entry's line in the update list says in brackets; empty when nothing is pending.
+QStringView UpdateReason(const TPlatformRecord& r)
+{
+    if (!r.ExistPrjFN)
+        return u"Create";
+    if (r.WorkDir.isEmpty())
+        return u"Delete";
+    // The names of the set flags in their order, joined by ", ".
+    static constexpr QStringView kFlagNames[] = {u"",
+                                                 u"Work Dir",
+                                                 u"Firm Size",
+                                                 u"Work Dir, Firm Size",
+                                                 u"Firm Start",
+                                                 u"Work Dir, Firm Start",
+                                                 u"Firm Size, Firm Start",
+                                                 u"Work Dir, Firm Size, Firm Start"};
+    return kFlagNames[(r.UpdateWorkDir ? 1 : 0) | (r.UpdateFirmSize ? 2 : 0) |
+                      (r.UpdateFirmStart ? 4 : 0)];
+}
+
+} // namespace
+
 void TFMainCore::UpdatePlatformInfo()
 {
     // Only a rescan changes the catalogue, and the refresh zeroes the length before each
@@ -59,25 +85,10 @@ int TFMainCore::GetAbsentProjectList(QStringList* list)
 int TFMainCore::GetUpdateList(QStringList& list)
 {
     list.clear();
-    QStringList reasons;
     for (const TPlatformRecord& r : PlatformList) {
-        QString reason;
-        if (!r.ExistPrjFN) {
-            reason = QStringLiteral("Create");
-        } else if (r.WorkDir.isEmpty()) {
-            reason = QStringLiteral("Delete");
-        } else {
-            reasons.clear();
-            if (r.UpdateWorkDir)
-                reasons.append(QStringLiteral("Work Dir"));
-            if (r.UpdateFirmSize)
-                reasons.append(QStringLiteral("Firm Size"));
-            if (r.UpdateFirmStart)
-                reasons.append(QStringLiteral("Firm Start"));
-            reason = reasons.join(QStringLiteral(", "));
-        }
+        const QStringView reason = UpdateReason(r);
         if (!reason.isEmpty())
-            list.append(RemoveExtension(r.PrjFN) + QStringLiteral(" [") + reason + u']');
+            list.append(RemoveExtension(QStringView(r.PrjFN)) % u" [" % reason % u']');
     }
     PlatformInfo.UpdateCount = int(list.size());
     return PlatformInfo.UpdateCount;

@@ -4,16 +4,23 @@
 #include "pathshortening.h"
 #include "textrules.h"
 
+#include <QStringBuilder>
+
+#include <charconv>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 void AppendNumbered(TFrontEnd& frontEnd, const QStringList& texts, bool removeExtension)
 {
+    // A report can list every dump: each line is built at its final length in one go.
+    char number[24];
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        const QString& text = texts[i];
-        frontEnd.AppendLog(u"   ["_s + QString::number(i + 1) + u"]: "_s +
-                           (removeExtension ? RemoveExtension(text) : text));
+        const QStringView text =
+            removeExtension ? RemoveExtension(QStringView(texts[i])) : QStringView(texts[i]);
+        const char* end = std::to_chars(number, number + sizeof number, i + 1).ptr;
+        frontEnd.AppendLog(u"   [" % QLatin1StringView(number, end) % u"]: " % text);
     }
 }
 

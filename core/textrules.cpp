@@ -152,6 +152,12 @@ QString FormatAddress(qint64 value)
 
 QString RemoveExtension(const QString& name)
 {
+    const QStringView kept = RemoveExtension(QStringView(name));
+    return kept.size() == name.size() ? name : kept.toString();
+}
+
+QStringView RemoveExtension(QStringView name)
+{
     for (qsizetype i = name.size() - 1; i >= 0; --i) {
         const QChar c = name[i];
         if (c == u'.')

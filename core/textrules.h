@@ -32,3 +32,4 @@ QString FormatAddress(qint64 value);
 // The name without its extension: everything from the last "." on, unless a path
 // separator or ":" follows that dot.
 QString RemoveExtension(const QString& name);
+QStringView RemoveExtension(QStringView name);
