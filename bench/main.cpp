@@ -257,8 +257,8 @@ TSizeFigures RunSize(int dumps, int runs, const TOptions& options)
     std::unique_ptr<TBenchTree> tree;
     phases.Generate = Seconds([&] { tree = std::make_unique<TBenchTree>(base->path(), dumps); });
     std::printf("generated in %.1f s below %s\n", phases.Generate, qPrintable(base->path()));
-    std::printf("%-11s %-8s %10s %10s %6s %9s %8s %8s\n", "state", "job", "time ms", "floor ms",
-                "ratio", "cpu ratio", "us/dump", "peak MiB");
+    std::printf("%-11s %-8s %10s %10s %6s %9s %13s %8s %8s\n", "state", "job", "time ms",
+                "floor ms", "ratio", "cpu ratio", "user ms t/f", "us/dump", "peak MiB");
 
     TSizeFigures figures;
     figures.Dumps = dumps;
@@ -269,6 +269,8 @@ TSizeFigures RunSize(int dumps, int runs, const TOptions& options)
             std::vector<double> floors;
             std::vector<double> cpuTimes;
             std::vector<double> floorCpuTimes;
+            std::vector<double> userTimes;
+            std::vector<double> floorUserTimes;
             double peak = 0;
             for (int r = 0; r < runs; ++r) {
                 phases.SetState += Seconds([&] { tree->SetState(state); });
@@ -277,6 +279,7 @@ TSizeFigures RunSize(int dumps, int runs, const TOptions& options)
                 peak = std::max(peak, PeakMemoryMiB());
                 times.push_back(tool.Wall);
                 cpuTimes.push_back(tool.Cpu);
+                userTimes.push_back(tool.Cpu - tool.Kernel);
                 phases.Tool += tool.Wall;
                 if (Writes(op, state))
                     tree->Touch();
@@ -284,15 +287,17 @@ TSizeFigures RunSize(int dumps, int runs, const TOptions& options)
                 const TTiming floor = TimeFloor(*tree, op, state);
                 floors.push_back(floor.Wall);
                 floorCpuTimes.push_back(floor.Cpu);
+                floorUserTimes.push_back(floor.Cpu - floor.Kernel);
                 phases.Floor += floor.Wall;
                 if (Writes(op, state))
                     tree->Touch();
             }
             const TRow row{Median(times), Median(floors), Median(cpuTimes), Median(floorCpuTimes)};
             const double perDump = row.Median * 1e6 / dumps;
-            std::printf("%-11s %-8s %10.1f %10.1f %6.2f %9.2f %8.2f %8.1f\n", StateName(state),
-                        OperationName(op), row.Median * 1e3, row.Floor * 1e3, row.Ratio(),
-                        row.CpuRatio(), perDump, peak);
+            std::printf("%-11s %-8s %10.1f %10.1f %6.2f %9.2f %6.1f/%-6.1f %8.2f %8.1f\n",
+                        StateName(state), OperationName(op), row.Median * 1e3, row.Floor * 1e3,
+                        row.Ratio(), row.CpuRatio(), Median(userTimes) * 1e3,
+                        Median(floorUserTimes) * 1e3, perDump, peak);
             std::fflush(stdout);
             if (state == TProjectState::Outdated) {
                 figures.HaveOutdated[int(op)] = true;

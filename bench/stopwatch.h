@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <sys/resource.h>
 
 // Wall-clock and CPU time of the calling thread. The CPU time does not count the time spent
 // waiting for a core, so it stays comparable while others load the machine.
@@ -9,20 +10,30 @@ struct TTiming
 {
     double Wall = 0;
     double Cpu = 0;
+    double Kernel = 0; // the part of Cpu spent in the kernel
 };
 
 class TStopwatch
 {
 public:
-    TStopwatch() : m_wall(std::chrono::steady_clock::now()), m_cpu(ThreadCpu()) {}
+    TStopwatch()
+        : m_wall(std::chrono::steady_clock::now()), m_cpu(ThreadCpu()), m_kernel(ThreadKernel())
+    {}
 
     TTiming Elapsed() const
     {
         return {std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wall).count(),
-                ThreadCpu() - m_cpu};
+                ThreadCpu() - m_cpu, ThreadKernel() - m_kernel};
     }
 
 private:
+    static double ThreadKernel()
+    {
+        rusage usage{};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+    }
+
     static double ThreadCpu()
     {
         timespec ts{};
@@ -32,4 +43,5 @@ private:
 
     std::chrono::steady_clock::time_point m_wall;
     double m_cpu;
+    double m_kernel;
 };
