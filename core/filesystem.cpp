@@ -256,25 +256,48 @@ QByteArray TFileSystem::ReadAll(const QString& path) const
         throw TFileOpenError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(errno)));
     TReadFile file(fd, path);
+    const auto readAt = [fd](char* buffer, qint64 len, qint64 offset) {
+        ssize_t n;
+        do {
+            n = ::pread(fd, buffer, size_t(len), off_t(offset));
+        } while (n < 0 && errno == EINTR);
+        return n;
+    };
+
+    // A project or settings file fits into the first read, and a read that comes back
+    // short and not empty has reached the end of a regular file: that costs no fstat. What
+    // gives nothing, an error or a full buffer is asked for its type and size first, so
+    // that a folder, a FIFO or a device is refused before it is read on.
+    char first[4096];
+    const ssize_t firstRead = readAt(first, sizeof first, 0);
+    if (firstRead > 0 && firstRead < ssize_t(sizeof first))
+        return QByteArray(first, firstRead);
+    const int readError = errno;
+
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw TFileOpenError(QStringLiteral("Cannot open file \"%1\". It is not a regular file.")
                                  .arg(path));
+    auto fail = [&path](int err) {
+        return TFileOpenError(
+            QStringLiteral("Cannot read \"%1\": %2").arg(path, SystemReason(err)));
+    };
+    if (firstRead < 0)
+        throw fail(readError);
+    if (firstRead == 0)
+        return QByteArray();
+
     const qint64 expected = st.st_size;
     QByteArray content;
     // Room for a byte more than the size, so that a file read whole in one call is known to
     // have ended without a further call that reads nothing.
-    content.resize(expected + 1);
-    qint64 got = 0;
-    while (true) {
-        const ssize_t n =
-            ::pread(fd, content.data() + got, size_t(content.size() - got), off_t(got));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw TFileOpenError(
-                QStringLiteral("Cannot read \"%1\": %2").arg(path, SystemReason(errno)));
-        }
+    content.resize(std::max(expected, qint64(sizeof first)) + 1);
+    std::memcpy(content.data(), first, sizeof first);
+    qint64 got = qint64(sizeof first);
+    while (got < content.size()) {
+        const ssize_t n = readAt(content.data() + got, content.size() - got, got);
+        if (n < 0)
+            throw fail(errno);
         if (n == 0)
             break;
         got += n;

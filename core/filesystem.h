@@ -59,7 +59,9 @@ public:
     // cannot be opened.
     virtual TReadFile OpenIfFile(const QString& path) const;
 
-    // The whole content of a file; TFileOpenError when it cannot be read.
+    // The whole content of a file; TFileOpenError when it cannot be read or is not a
+    // regular file. A short first read is taken as the end, as it is for a regular file,
+    // so only what fills the first read, or gives nothing, is asked for its type.
     virtual QByteArray ReadAll(const QString& path) const;
 
     // Replaces the file's content as one step: a temporary file beside it is written and

@@ -65,4 +65,32 @@ TEST(FileSystem, OpenIfFileTellsFilesFromOtherThings)
     EXPECT_FALSE(fs.FolderExists(QString()));
 }
 
+TEST(FileSystem, ReadAllGivesEveryByteAndRefusesWhatIsNoFile)
+{
+    TFixtureTree tree;
+    TFileSystem fs;
+    // Around the size of the first read and well past it.
+    for (int size : {0, 1, 150, 4095, 4096, 4097, 70000}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char('a' + i % 26);
+        const QString name = u"f"_s + QString::number(size);
+        tree.WriteFile(name, bytes);
+        EXPECT_EQ(fs.ReadAll(tree.Path(name)), bytes) << size;
+    }
+
+    tree.MakeFolder(u"d"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.Path(u"p"_s)).constData(), 0644), 0);
+    for (const QString& path :
+         {tree.Path(u"d"_s), tree.Path(u"p"_s), u"/dev/zero"_s, u"/dev/null"_s}) {
+        try {
+            fs.ReadAll(path);
+            ADD_FAILURE() << "read " << path.toStdString();
+        } catch (const TFileOpenError& e) {
+            EXPECT_TRUE(e.Message().contains(u"not a regular file"_s)) << e.what();
+            EXPECT_TRUE(e.Message().contains(path)) << e.what();
+        }
+    }
+}
+
 } // namespace
