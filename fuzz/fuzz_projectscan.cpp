@@ -1,7 +1,7 @@
 // Reading a project file: the input is the matched project file of a one-dump platform tree,
-// read by the platform and project scans as in a refresh. A missing field (list index) is the
-// one error the rules allow; anything else that escapes, or a file the scan changed, is a
-// finding.
+// read by the platform and project scans as in a refresh. The flags and the start must be
+// what a plain reading of the rules gives, line by line and field by field; a missing field
+// (list index) is the one error the rules allow, and the scan never changes the file.
 #include "errors.h"
 #include "filesystem.h"
 #include "fmaincore.h"
@@ -9,6 +9,7 @@
 #include "fuzzfrontend.h"
 #include "fwstarttable.h"
 #include "projectfile.h"
+#include "textrules.h"
 
 #include <QStringList>
 
@@ -33,6 +34,69 @@ struct TFixture
     TFileSystem fs;
 };
 
+// What the comparison must give, read plainly from the decoded lines.
+struct TExpected
+{
+    bool Raises = false;
+    qint64 FirmStart = -1;
+    bool UpdateWorkDir = false;
+    bool UpdateFirmSize = false;
+    bool UpdateFirmStart = false;
+};
+
+TExpected Compare(const QStringList& lines, const QString& workDir, qint64 firmSize,
+                  qint64 tableStart)
+{
+    TExpected e;
+    for (const QString& line : lines) {
+        const QStringList f = CutCommaList(line);
+        if (f.isEmpty()) {
+            e.Raises = true;
+            return e;
+        }
+        qint64 s = 0;
+        qint64 end = 0;
+        if (f[0] == u"WORKDIR"_s) {
+            if (f.size() < 2) {
+                e.Raises = true;
+                return e;
+            }
+            if (!f[1].isEmpty())
+                e.UpdateWorkDir = f[1] != workDir;
+        } else if (f[0] == u"SEGMENT"_s) {
+            if (f.size() < 4) {
+                e.Raises = true;
+                return e;
+            }
+            if (TryReadHex(f[3], s) && s >= 0) {
+                e.FirmStart = s;
+                if (tableStart != s) {
+                    e.FirmStart = tableStart;
+                    e.UpdateFirmStart = true;
+                }
+            }
+        } else if (f[0] == u"SEARCH"_s) {
+            if (f.size() < 2) {
+                e.Raises = true;
+                return e;
+            }
+            if (!TryReadHex(f[1], s) || s < 0)
+                continue;
+            if (f.size() < 3) {
+                e.Raises = true;
+                return e;
+            }
+            if (!TryReadHex(f[2], end) || end <= s)
+                continue;
+            if (e.FirmStart != s)
+                e.FirmStart = -1;
+            else if (firmSize != end - s)
+                e.UpdateFirmSize = true;
+        }
+    }
+    return e;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -47,10 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     core.PlatformInfo.PlatformPath = fixture.folder.Path(u"root"_s);
     core.PlatformInfo.ProjectPath = fixture.folder.Path(u"prj/"_s);
 
-    // An empty line has no field 0, so the rules make it an error wherever it stands.
-    bool mustRaise = false;
-    for (const QString& line : DecodeProjectText(bytes).Lines)
-        mustRaise = mustRaise || line.isEmpty();
+    const QString workDir = fixture.folder.Path(u"root/a1/sub/fw1/"_s);
+    // The built-in table starts cameras whose names begin with "a" at FFC00000.
+    const TExpected expected = Compare(DecodeProjectText(bytes).Lines, workDir, 0xFF, 0xFFC00000LL);
 
     bool raised = false;
     try {
@@ -66,13 +129,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FuzzFailure("the list-index error does not name the file:", e.Message());
     }
 
-    if (mustRaise && !raised)
-        FuzzFailure("an empty line was read without the list-index error");
+    if (raised != expected.Raises)
+        FuzzFailure(raised ? "the list-index error was raised for no missing field"
+                           : "a missing field was read without the list-index error");
     if (core.PlatformList.size() != 1)
         FuzzFailure("the catalogue should hold the one dump");
     const TPlatformRecord& rec = core.PlatformList.front();
-    if (!rec.ExistPrjFN || rec.PrjFN != kProjectName || rec.FirmSize != 0xFF)
+    if (!rec.ExistPrjFN || rec.PrjFN != kProjectName || rec.FirmSize != 0xFF ||
+        rec.WorkDir != workDir)
         FuzzFailure("the entry was not matched to its project file");
+    if (rec.FirmStart != expected.FirmStart || rec.UpdateWorkDir != expected.UpdateWorkDir ||
+        rec.UpdateFirmSize != expected.UpdateFirmSize ||
+        rec.UpdateFirmStart != expected.UpdateFirmStart)
+        FuzzFailure("the scan's start or flags differ from a plain reading of the file");
     if (fixture.folder.ReadFile(u"prj/"_s + kProjectName) != bytes)
         FuzzFailure("the scan changed the project file");
     return 0;
