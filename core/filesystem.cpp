@@ -8,6 +8,8 @@
 #include <utility>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -66,6 +68,51 @@ int OpenRetrying(const QByteArray& path, int flags, mode_t mode = 0)
         fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// A hidden name beside the target that no other save uses: this process's id and a count.
+// The id is asked once; the tool never forks.
+QByteArray TempNameBeside(const QByteArray& target)
+{
+    static const QByteArray pid = QByteArray::number(::getpid());
+    static std::atomic<unsigned> counter{0};
+    char count[16];
+    const char* countEnd = std::to_chars(count, count + sizeof count, counter++).ptr;
+    const qsizetype slash = target.lastIndexOf('/');
+    QByteArray temp;
+    temp.reserve(target.size() + pid.size() + 24);
+    temp.append(target.constData(), slash + 1);
+    temp.append('.');
+    temp.append(target.constData() + slash + 1, target.size() - slash - 1);
+    temp.append('.');
+    temp.append(pid);
+    temp.append('-');
+    temp.append(count, countEnd - count);
+    temp.append(".tmp");
+    return temp;
+}
+
+// The process's file-creation mask, read once without changing it: nothing in the tool sets
+// it.
+mode_t CreationMask()
+{
+    static const mode_t mask = [] {
+        char status[4096];
+        const int fd = OpenRetrying("/proc/self/status", O_RDONLY);
+        if (fd >= 0) {
+            const ssize_t n = ::read(fd, status, sizeof status - 1);
+            ::close(fd);
+            if (n > 0) {
+                status[n] = '\0';
+                if (const char* line = std::strstr(status, "\nUmask:"))
+                    return mode_t(std::strtoul(line + 7, nullptr, 8));
+            }
+        }
+        const mode_t old = ::umask(022);
+        ::umask(old);
+        return old;
+    }();
+    return mask;
 }
 
 } // namespace
@@ -334,19 +381,19 @@ void TFileSystem::SaveFile(const QString& path, const QByteArray& content)
         }
     }
 
-    static std::atomic<unsigned> counter{0};
-    const qsizetype slash = native.lastIndexOf('/');
-    const QByteArray dir = slash >= 0 ? native.left(slash + 1) : QByteArray();
-    const QByteArray base = slash >= 0 ? native.mid(slash + 1) : native;
-    const QByteArray temp = dir + '.' + base + '.' + QByteArray::number(::getpid()) + '-' +
-                            QByteArray::number(counter++) + ".tmp";
+    const QByteArray temp = TempNameBeside(native);
 
     auto fail = [&path](int err) {
         return TFileCreateError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(path, SystemReason(err)));
     };
 
-    const int fd = OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    // Created with the mode it is to keep, the file needs no chmod unless the creation mask
+    // takes bits away or the mode has more than permission bits.
+    const bool needsChmod =
+        haveMode && ((keepMode & ~mode_t(0777)) != 0 || (keepMode & CreationMask()) != 0);
+    const int fd =
+        OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, haveMode ? keepMode & 0777 : 0666);
     if (fd < 0)
         throw fail(errno);
     qint64 done = 0;
@@ -362,7 +409,7 @@ void TFileSystem::SaveFile(const QString& path, const QByteArray& content)
         }
         done += n;
     }
-    if (haveMode && ::fchmod(fd, keepMode) != 0) {
+    if (needsChmod && ::fchmod(fd, keepMode) != 0) {
         const int err = errno;
         ::close(fd);
         ::unlink(temp.constData());

@@ -93,4 +93,29 @@ TEST(FileSystem, ReadAllGivesEveryByteAndRefusesWhatIsNoFile)
     }
 }
 
+TEST(FileSystem, SaveFileReplacesTheContentAndKeepsTheMode)
+{
+    TFixtureTree tree;
+    TFileSystem fs;
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const auto modeOf = [&tree](const QString& name) {
+        struct stat st{};
+        EXPECT_EQ(::stat(QFile::encodeName(tree.Path(name)).constData(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    // Modes the creation mask leaves whole, modes it would cut, and more than permissions.
+    for (const mode_t mode : {0600, 0640, 0644, 0666, 0777, 02664}) {
+        const QString name = u"m"_s + QString::number(mode, 8);
+        tree.WriteFile(name, "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(tree.Path(name)).constData(), mode), 0);
+        fs.SaveFile(tree.Path(name), "new");
+        EXPECT_EQ(tree.ReadFile(name), "new");
+        EXPECT_EQ(modeOf(name), mode) << std::oct << mode;
+    }
+    fs.SaveFile(tree.Path(u"fresh"_s), "x");
+    EXPECT_EQ(modeOf(u"fresh"_s), 0666 & ~mask);
+    EXPECT_EQ(fs.ListFolder(tree.Root(), true).size(), 7u) << "no temporary file stays behind";
+}
+
 } // namespace
