@@ -4,6 +4,7 @@
 #include "filesystem.h"
 #include "textrules.h"
 
+#include <QStringBuilder>
 #include <QStringDecoder>
 
 #include <cstring>
@@ -167,17 +168,17 @@ QByteArray EncodeProjectText(const QStringList& lines)
 
 QString WorkDirLine(const QString& workDir)
 {
-    return u"WORKDIR,"_s + workDir;
+    return u"WORKDIR," % workDir;
 }
 
 QString SegmentLine(qint64 start)
 {
-    return u"SEGMENT,C,ROM,"_s + FormatAddress(start) + u",PRIMARY.BIN"_s;
+    return u"SEGMENT,C,ROM," % FormatAddress(start) % u",PRIMARY.BIN";
 }
 
 QString SearchLine(qint64 start, qint64 end)
 {
-    return u"SEARCH,"_s + FormatAddress(start) + u',' + FormatAddress(end) + u",U,N"_s;
+    return u"SEARCH," % FormatAddress(start) % u',' % FormatAddress(end) % u",U,N";
 }
 
 QStringList FreshProjectLines(const QString& workDir, qint64 start, qint64 end)

@@ -5,6 +5,8 @@
 #include "projectfile.h"
 #include "textrules.h"
 
+#include <QStringBuilder>
+
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -53,7 +55,7 @@ bool TFMainCore::ProcessProjectFile(int index, bool updateMode, bool& written)
         return counts;
     counts = true;
 
-    const QString osName = ReadOsName(m_fileSystem, rec.WorkDir + u"PRIMARY.BIN"_s);
+    const QString osName = ReadOsName(m_fileSystem, rec.WorkDir % u"PRIMARY.BIN");
 
     qint64 start = rec.FirmStart;
     if (!(updateMode && rec.UpdateFirmSize)) {
@@ -65,7 +67,7 @@ bool TFMainCore::ProcessProjectFile(int index, bool updateMode, bool& written)
     const qint64 end =
         static_cast<qint64>(static_cast<quint64>(start) + static_cast<quint64>(rec.FirmSize));
 
-    const QString path = PlatformInfo.ProjectPath + rec.PrjFN;
+    const QString path = PlatformInfo.ProjectPath % rec.PrjFN;
     if (start >= 0 && end > 0 && !osName.isEmpty()) {
         if (updateMode && anyChange) {
             TProjectText text = LoadProjectFile(m_fileSystem, path);
@@ -78,7 +80,7 @@ bool TFMainCore::ProcessProjectFile(int index, bool updateMode, bool& written)
             QString description;
             for (qsizetype i = 0; i < text.Lines.size(); ++i) {
                 QString& line = text.Lines[i];
-                const QString keyword = FieldAt(CutCommaList(line), 0, path, int(i + 1));
+                const QString keyword = TLineFields(line).At(0, path, int(i + 1)).toString();
                 if (rec.UpdateWorkDir && keyword == u"WORKDIR"_s) {
                     line = WorkDirLine(rec.WorkDir);
                     AddChange(description, u"Work Dir"_s);
@@ -93,14 +95,13 @@ bool TFMainCore::ProcessProjectFile(int index, bool updateMode, bool& written)
             }
             m_fileSystem.SaveFile(path, EncodeProjectText(text.Lines));
             written = true;
-            m_frontEnd.AppendLog(u"Update Projectfile: "_s + rec.PrjFN + u" ["_s + description +
-                                 u']');
+            m_frontEnd.AppendLog(u"Update Projectfile: " % rec.PrjFN % u" [" % description % u']');
         } else {
             m_fileSystem.SaveFile(path,
                                   EncodeProjectText(FreshProjectLines(rec.WorkDir, start, end)));
             written = true;
-            m_frontEnd.AppendLog(u"Write Projectfile: "_s + rec.PrjFN + u" [os: "_s + osName +
-                                 u"; start: 0x"_s + FormatAddress(start) + u']');
+            m_frontEnd.AppendLog(u"Write Projectfile: " % rec.PrjFN % u" [os: " % osName %
+                                 u"; start: 0x" % FormatAddress(start) % u']');
         }
     }
 

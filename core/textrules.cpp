@@ -145,9 +145,17 @@ QString TrimControls(QStringView text)
 
 QString FormatAddress(qint64 value)
 {
-    return QStringLiteral("%1")
-        .arg(static_cast<quint64>(value), 8, 16, QLatin1Char('0'))
-        .toUpper();
+    // Every line the writer makes holds addresses: formatted here without arg().
+    quint64 rest = static_cast<quint64>(value);
+    char16_t digits[16];
+    int count = 0;
+    do {
+        digits[15 - count++] = u"0123456789ABCDEF"[rest & 0xF];
+        rest >>= 4;
+    } while (rest != 0);
+    while (count < 8)
+        digits[15 - count++] = u'0';
+    return QString::fromUtf16(digits + 16 - count, count);
 }
 
 QString RemoveExtension(const QString& name)

@@ -121,6 +121,7 @@ TEST(TextRules, AddressNotationHasAtLeastEightUpperCaseDigits)
     EXPECT_EQ(FormatAddress(0), u"00000000"_s);
     EXPECT_EQ(FormatAddress(0xabcLL), u"00000ABC"_s);
     EXPECT_EQ(FormatAddress(0x1FF80FFFBLL), u"1FF80FFFB"_s) << "never cut to 32 bits";
+    EXPECT_EQ(FormatAddress(-1), u"FFFFFFFFFFFFFFFF"_s) << "negative values as 64-bit unsigned";
 }
 
 TEST(TextRules, ExtensionRemovalStopsAtSeparators)
