@@ -2,6 +2,7 @@
 // the same jobs need, and the window's log against a plain list.
 
 #include "benchtree.h"
+#include "companionrunner.h"
 #include "filesystem.h"
 #include "floors.h"
 #include "fmaincore.h"
@@ -18,16 +19,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <spawn.h>
+#include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -178,34 +175,19 @@ struct TRow
 // Peak resident memory of the companion on the tree as it stands, in MiB.
 double CompanionPeakMiB(const TBenchTree& tree, const QString& iniFile, const char* batch)
 {
-    const QByteArray cli = QFile::encodeName(QCoreApplication::applicationDirPath() +
-                                             QStringLiteral("/plexu-projects-cli"));
-    const QByteArray settings = QFile::encodeName(iniFile);
-    const QByteArray platform = QFile::encodeName(tree.PlatformPath());
-    const QByteArray projects = QFile::encodeName(tree.ProjectPath());
-    std::vector<char*> argv{
-        const_cast<char*>(cli.constData()),      const_cast<char*>("--settings"),
-        const_cast<char*>(settings.constData()), const_cast<char*>("--platform"),
-        const_cast<char*>(platform.constData()), const_cast<char*>("--projects"),
-        const_cast<char*>(projects.constData())};
+    std::vector<std::string> argv{QFile::encodeName(QCoreApplication::applicationDirPath() +
+                                                    QStringLiteral("/plexu-projects-cli"))
+                                      .toStdString(),
+                                  "--settings",
+                                  QFile::encodeName(iniFile).toStdString(),
+                                  "--platform",
+                                  QFile::encodeName(tree.PlatformPath()).toStdString(),
+                                  "--projects",
+                                  QFile::encodeName(tree.ProjectPath()).toStdString()};
     if (batch)
-        argv.push_back(const_cast<char*>(batch));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, cli.constData(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed)
-        return -1;
-    int status = 0;
-    struct rusage usage
-    {};
-    if (::wait4(pid, &status, 0, &usage) < 0)
-        return -1;
-    return double(usage.ru_maxrss) / 1024.0;
+        argv.emplace_back(batch);
+    const long peak = TCompanionRunner::PeakKiB(argv);
+    return peak < 0 ? -1 : double(peak) / 1024.0;
 }
 
 struct TOptions
@@ -423,6 +405,7 @@ bool ParseOptions(const QStringList& args, TOptions& options)
 
 int main(int argc, char* argv[])
 {
+    TCompanionRunner::Start();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
