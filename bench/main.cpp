@@ -238,6 +238,8 @@ TSizeFigures RunSize(int dumps, int runs, const TOptions& options)
     std::printf("\n== %d dumps (%d runs each, medians) ==\n", dumps, runs);
     std::unique_ptr<TBenchTree> tree;
     phases.Generate = Seconds([&] { tree = std::make_unique<TBenchTree>(base->path(), dumps); });
+    // The first walk of a fresh tree reads its folders from the disk; no timed run should.
+    phases.Generate += RefreshFloor(*tree, TProjectState::Empty).Wall;
     std::printf("generated in %.1f s below %s\n", phases.Generate, qPrintable(base->path()));
     std::printf("%-11s %-8s %10s %10s %6s %9s %13s %8s %8s\n", "state", "job", "time ms",
                 "floor ms", "ratio", "cpu ratio", "user ms t/f", "us/dump", "peak MiB");
@@ -254,7 +256,7 @@ TSizeFigures RunSize(int dumps, int runs, const TOptions& options)
             std::vector<double> userTimes;
             std::vector<double> floorUserTimes;
             double peak = 0;
-            for (int r = 0; r < runs; ++r) {
+            const auto runTool = [&] {
                 phases.SetState += Seconds([&] { tree->SetState(state); });
                 ResetPeakMemory();
                 const TTiming tool = TimeOperation(*tree, op);
@@ -265,6 +267,8 @@ TSizeFigures RunSize(int dumps, int runs, const TOptions& options)
                 phases.Tool += tool.Wall;
                 if (Writes(op, state))
                     tree->Touch();
+            };
+            const auto runFloor = [&] {
                 phases.SetState += Seconds([&] { tree->SetState(state); });
                 const TTiming floor = TimeFloor(*tree, op, state);
                 floors.push_back(floor.Wall);
@@ -273,6 +277,16 @@ TSizeFigures RunSize(int dumps, int runs, const TOptions& options)
                 phases.Floor += floor.Wall;
                 if (Writes(op, state))
                     tree->Touch();
+            };
+            // Turn about, so that neither always finds the caches as the other left them.
+            for (int r = 0; r < runs; ++r) {
+                if (r % 2 == 0) {
+                    runTool();
+                    runFloor();
+                } else {
+                    runFloor();
+                    runTool();
+                }
             }
             const TRow row{Median(times), Median(floors), Median(cpuTimes), Median(floorCpuTimes)};
             const double perDump = row.Median * 1e6 / dumps;
