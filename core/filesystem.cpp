@@ -23,9 +23,29 @@ QString SystemReason(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
+bool IsAscii(QStringView text)
+{
+    // Four code units at a time.
+    const char16_t* p = text.utf16();
+    qsizetype n = text.size();
+    for (; n >= 4; p += 4, n -= 4) {
+        quint64 units;
+        std::memcpy(&units, p, sizeof units);
+        if (units & 0xFF80FF80FF80FF80ULL)
+            return false;
+    }
+    for (; n > 0; ++p, --n) {
+        if (*p >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 QByteArray Native(const QString& path)
 {
-    return QFile::encodeName(path);
+    // Paths are nearly always ASCII, which encodes as it stands; every open of a scan or a
+    // batch comes through here.
+    return IsAscii(path) ? path.toLatin1() : QFile::encodeName(path);
 }
 
 // Where an entry's upper-cased name lies in the key text that all of a listing's keys share.

@@ -41,7 +41,8 @@ void FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringLi
     for (const TDirEntry& entry : fs.ListFolder(prefix, false)) {
         if (!entry.IsFolder)
             continue;
-        const QString path = prefix % entry.Name;
+        // A view in front: QString % QString copies the first and appends the second.
+        const QString path = QStringView(prefix) % entry.Name;
         list.append(path);
         kept.append(path);
     }
@@ -79,7 +80,7 @@ void TFMainCore::ScanPlatforms()
         record.PrjFN = std::move(name);
         TReadFile dump;
         try {
-            dump = m_fileSystem.OpenIfFile(record.WorkDir % dumpName);
+            dump = m_fileSystem.OpenIfFile(QStringView(record.WorkDir) % dumpName);
         } catch (const TFileOpenError&) {
             // The dump is there but unreadable: its entry stays, without a size.
             PlatformList.push_back(std::move(record));

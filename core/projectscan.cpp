@@ -28,6 +28,34 @@ bool HasProjectExtension(const QString& name)
     return is(dot + 1, u'p') && is(dot + 2, u'r') && is(dot + 3, u'j');
 }
 
+// A name folded for comparison without regard to letter case. Case-folded keys agree with
+// QString's case-insensitive comparison, code point by code point; for ASCII, folding is
+// lower-casing A-Z, done here without a string of its own per name.
+class TCaseFolder
+{
+public:
+    QStringView Fold(QStringView name)
+    {
+        for (QChar c : name) {
+            if (c.unicode() >= 0x80) {
+                m_other = name.toString().toCaseFolded();
+                return m_other;
+            }
+        }
+        m_ascii.resize(name.size());
+        QChar* out = m_ascii.data();
+        for (QChar c : name) {
+            const char16_t u = c.unicode();
+            *out++ = u >= u'A' && u <= u'Z' ? QChar(char16_t(u + 32)) : c;
+        }
+        return m_ascii;
+    }
+
+private:
+    QString m_ascii;
+    QString m_other;
+};
+
 // The listing, searchable by name without regard to letter case. Each name is found at most
 // once and always the first still unmatched one in folder order, as a front-to-back search
 // of a shrinking list would; the cost stays linear in catalogue plus listing.
@@ -37,11 +65,22 @@ public:
     explicit TListingIndex(const QStringList& listing)
         : m_next(size_t(listing.size()), -1), m_taken(size_t(listing.size()))
     {
+        // All folded names in one text, which the hash keys view.
+        std::vector<qsizetype> offsets;
+        offsets.reserve(size_t(listing.size()) + 1);
+        offsets.push_back(0);
+        qsizetype total = 0;
+        for (const QString& name : listing)
+            total += name.size();
+        m_keys.reserve(total);
+        for (const QString& name : listing) {
+            m_keys += m_folder.Fold(name);
+            offsets.push_back(m_keys.size());
+        }
         m_first.reserve(listing.size());
         for (qsizetype i = listing.size() - 1; i >= 0; --i) {
-            // Case-folded keys agree with QString's case-insensitive comparison, code point
-            // by code point.
-            const QString key = listing[i].toCaseFolded();
+            const qsizetype from = offsets[size_t(i)];
+            const QStringView key = QStringView(m_keys).sliced(from, offsets[size_t(i) + 1] - from);
             const auto it = m_first.find(key);
             if (it == m_first.end()) {
                 m_first.insert(key, i);
@@ -55,7 +94,7 @@ public:
     // Position of the first unmatched name equal to name, now matched; -1 when there is none.
     qsizetype Take(const QString& name)
     {
-        const auto it = m_first.find(name.toCaseFolded());
+        const auto it = m_first.find(m_folder.Fold(name));
         if (it == m_first.end() || it.value() < 0)
             return -1;
         const qsizetype pos = it.value();
@@ -64,11 +103,16 @@ public:
         return pos;
     }
 
+    TListingIndex(const TListingIndex&) = delete;
+    TListingIndex& operator=(const TListingIndex&) = delete;
+
     bool IsTaken(qsizetype pos) const { return m_taken[size_t(pos)]; }
 
 private:
+    TCaseFolder m_folder;
+    QString m_keys;
     // Per folded name its first unmatched position; the later ones chain through m_next.
-    QHash<QString, qsizetype> m_first;
+    QHash<QStringView, qsizetype> m_first;
     std::vector<qsizetype> m_next;
     std::vector<bool> m_taken;
 };
@@ -154,7 +198,7 @@ void TFMainCore::ScanProjects()
             continue;
         record.PrjFN = listing[pos];
         record.ExistPrjFN = true;
-        CompareProjectFile(*this, PlatformInfo.ProjectPath % record.PrjFN, record);
+        CompareProjectFile(*this, QStringView(PlatformInfo.ProjectPath) % record.PrjFN, record);
     }
 
     for (qsizetype i = 0; i < listing.size(); ++i) {

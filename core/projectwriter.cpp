@@ -67,7 +67,7 @@ bool TFMainCore::ProcessProjectFile(int index, bool updateMode, bool& written)
     const qint64 end =
         static_cast<qint64>(static_cast<quint64>(start) + static_cast<quint64>(rec.FirmSize));
 
-    const QString path = PlatformInfo.ProjectPath % rec.PrjFN;
+    const QString path = QStringView(PlatformInfo.ProjectPath) % rec.PrjFN;
     if (start >= 0 && end > 0 && !osName.isEmpty()) {
         if (updateMode && anyChange) {
             TProjectText text = LoadProjectFile(m_fileSystem, path);
