@@ -316,6 +316,38 @@ TReadFile TFileSystem::OpenIfFile(const QString& path) const
     return TReadFile(fd, path, st.st_size);
 }
 
+qint64 TFileSystem::ReadHead(const QString& path, char* buffer, qint64 len) const
+{
+    const QByteArray native = Native(path);
+    const int fd = OpenRetrying(native, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st{};
+        if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            throw TFileOpenError(
+                QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(err)));
+        return -1;
+    }
+    const TReadFile file(fd, path);
+    qint64 done = 0;
+    while (done < len) {
+        const ssize_t n = ::pread(fd, buffer + done, size_t(len - done), off_t(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            // A folder or a FIFO took the file's place.
+            if (errno == EISDIR || errno == ESPIPE)
+                return -1;
+            throw TFileOpenError(
+                QStringLiteral("Cannot read \"%1\": %2").arg(path, SystemReason(errno)));
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 QByteArray TFileSystem::ReadAll(const QString& path) const
 {
     const int fd = OpenRetrying(Native(path), O_RDONLY | O_NONBLOCK);

@@ -59,6 +59,13 @@ public:
     // cannot be opened.
     virtual TReadFile OpenIfFile(const QString& path) const;
 
+    // Reads up to len bytes from the start of the file at path and gives how many it read,
+    // or -1 when there is no such file: a folder or a FIFO does not count, but since only the
+    // read tells them from a file (it saves an fstat per dump a batch writes), a device in
+    // its place is read like one. Raises TFileOpenError when the file exists but cannot be
+    // opened or read.
+    virtual qint64 ReadHead(const QString& path, char* buffer, qint64 len) const;
+
     // The whole content of a file; TFileOpenError when it cannot be read or is not a
     // regular file. A short first read is taken as the end, as it is for a regular file,
     // so only what fills the first read, or gives nothing, is asked for its type.

@@ -26,6 +26,13 @@ bool StartsWithLoweredAZ(QStringView name, QStringView prefix)
     return true;
 }
 
+// The name of an entry line read in place: the scan and the batches ask once per file.
+QStringView FwStartNameView(const QString& line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    return QStringView(line).left(eq < 0 ? 0 : eq);
+}
+
 QString ZeroPrefix(const QString& name)
 {
     static const QString zeros = QStringLiteral("0x00000000");
@@ -110,11 +117,8 @@ QStringList FwStartTableLines(const QStringList& table, bool fromIniFile)
 
 bool TryReadFwStart(const QStringList& table, int index, qint64& start)
 {
-    // The scan asks once per project file: the name is read in place.
-    const QString& line = table.at(index);
-    const qsizetype eq = line.indexOf(u'=');
     qint64 value = 0;
-    if (!TryReadHex(QStringView(line).left(eq < 0 ? 0 : eq), value) || value < 0)
+    if (!TryReadHex(FwStartNameView(table.at(index)), value) || value < 0)
         return false;
     start = value;
     return true;
@@ -122,7 +126,7 @@ bool TryReadFwStart(const QStringList& table, int index, qint64& start)
 
 qint64 ReadFwStartStrict(const QStringList& table, int index)
 {
-    return ReadHexStrict(FwStartName(table.at(index)));
+    return ReadHexStrict(FwStartNameView(table.at(index)));
 }
 
 TFwStartMatcher::TFwStartMatcher(const QStringList& table)

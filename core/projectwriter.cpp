@@ -17,14 +17,13 @@ namespace {
 // when neither is there.
 QString ReadOsName(const TFileSystem& fs, const QString& dumpPath)
 {
-    const TReadFile dump = fs.OpenIfFile(dumpPath);
+    char head[16] = {};
+    const qint64 got = fs.ReadHead(dumpPath, head, sizeof head);
     // The scan saw a dump here; if it has gone or turned into a folder since, the command
     // cannot go on with this entry.
-    if (!dump.IsOpen())
+    if (got < 0)
         throw TFileOpenError(
             u"Cannot open file \"%1\". It is no longer there as a file."_s.arg(dumpPath));
-    char head[16] = {};
-    const qint64 got = dump.ReadAt(0, head, sizeof head);
     if (got >= 12 && std::memcmp(head + 4, "gaonisoy", 8) == 0)
         return u"dry"_s;
     if (got >= 16 && std::memcmp(head + 8, "Copyrigh", 8) == 0)
@@ -67,8 +66,8 @@ bool TFMainCore::ProcessProjectFile(int index, bool updateMode, bool& written)
     const qint64 end =
         static_cast<qint64>(static_cast<quint64>(start) + static_cast<quint64>(rec.FirmSize));
 
-    const QString path = QStringView(PlatformInfo.ProjectPath) % rec.PrjFN;
     if (start >= 0 && end > 0 && !osName.isEmpty()) {
+        const QString path = QStringView(PlatformInfo.ProjectPath) % rec.PrjFN;
         if (updateMode && anyChange) {
             TProjectText text = LoadProjectFile(m_fileSystem, path);
             // Writing back would lose or alter what we could not read faithfully.
@@ -106,9 +105,10 @@ bool TFMainCore::ProcessProjectFile(int index, bool updateMode, bool& written)
     }
 
     if (!written) {
-        m_frontEnd.AppendLog(osName.isEmpty()
-                                 ? u"ERROR Projectfile: "_s + rec.PrjFN + u" [Unknown OS]"_s
-                                 : u"ERROR Projectfile: "_s + rec.PrjFN);
+        if (osName.isEmpty())
+            m_frontEnd.AppendLog(u"ERROR Projectfile: " % rec.PrjFN % u" [Unknown OS]");
+        else
+            m_frontEnd.AppendLog(u"ERROR Projectfile: " % rec.PrjFN);
     }
     return counts;
 }

@@ -93,6 +93,24 @@ TEST(FileSystem, ReadAllGivesEveryByteAndRefusesWhatIsNoFile)
     }
 }
 
+TEST(FileSystem, ReadHeadReadsTheStartOfAFileAndTellsOtherThingsApart)
+{
+    TFixtureTree tree;
+    tree.WriteFile(u"long"_s, "0123456789abcdefXYZ");
+    tree.WriteFile(u"short"_s, "0123");
+    tree.MakeFolder(u"d"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.Path(u"p"_s)).constData(), 0644), 0);
+    TFileSystem fs;
+    char head[16];
+    ASSERT_EQ(fs.ReadHead(tree.Path(u"long"_s), head, sizeof head), 16);
+    EXPECT_EQ(QByteArray(head, 16), "0123456789abcdef");
+    ASSERT_EQ(fs.ReadHead(tree.Path(u"short"_s), head, sizeof head), 4);
+    EXPECT_EQ(QByteArray(head, 4), "0123");
+    EXPECT_EQ(fs.ReadHead(tree.Path(u"d"_s), head, sizeof head), -1);
+    EXPECT_EQ(fs.ReadHead(tree.Path(u"p"_s), head, sizeof head), -1) << "and it never blocks";
+    EXPECT_EQ(fs.ReadHead(tree.Path(u"none"_s), head, sizeof head), -1);
+}
+
 TEST(FileSystem, SaveFileReplacesTheContentAndKeepsTheMode)
 {
     TFixtureTree tree;
