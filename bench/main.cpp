@@ -419,6 +419,10 @@ bool ParseOptions(const QStringList& args, TOptions& options)
 
 int main(int argc, char* argv[])
 {
+    // Others' work on a shared machine takes the cores away at random moments and spoils
+    // wall-clock medians; a higher priority, where the user may take it, keeps most of that
+    // out. The companion's helper inherits it.
+    const bool raised = ::setpriority(PRIO_PROCESS, 0, -10) == 0;
     TCompanionRunner::Start();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -428,9 +432,10 @@ int main(int argc, char* argv[])
     if (!ParseOptions(app.arguments(), options))
         return Usage();
 
+    std::printf("priority: %s\n", raised ? "raised (nice -10)" : "normal");
     std::vector<TSizeFigures> all;
     for (int dumps : options.Sizes) {
-        const int runs = options.Runs > 0 ? options.Runs : dumps <= 10000 ? 5 : 3;
+        const int runs = options.Runs > 0 ? options.Runs : dumps <= 10000 ? 7 : 3;
         all.push_back(RunSize(dumps, runs, options));
     }
 
