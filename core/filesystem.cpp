@@ -209,25 +209,27 @@ std::vector<TDirEntry> TFileSystem::ListFolder(const QString& folder, bool inclu
 {
     std::vector<TDirEntry> entries;
     const QByteArray nativeFolder = Native(folder);
-    DIR* dir = ::opendir(nativeFolder.isEmpty() ? "." : nativeFolder.constData());
-    if (!dir)
+    // Read with getdents64 into a buffer on the stack: opendir would allocate 32 KiB and ask
+    // fstat for every folder, and a scan lists thousands of them.
+    const int dirFd =
+        OpenRetrying(nativeFolder.isEmpty() ? QByteArrayLiteral(".") : nativeFolder,
+                     O_RDONLY | O_DIRECTORY);
+    if (dirFd < 0)
         return entries;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* e = ::readdir(dir)) {
-        const char* n = e->d_name;
+    const auto take = [&](const char* n, unsigned char type) {
         if (n[0] == '.') {
             if (!includeHidden)
-                continue;
+                return;
             if (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))
-                continue;
+                return;
         }
         bool isFolder = false;
         bool isFile = false;
-        if (e->d_type == DT_DIR) {
+        if (type == DT_DIR) {
             isFolder = true;
-        } else if (e->d_type == DT_REG) {
+        } else if (type == DT_REG) {
             isFile = true;
-        } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        } else if (type == DT_LNK || type == DT_UNKNOWN) {
             struct stat st{};
             if (::fstatat(dirFd, n, &st, 0) == 0) {
                 isFolder = S_ISDIR(st.st_mode);
@@ -235,7 +237,7 @@ std::vector<TDirEntry> TFileSystem::ListFolder(const QString& folder, bool inclu
             }
         }
         if (!isFolder && !isFile)
-            continue;
+            return;
         const qsizetype length = qsizetype(std::strlen(n));
         QString name;
         if (IsAscii(n, length)) {
@@ -247,11 +249,25 @@ std::vector<TDirEntry> TFileSystem::ListFolder(const QString& folder, bool inclu
             // read or deleted.
             name = QFile::decodeName(n);
             if (QFile::encodeName(name) != QByteArrayView(n, length))
-                continue;
+                return;
         }
         entries.push_back(TDirEntry{std::move(name), isFolder});
+    };
+    alignas(dirent64) char buffer[32768];
+    while (true) {
+        const ssize_t got = ::getdents64(dirFd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        // An error ends the listing with what it gave so far, as readdir would.
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+            at += e->d_reclen;
+            take(e->d_name, e->d_type);
+        }
     }
-    ::closedir(dir);
+    ::close(dirFd);
 
     // Sorting on precomputed keys keeps the upper-casing out of the comparisons; one text
     // holds them all, so a listing of many names costs no string of its own per key.
