@@ -5,6 +5,7 @@
 #include "companion.h"
 #include "errors.h"
 #include "filesystem.h"
+#include "fillingdiskfilesystem.h"
 #include "fixturetree.h"
 
 #include <QDir>
@@ -22,28 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Lets a number of bytes through and then reports a full disk; -1 lets everything through.
-class TFillingDiskFileSystem : public TFileSystem
-{
-public:
-    qint64 DiskLeft = -1;
-
-protected:
-    qint64 WriteChunk(int fd, const char* data, qint64 len) override
-    {
-        if (DiskLeft < 0)
-            return TFileSystem::WriteChunk(fd, data, len);
-        if (DiskLeft == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const qint64 n = TFileSystem::WriteChunk(fd, data, std::min(len, DiskLeft));
-        if (n > 0)
-            DiskLeft -= n;
-        return n;
-    }
-};
 
 TEST(CompanionFaults, FullDiskEndsTheBatchAndKeepsThePreviousFile)
 {

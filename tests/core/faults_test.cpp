@@ -3,6 +3,7 @@
 // the next refresh works.
 #include "errors.h"
 #include "filesystem.h"
+#include "fillingdiskfilesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "fwstarttable.h"
@@ -35,7 +36,7 @@ QString Reason(int err)
 // Fails as the system would where a test running as root cannot make it fail: a disk that
 // fills up after a number of bytes, and a folder on a read-only file system. AfterSave runs
 // after every save that went through, so a fault can strike in the middle of a batch.
-class TFaultyFileSystem : public TFileSystem
+class TFaultyFileSystem : public TFillingDiskFileSystem
 {
 public:
     void SaveFile(const QString& path, const QByteArray& content) override
@@ -51,24 +52,8 @@ public:
         return !IsReadOnly(path) && TFileSystem::DeleteFile(path);
     }
 
-    qint64 DiskLeft = -1; // bytes that still fit; -1 for no limit
     QString ReadOnlyFolder;
     std::function<void()> AfterSave;
-
-protected:
-    qint64 WriteChunk(int fd, const char* data, qint64 len) override
-    {
-        if (DiskLeft < 0)
-            return TFileSystem::WriteChunk(fd, data, len);
-        if (DiskLeft == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const qint64 n = TFileSystem::WriteChunk(fd, data, std::min(len, DiskLeft));
-        if (n > 0)
-            DiskLeft -= n;
-        return n;
-    }
 
 private:
     bool IsReadOnly(const QString& path) const

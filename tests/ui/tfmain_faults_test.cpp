@@ -2,6 +2,7 @@
 // files left whole, and a window that goes on working.
 #include "errors.h"
 #include "filesystem.h"
+#include "fillingdiskfilesystem.h"
 #include "fixturetree.h"
 #include "messagebox.h"
 #include "qtprinters.h"
@@ -25,28 +26,6 @@ QString Reason(int err)
 {
     return QString::fromLocal8Bit(std::strerror(err));
 }
-
-// Reports a full disk once the given number of bytes is written; -1 for no limit.
-class TFillingDiskFileSystem : public TFileSystem
-{
-public:
-    qint64 DiskLeft = -1;
-
-protected:
-    qint64 WriteChunk(int fd, const char* data, qint64 len) override
-    {
-        if (DiskLeft < 0)
-            return TFileSystem::WriteChunk(fd, data, len);
-        if (DiskLeft == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const qint64 n = TFileSystem::WriteChunk(fd, data, std::min(len, DiskLeft));
-        if (n > 0)
-            DiskLeft -= n;
-        return n;
-    }
-};
 
 class MainWindowFaults : public testing::Test
 {
