@@ -441,17 +441,22 @@ int main(int argc, char* argv[])
 
     if (all.size() > 1) {
         const TSizeFigures& first = all.front();
-        std::printf("\nscaling (us per dump, outdated state; in brackets against %d dumps):\n",
+        std::printf("\nscaling (us per dump, outdated state; in brackets against %d dumps, the "
+                    "tool's and the floor's):\n",
                     first.Dumps);
+        const auto growth = [](double now, double then) { return then > 0 ? now / then : 0; };
         for (const TSizeFigures& f : all) {
             std::printf("%8d dumps:", f.Dumps);
             for (TOperation op : kOperations) {
                 const int i = int(op);
                 if (!f.HaveOutdated[i])
                     continue;
-                std::printf("  %s %.2f (%.2f)", OperationName(op), f.PerDumpMicros[i],
-                            first.PerDumpMicros[i] > 0 ? f.PerDumpMicros[i] / first.PerDumpMicros[i]
-                                                       : 0);
+                // The floor's growth tells what the file system adds as the tree grows.
+                const double floorNow = f.Outdated[i].Floor / f.Dumps;
+                const double floorThen = first.Outdated[i].Floor / first.Dumps;
+                std::printf("  %s %.2f (%.2f/%.2f)", OperationName(op), f.PerDumpMicros[i],
+                            growth(f.PerDumpMicros[i], first.PerDumpMicros[i]),
+                            growth(floorNow, floorThen));
             }
             std::printf("\n");
         }
