@@ -5,7 +5,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <utility>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -15,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -149,14 +149,12 @@ bool ListingOrderLess(const QString& a, const QString& b)
 
 TReadFile::TReadFile(int fd, QString path, qint64 knownSize)
     : m_fd(fd), m_path(std::move(path)), m_size(knownSize)
-{
-}
+{}
 
 TReadFile::TReadFile(TReadFile&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)),
       m_size(std::exchange(other.m_size, -1))
-{
-}
+{}
 
 TReadFile& TReadFile::operator=(TReadFile&& other) noexcept
 {
@@ -180,10 +178,11 @@ qint64 TReadFile::Size() const
 {
     if (m_size >= 0)
         return m_size;
-    struct stat st{};
+    struct stat st
+    {};
     if (::fstat(m_fd, &st) != 0)
-        throw TFileOpenError(QStringLiteral("Cannot read the size of \"%1\": %2")
-                                 .arg(m_path, SystemReason(errno)));
+        throw TFileOpenError(
+            QStringLiteral("Cannot read the size of \"%1\": %2").arg(m_path, SystemReason(errno)));
     return st.st_size;
 }
 
@@ -211,9 +210,8 @@ std::vector<TDirEntry> TFileSystem::ListFolder(const QString& folder, bool inclu
     const QByteArray nativeFolder = Native(folder);
     // Read with getdents64 into a buffer on the stack: opendir would allocate 32 KiB and ask
     // fstat for every folder, and a scan lists thousands of them.
-    const int dirFd =
-        OpenRetrying(nativeFolder.isEmpty() ? QByteArrayLiteral(".") : nativeFolder,
-                     O_RDONLY | O_DIRECTORY);
+    const int dirFd = OpenRetrying(nativeFolder.isEmpty() ? QByteArrayLiteral(".") : nativeFolder,
+                                   O_RDONLY | O_DIRECTORY);
     if (dirFd < 0)
         return entries;
     const auto take = [&](const char* n, unsigned char type) {
@@ -230,7 +228,8 @@ std::vector<TDirEntry> TFileSystem::ListFolder(const QString& folder, bool inclu
         } else if (type == DT_REG) {
             isFile = true;
         } else if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat st{};
+            struct stat st
+            {};
             if (::fstatat(dirFd, n, &st, 0) == 0) {
                 isFolder = S_ISDIR(st.st_mode);
                 isFile = S_ISREG(st.st_mode);
@@ -306,7 +305,8 @@ bool TFileSystem::FolderExists(const QString& path) const
 {
     if (path.isEmpty())
         return false;
-    struct stat st{};
+    struct stat st
+    {};
     return ::stat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -317,13 +317,15 @@ TReadFile TFileSystem::OpenIfFile(const QString& path) const
     const int fd = OpenRetrying(native, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
-        struct stat st{};
+        struct stat st
+        {};
         if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
             throw TFileOpenError(
                 QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(err)));
         return TReadFile();
     }
-    struct stat st{};
+    struct stat st
+    {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return TReadFile();
@@ -338,7 +340,8 @@ qint64 TFileSystem::ReadHead(const QString& path, char* buffer, qint64 len) cons
     const int fd = OpenRetrying(native, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
-        struct stat st{};
+        struct stat st
+        {};
         if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
             throw TFileOpenError(
                 QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(err)));
@@ -389,10 +392,11 @@ QByteArray TFileSystem::ReadAll(const QString& path) const
         return QByteArray(first, firstRead);
     const int readError = errno;
 
-    struct stat st{};
+    struct stat st
+    {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw TFileOpenError(QStringLiteral("Cannot open file \"%1\". It is not a regular file.")
-                                 .arg(path));
+        throw TFileOpenError(
+            QStringLiteral("Cannot open file \"%1\". It is not a regular file.").arg(path));
     auto fail = [&path](int err) {
         return TFileOpenError(
             QStringLiteral("Cannot read \"%1\": %2").arg(path, SystemReason(err)));
@@ -435,7 +439,8 @@ void TFileSystem::SaveFile(const QString& path, const QByteArray& content)
     const QByteArray native = Native(path);
     mode_t keepMode = 0;
     bool haveMode = false;
-    struct stat st{};
+    struct stat st
+    {};
     if (::lstat(native.constData(), &st) == 0) {
         if (S_ISREG(st.st_mode)) {
             if ((st.st_mode & 0222) == 0)
@@ -498,7 +503,8 @@ void TFileSystem::SaveFile(const QString& path, const QByteArray& content)
 bool TFileSystem::DeleteFile(const QString& path)
 {
     const QByteArray native = Native(path);
-    struct stat st{};
+    struct stat st
+    {};
     if (::lstat(native.constData(), &st) != 0)
         return false;
     if (S_ISREG(st.st_mode)) {

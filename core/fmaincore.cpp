@@ -5,8 +5,7 @@
 
 TFMainCore::TFMainCore(TFrontEnd& frontEnd, TFileSystem& fileSystem)
     : m_frontEnd(frontEnd), m_fileSystem(fileSystem)
-{
-}
+{}
 
 void TFMainCore::InitState()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platformrecord.h"
 #include "fwstarttable.h"
+#include "platformrecord.h"
 
 #include <QString>
 #include <QStringList>

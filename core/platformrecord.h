@@ -9,11 +9,11 @@
 // file whose firmware folder is gone (empty WorkDir).
 struct TPlatformRecord
 {
-    QString WorkDir;           // firmware folder, ending with the separator; empty for an orphan
-    QString PrjFN;             // project file name without folder
-    bool ExistPrjFN = false;   // the project folder holds the file
-    qint64 FirmStart = -1;     // start read from the file and brought in line with the table
-    qint64 FirmSize = -1;      // last byte of the dump's whole 32-bit words; -1 = none
+    QString WorkDir;         // firmware folder, ending with the separator; empty for an orphan
+    QString PrjFN;           // project file name without folder
+    bool ExistPrjFN = false; // the project folder holds the file
+    qint64 FirmStart = -1;   // start read from the file and brought in line with the table
+    qint64 FirmSize = -1;    // last byte of the dump's whole 32-bit words; -1 = none
     bool UpdateWorkDir = false;
     bool UpdateFirmSize = false;
     bool UpdateFirmStart = false;

@@ -33,8 +33,7 @@ QString ProjectNameFor(QStringView relative, QStringView marker)
 
 } // namespace
 
-void FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list,
-                         int depth)
+void FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list, int depth)
 {
     const QString prefix = WithTrailingSep(folder);
     QStringList kept;

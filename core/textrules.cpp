@@ -44,8 +44,8 @@ qint64 ReadHexStrict(QStringView digits)
 {
     qint64 value = 0;
     if (!TryReadHex(digits, value))
-        throw TNumberConversionError(QStringLiteral("'$%1' is not a valid integer value")
-                                         .arg(digits.toString()));
+        throw TNumberConversionError(
+            QStringLiteral("'$%1' is not a valid integer value").arg(digits.toString()));
     return value;
 }
 

@@ -37,8 +37,8 @@ TEST(FileSystem, ListingIsSortedByUpperCaseThenCodeUnitAndHoldsOnlyFoldersAndFil
     TFileSystem fs;
     // "_" (0x5F) sorts after the upper-cased letters; "B" before "b" on the tie.
     EXPECT_EQ(Names(fs.ListFolder(tree.Root(), false)),
-              (QStringList{u"A1"_s, u"a_1"_s, u"B"_s, u"b"_s, u"c.prj"_s, u"dir/"_s,
-                           u"linkdir/"_s, u"linkfile"_s, u"_x"_s}));
+              (QStringList{u"A1"_s, u"a_1"_s, u"B"_s, u"b"_s, u"c.prj"_s, u"dir/"_s, u"linkdir/"_s,
+                           u"linkfile"_s, u"_x"_s}));
     EXPECT_TRUE(Names(fs.ListFolder(tree.Root(), true)).contains(u".hidden"_s));
     EXPECT_TRUE(fs.ListFolder(tree.Path(u"missing"_s), true).empty());
 }
@@ -118,7 +118,8 @@ TEST(FileSystem, SaveFileReplacesTheContentAndKeepsTheMode)
     const mode_t mask = ::umask(022);
     ::umask(mask);
     const auto modeOf = [&tree](const QString& name) {
-        struct stat st{};
+        struct stat st
+        {};
         EXPECT_EQ(::stat(QFile::encodeName(tree.Path(name)).constData(), &st), 0);
         return st.st_mode & 07777;
     };

@@ -30,8 +30,7 @@ struct TNormalizeCase
 };
 
 class Normalize : public testing::TestWithParam<TNormalizeCase>
-{
-};
+{};
 
 TEST_P(Normalize, LeavesTheTableInShape)
 {
@@ -72,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                        {u"1="_s, u"2=\"A,B\", c"_s},
                        {u"1="_s, u"2=\"a,b\",c"_s},
                        true}),
-    [](const testing::TestParamInfo<TNormalizeCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<TNormalizeCase>& info) {
+        return std::string(info.param.Name);
+    });
 
 TEST(FwStartLookup, LowestClaimingEntryWinsElseTheDefault)
 {
@@ -102,15 +103,16 @@ TEST(FwStartLookup, StartAddressReadings)
 
 TEST(FwStartPrintOut, BuiltInTableReadsAsInTheLog)
 {
-    EXPECT_EQ(FwStartTableLines(BuiltInFwStartTable(), false),
-              (QStringList{u"Firmware Start Addresses (Built-in):"_s, u"0xFFC00000 = a, sx120is"_s,
-                           u"0xFF000000 = sx220, sx230"_s, u"0xFF810000 = All Other"_s, QString()}));
+    EXPECT_EQ(
+        FwStartTableLines(BuiltInFwStartTable(), false),
+        (QStringList{u"Firmware Start Addresses (Built-in):"_s, u"0xFFC00000 = a, sx120is"_s,
+                     u"0xFF000000 = sx220, sx230"_s, u"0xFF810000 = All Other"_s, QString()}));
 }
 
 TEST(FwStartPrintOut, ZeroPrefixDependsOnTheNameLength)
 {
-    const QStringList table{u"default="_s, u"5=a"_s, u"810000=b"_s, u"123456789=c"_s,
-                            u"1234567890=d"_s, u"=e"_s};
+    const QStringList table{u"default="_s,    u"5=a"_s,          u"810000=b"_s,
+                            u"123456789=c"_s, u"1234567890=d"_s, u"=e"_s};
     EXPECT_EQ(FwStartTableLines(table, true),
               (QStringList{u"Firmware Start Addresses (INI-File):"_s, u"0x00000005 = a"_s,
                            u"0x00810000 = b"_s, u"0123456789 = c"_s, u"1234567890 = d"_s,

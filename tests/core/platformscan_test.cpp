@@ -49,12 +49,12 @@ TEST_F(PlatformScan, FolderListingWalksThreeLevelsBreadthFirstPerFolder)
 TEST_F(PlatformScan, MakesOneEntryPerDumpOfTheRightShape)
 {
     tree.WriteFile(u"A/sub/1/PRIMARY.BIN"_s, TFixtureTree::Dump(8));
-    tree.WriteFile(u"A/Sub/2/PRIMARY.BIN"_s, TFixtureTree::Dump(8));      // Sub is not entered
-    tree.WriteFile(u"A/mysub/3/PRIMARY.BIN"_s, TFixtureTree::Dump(8));    // no "/sub/"
+    tree.WriteFile(u"A/Sub/2/PRIMARY.BIN"_s, TFixtureTree::Dump(8));   // Sub is not entered
+    tree.WriteFile(u"A/mysub/3/PRIMARY.BIN"_s, TFixtureTree::Dump(8)); // no "/sub/"
     tree.WriteFile(u"sub/sub/x1/PRIMARY.BIN"_s, TFixtureTree::Dump(8));
     tree.WriteFile(u"C/sub/1.00f/PRIMARY.BIN"_s, TFixtureTree::Dump(8));
     tree.MakeFolder(u"C/sub/nodump"_s);
-    tree.MakeFolder(u"C/sub/dirdump/PRIMARY.BIN"_s);                     // a folder, not a dump
+    tree.MakeFolder(u"C/sub/dirdump/PRIMARY.BIN"_s); // a folder, not a dump
     tree.WriteFile(u"C/sub/deep/more/PRIMARY.BIN"_s, TFixtureTree::Dump(8));
     tree.WriteFile(u"C/sub/PRIMARY.BIN"_s, TFixtureTree::Dump(8));
     tree.WriteFile(u".hidden/sub/1/PRIMARY.BIN"_s, TFixtureTree::Dump(8));

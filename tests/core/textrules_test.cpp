@@ -20,8 +20,7 @@ struct THexCase
 };
 
 class HexConversion : public testing::TestWithParam<THexCase>
-{
-};
+{};
 
 TEST_P(HexConversion, ReadsOrRefuses)
 {
@@ -73,8 +72,7 @@ struct TCutCase
 };
 
 class CommaList : public testing::TestWithParam<TCutCase>
-{
-};
+{};
 
 TEST_P(CommaList, CutsStrictly)
 {
@@ -92,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCutCase{"double_comma_gives_empty_middle_item", u"a,,b", {u"a"_s, QString(), u"b"_s}},
         TCutCase{"quoted_item_keeps_its_comma", u"\"sx1,2\",B", {u"sx1,2"_s, u"B"_s}},
         TCutCase{"doubled_quote_inside_quotes_is_one_quote", u"\"a\"\"b\"", {u"a\"b"_s}},
-        TCutCase{"text_after_closing_quote_is_an_item_of_its_own", u"\"ab\"cd,e",
+        TCutCase{"text_after_closing_quote_is_an_item_of_its_own",
+                 u"\"ab\"cd,e",
                  {u"ab"_s, u"cd"_s, u"e"_s}},
         TCutCase{"quote_inside_an_item_is_ordinary", u"a\"b,c", {u"a\"b"_s, u"c"_s}},
         TCutCase{"quoted_item_then_trailing_comma", u"\"a\",", {u"a"_s, QString()}},
