@@ -135,6 +135,24 @@ mode_t CreationMask()
     return mask;
 }
 
+// Opens path for reading; -1 when no file of that name can be opened and none is there (a
+// folder or nothing at all), TFileOpenError when a file is there but refuses to open.
+// Non-blocking, so that a FIFO of that name cannot hang a scan.
+int OpenExistingFile(const QString& path)
+{
+    const QByteArray native = Native(path);
+    const int fd = OpenRetrying(native, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st
+        {};
+        if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            throw TFileOpenError(
+                QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(err)));
+    }
+    return fd;
+}
+
 } // namespace
 
 bool ListingOrderLess(const QString& a, const QString& b)
@@ -312,18 +330,9 @@ bool TFileSystem::FolderExists(const QString& path) const
 
 TReadFile TFileSystem::OpenIfFile(const QString& path) const
 {
-    const QByteArray native = Native(path);
-    // Non-blocking, so that a FIFO of that name cannot hang the scan.
-    const int fd = OpenRetrying(native, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) {
-        const int err = errno;
-        struct stat st
-        {};
-        if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
-            throw TFileOpenError(
-                QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(err)));
+    const int fd = OpenExistingFile(path);
+    if (fd < 0)
         return TReadFile();
-    }
     struct stat st
     {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -336,17 +345,9 @@ TReadFile TFileSystem::OpenIfFile(const QString& path) const
 
 qint64 TFileSystem::ReadHead(const QString& path, char* buffer, qint64 len) const
 {
-    const QByteArray native = Native(path);
-    const int fd = OpenRetrying(native, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) {
-        const int err = errno;
-        struct stat st
-        {};
-        if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
-            throw TFileOpenError(
-                QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(err)));
+    const int fd = OpenExistingFile(path);
+    if (fd < 0)
         return -1;
-    }
     const TReadFile file(fd, path);
     qint64 done = 0;
     while (done < len) {
