@@ -102,6 +102,16 @@ void WriteAndRename(const QByteArray& target, const QByteArray& content)
     ::rename(temp.constData(), target.constData());
 }
 
+// A batch's one flush at its end: everything it wrote, and the renames, put on disk.
+void SyncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
 } // namespace
 
 TTiming RefreshFloor(const TBenchTree& tree, TProjectState state)
@@ -138,6 +148,7 @@ TTiming AllFloor(const TBenchTree& tree, TProjectState state)
     }
     for (const QByteArray& orphan : job.Orphans)
         ::unlink(orphan.constData());
+    SyncFolder(job.ProjectFolder);
     return watch.Elapsed();
 }
 
@@ -158,5 +169,14 @@ TTiming UpdateFloor(const TBenchTree& tree, TProjectState state)
     }
     for (const QByteArray& orphan : job.Orphans)
         ::unlink(orphan.constData());
+    SyncFolder(job.ProjectFolder);
+    return watch.Elapsed();
+}
+
+TTiming FlushFloor(const TBenchTree& tree)
+{
+    const QByteArray folder = QFile::encodeName(tree.ProjectPath());
+    const TStopwatch watch;
+    SyncFolder(folder);
     return watch.Elapsed();
 }
