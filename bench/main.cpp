@@ -7,7 +7,7 @@
 #include "floors.h"
 #include "fmaincore.h"
 #include "fwstarttable.h"
-#include "keepingfrontend.h"
+#include "recordingfrontend.h"
 #include "stopwatch.h"
 #include "tfmain.h"
 
@@ -120,7 +120,10 @@ struct TPhases
 // One run of an operation through the core, as the window would do it.
 TTiming TimeOperation(const TBenchTree& tree, TOperation op, QStringList* report = nullptr)
 {
-    TKeepingFrontEnd frontEnd;
+    // The window's label width and a plain font's average character width.
+    TRecordingFrontEnd frontEnd;
+    frontEnd.LabelWidthPixels = 560;
+    frontEnd.PixelsPerCharacter = 6;
     TFileSystem fileSystem;
     TFMainCore core(frontEnd, fileSystem);
     core.sFwStart = BuiltInFwStartTable();

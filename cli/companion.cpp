@@ -53,18 +53,17 @@ bool ResolveFolders(TCompanionOptions& options, QString& error)
     return true;
 }
 
-QString WhyAllIsDisabled(const TFMainCore& core)
+// The core's reason, with the option that mends it where there is one.
+QString RefusalText(const TCommandCheck& check)
 {
-    const TPlatformInfo& info = core.PlatformInfo;
-    if (info.PlatformPath.isEmpty())
-        return u"no platform root is set (give one with --platform DIR)"_s;
-    if (!core.FileSystem().FolderExists(info.PlatformPath))
-        return u"the platform root \"%1\" is not a folder"_s.arg(info.PlatformPath);
-    if (info.PlatformCount == 0)
-        return u"the platform root \"%1\" holds no firmware"_s.arg(info.PlatformPath);
-    if (info.ProjectPath.isEmpty())
-        return u"no project folder is set (give one with --projects DIR)"_s;
-    return u"the project folder \"%1\" is not a folder"_s.arg(info.ProjectPath);
+    switch (check.Refusal) {
+    case TRefusal::NoPlatformRoot:
+        return check.Reason + u" (give one with --platform DIR)"_s;
+    case TRefusal::NoProjectFolder:
+        return check.Reason + u" (give one with --projects DIR)"_s;
+    default:
+        return check.Reason;
+    }
 }
 
 class TCompanionRun
@@ -94,13 +93,7 @@ private:
                                  : QFileInfo(m_options.SettingsFile).absoluteFilePath();
         ReadSettings(m_core);
         m_core.ShowFwStartTable();
-        if (!m_options.PlatformFolder.isEmpty())
-            m_core.PlatformInfo.PlatformPath = m_options.PlatformFolder;
-        if (!m_options.ProjectFolder.isEmpty())
-            m_core.PlatformInfo.ProjectPath = m_options.ProjectFolder;
-        m_core.TestFolders();
-        if (!m_options.PlatformFolder.isEmpty() && m_core.PlatformInfo.PlatformCount == 0)
-            m_frontEnd.ShowMessage(u"Error"_s, u"This is not a valid Platform Folder!"_s);
+        m_core.ApplyPickedFolders(m_options.PlatformFolder, m_options.ProjectFolder);
     }
 
     // Runs the batch only where the window would have let the user press its button.
@@ -111,19 +104,19 @@ private:
             return kExitSignalBase + m_stop->Reason();
         if (m_options.Batch == TBatch::None)
             return kExitSuccess;
-        const QString option = m_options.Batch == TBatch::All ? u"--all"_s : u"--update"_s;
-        if (!m_frontEnd.IsButtonEnabled(TButton::CreateAll)) {
-            m_frontEnd.PrintError(u"%1: %2 cannot run: %3. Nothing was written."_s.arg(
-                QString::fromUtf16(kCompanionName), option, WhyAllIsDisabled(m_core)));
-            return kExitUsage;
-        }
-        if (m_options.Batch == TBatch::Update && !m_frontEnd.IsButtonEnabled(TButton::Update)) {
-            m_frontEnd.PrintError(
-                u"%1: no project file needs an update. Nothing was written."_s.arg(
-                    QString::fromUtf16(kCompanionName)));
+        const bool update = m_options.Batch == TBatch::Update;
+        const QString name = QString::fromUtf16(kCompanionName);
+        const TCommandCheck check = update ? m_core.CanUpdate() : m_core.CanProcess();
+        if (check.Refusal == TRefusal::NothingToUpdate) {
+            m_frontEnd.PrintError(u"%1: %2. Nothing was written."_s.arg(name, check.Reason));
             return kExitSuccess;
         }
-        const TBatchSummary summary = m_core.ProcessProjectFiles(m_options.Batch == TBatch::Update);
+        if (!check.Allowed()) {
+            m_frontEnd.PrintError(u"%1: %2 cannot run: %3. Nothing was written."_s.arg(
+                name, update ? u"--update"_s : u"--all"_s, RefusalText(check)));
+            return kExitUsage;
+        }
+        const TBatchSummary summary = update ? m_core.BUpdateClick() : m_core.BCreateAllClick();
         if (m_stop && m_stop->IsRequested())
             return kExitSignalBase + m_stop->Reason();
         return summary.Errors > 0 ? kExitFailure : kExitSuccess;

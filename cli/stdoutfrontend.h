@@ -2,7 +2,6 @@
 
 #include "frontend.h"
 
-#include <QMap>
 #include <QString>
 
 #include <cstdio>
@@ -24,14 +23,13 @@ public:
     int LabelWidth(TPathLabel) const override { return kLabelWidth; }
     int TextWidth(TPathLabel, const QString& text) const override { return int(text.size()); }
 
-    void SetButtonEnabled(TButton button, bool enabled) override { m_buttons[button] = enabled; }
-    bool IsButtonEnabled(TButton button) const override { return m_buttons.value(button, false); }
+    // The core itself says whether a batch may run.
+    void SetButtonEnabled(TButton, bool) override {}
 
     void ShowMessage(const QString& caption, const QString& text) override;
     void ShowWarning(const QString& text) override;
     bool PickFolder(const QString&, QString&, bool) override { return false; }
     void SetCaption(const QString&) override {}
-    void CloseWindow() override {}
     QString ExecutablePath() const override { return m_executablePath; }
 
     // Writes one line to standard error, after what standard output holds so far.
@@ -46,5 +44,4 @@ private:
     std::FILE* m_out;
     std::FILE* m_err;
     QString m_executablePath;
-    QMap<TButton, bool> m_buttons;
 };

@@ -60,6 +60,8 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
 
 TBatchSummary TFMainCore::BCreateAllClick()
 {
+    // The catalogue no longer says what is on disk: the next batch waits for a refresh.
+    m_canProcess = {TRefusal::NotScanned, u"the folders were not scanned since the last batch"_s};
     m_frontEnd.SetButtonEnabled(TButton::CreateAll, false);
     m_frontEnd.SetButtonEnabled(TButton::Update, false);
     return ProcessProjectFiles(false);
@@ -67,6 +69,7 @@ TBatchSummary TFMainCore::BCreateAllClick()
 
 TBatchSummary TFMainCore::BUpdateClick()
 {
+    m_canProcess = {TRefusal::NotScanned, u"the folders were not scanned since the last batch"_s};
     m_frontEnd.SetButtonEnabled(TButton::CreateAll, false);
     m_frontEnd.SetButtonEnabled(TButton::Update, false);
     return ProcessProjectFiles(true);

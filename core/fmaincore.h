@@ -18,6 +18,27 @@ struct TProcessResult
     bool Written = false;
 };
 
+// Why "All" or "Update" may not run now; None when it may.
+enum class TRefusal
+{
+    None,
+    NotScanned, // no refresh has ended well since start-up or the last batch
+    NoPlatformRoot,
+    PlatformRootNotAFolder,
+    NoFirmware,
+    NoProjectFolder,
+    ProjectFolderNotAFolder,
+    NothingToUpdate, // "Update" only
+};
+
+// Whether a batch may run, and if not, why, in words that name the folder concerned.
+struct TCommandCheck
+{
+    TRefusal Refusal = TRefusal::NotScanned;
+    QString Reason;
+    bool Allowed() const { return Refusal == TRefusal::None; }
+};
+
 // What a batch did, as its summary lines tell it.
 struct TBatchSummary
 {
@@ -63,8 +84,15 @@ public:
     // Refresh and status report (refresh.cpp).
     void TestFolders();
     void BTestFolderClick();
+    // The rules the window enables its buttons by and the companion refuses a batch by, as
+    // the last refresh left them.
+    TCommandCheck CanProcess() const { return m_canProcess; }
+    TCommandCheck CanUpdate() const;
 
-    // Folder selection (folderselection.cpp).
+    // Folder selection (folderselection.cpp). A picked folder, or both, put in place and
+    // what follows a pick: the log cleared, a refresh, and a message when a newly picked
+    // platform root holds no firmware. An empty folder keeps the one in place.
+    void ApplyPickedFolders(const QString& platformFolder, const QString& projectFolder);
     void BPlatformFolderClick();
     void BProjectFolderClick();
 
@@ -87,10 +115,12 @@ public:
 
 private:
     bool StopRequested() const;
+    TCommandCheck CheckFolders(bool platformExists, bool firmwareFound) const;
 
     TFrontEnd& m_frontEnd;
     TFileSystem& m_fileSystem;
     const TStopRequest* m_stop = nullptr;
+    TCommandCheck m_canProcess;
     // The table's prefixes split once; rebuilt whenever sFwStart is not the table it was
     // built from.
     mutable QStringList m_matcherTable;

@@ -33,7 +33,6 @@ public:
     virtual int TextWidth(TPathLabel label, const QString& text) const = 0;
 
     virtual void SetButtonEnabled(TButton button, bool enabled) = 0;
-    virtual bool IsButtonEnabled(TButton button) const = 0;
 
     // A modal box with a caption, a text and a single OK button.
     virtual void ShowMessage(const QString& caption, const QString& text) = 0;
@@ -47,6 +46,5 @@ public:
     virtual bool PickFolder(const QString& title, QString& folder, bool allowNewFolder) = 0;
 
     virtual void SetCaption(const QString& caption) = 0;
-    virtual void CloseWindow() = 0;
     virtual QString ExecutablePath() const = 0;
 };

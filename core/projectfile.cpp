@@ -196,14 +196,6 @@ namespace {
 
 } // namespace
 
-const QString& FieldAt(const QStringList& fields, int index, const QString& fileName,
-                       int lineNumber)
-{
-    if (index < 0 || index >= fields.size())
-        RaiseMissingField(index, fileName, lineNumber);
-    return fields[index];
-}
-
 TLineFields::TLineFields(QStringView line)
 {
     if (line.isEmpty())

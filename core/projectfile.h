@@ -47,11 +47,6 @@ QString SegmentLine(qint64 start);
 QString SearchLine(qint64 start, qint64 end);
 QString WorkDirLine(const QString& workDir);
 
-// Field index of a line's fields; TListIndexError naming the file, the line number (from 1)
-// and the index asked for when the line has no such field.
-const QString& FieldAt(const QStringList& fields, int index, const QString& fileName,
-                       int lineNumber);
-
 // The fields of one line, cut as CutCommaList cuts them, for readers that only look at them:
 // views into the line, which must outlive them, unless quotes had to be undone.
 class TLineFields
@@ -62,7 +57,8 @@ public:
     TLineFields& operator=(const TLineFields&) = delete;
 
     qsizetype Count() const { return m_fields.size(); }
-    // As FieldAt.
+    // Field index; TListIndexError naming the file, the line number (from 1) and the index
+    // asked for when the line has no such field.
     QStringView At(int index, const QString& fileName, int lineNumber) const;
 
 private:

@@ -38,10 +38,12 @@ void TFMainCore::TestFolders()
 {
     // Until this scan has ended well, nothing it found may be written or deleted: an error
     // part-way leaves a catalogue that would take the unscanned dumps for gone.
+    m_canProcess = TCommandCheck{};
     m_frontEnd.SetButtonEnabled(TButton::CreateAll, false);
     m_frontEnd.SetButtonEnabled(TButton::Update, false);
     bool firmwareFound = false;
-    if (m_fileSystem.FolderExists(PlatformInfo.PlatformPath)) {
+    const bool platformExists = m_fileSystem.FolderExists(PlatformInfo.PlatformPath);
+    if (platformExists) {
         // A zero length forces the first summary call to recount, also for an empty catalogue.
         PlatformInfo.LastPlatformRecordLength = 0;
         ScanPlatforms();
@@ -72,11 +74,39 @@ void TFMainCore::TestFolders()
     ShowPath(m_frontEnd, TPathLabel::PlatformFolder, PlatformInfo.PlatformPath);
     ShowPath(m_frontEnd, TPathLabel::ProjectFolder, PlatformInfo.ProjectPath);
 
-    const bool canProcess = firmwareFound && !PlatformInfo.ProjectPath.isEmpty() &&
-                            m_fileSystem.FolderExists(PlatformInfo.ProjectPath);
+    m_canProcess = CheckFolders(platformExists, firmwareFound);
     m_frontEnd.SetButtonEnabled(TButton::ProjectFolder, firmwareFound);
-    m_frontEnd.SetButtonEnabled(TButton::CreateAll, canProcess);
-    m_frontEnd.SetButtonEnabled(TButton::Update, canProcess && PlatformInfo.UpdateCount > 0);
+    m_frontEnd.SetButtonEnabled(TButton::CreateAll, m_canProcess.Allowed());
+    m_frontEnd.SetButtonEnabled(TButton::Update, CanUpdate().Allowed());
+}
+
+TCommandCheck TFMainCore::CheckFolders(bool platformExists, bool firmwareFound) const
+{
+    const QString& platform = PlatformInfo.PlatformPath;
+    const QString& project = PlatformInfo.ProjectPath;
+    if (platform.isEmpty())
+        return {TRefusal::NoPlatformRoot, u"no platform root is set"_s};
+    if (!platformExists)
+        return {TRefusal::PlatformRootNotAFolder,
+                u"the platform root \"%1\" is not a folder"_s.arg(platform)};
+    if (!firmwareFound)
+        return {TRefusal::NoFirmware,
+                u"the platform root \"%1\" holds no firmware"_s.arg(platform)};
+    if (project.isEmpty())
+        return {TRefusal::NoProjectFolder, u"no project folder is set"_s};
+    if (!m_fileSystem.FolderExists(project))
+        return {TRefusal::ProjectFolderNotAFolder,
+                u"the project folder \"%1\" is not a folder"_s.arg(project)};
+    return {TRefusal::None, QString()};
+}
+
+TCommandCheck TFMainCore::CanUpdate() const
+{
+    if (!m_canProcess.Allowed())
+        return m_canProcess;
+    if (PlatformInfo.UpdateCount == 0)
+        return {TRefusal::NothingToUpdate, u"no project file needs an update"_s};
+    return {TRefusal::None, QString()};
 }
 
 void TFMainCore::BTestFolderClick()

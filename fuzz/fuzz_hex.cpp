@@ -2,7 +2,7 @@
 // plain reading of the rule (one or more hexadecimal digits, at most 16 significant ones),
 // and a written address reads back as the same value.
 #include "errors.h"
-#include "fuzzfolder.h"
+#include "fuzzfailure.h"
 #include "textrules.h"
 
 #include <QString>

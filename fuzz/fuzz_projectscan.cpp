@@ -4,11 +4,12 @@
 // (list index) is the one error the rules allow, and the scan never changes the file.
 #include "errors.h"
 #include "filesystem.h"
+#include "fixturetree.h"
 #include "fmaincore.h"
-#include "fuzzfolder.h"
-#include "fuzzfrontend.h"
+#include "fuzzfailure.h"
 #include "fwstarttable.h"
 #include "projectfile.h"
+#include "recordingfrontend.h"
 #include "textrules.h"
 
 #include <QStringList>
@@ -36,7 +37,7 @@ struct TFixture
         dump.replace(4, 8, "gaonisoy");
         folder.WriteFile(root + u"/a1/sub/"_s + version + u"/PRIMARY.BIN"_s, dump);
     }
-    TFuzzFolder folder;
+    TFixtureTree folder;
     TFileSystem fs;
 };
 
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString kProjectName = u"a1_"_s + version + u".prj"_s;
     fixture.folder.WriteFile(projects + kProjectName, bytes);
 
-    TFuzzFrontEnd frontEnd;
+    TRecordingFrontEnd frontEnd;
     TFMainCore core(frontEnd, fixture.fs);
     core.sFwStart = BuiltInFwStartTable();
     core.PlatformInfo.PlatformPath = fixture.folder.Path(root);

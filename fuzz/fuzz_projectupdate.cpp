@@ -4,11 +4,12 @@
 // other line kept exactly.
 #include "errors.h"
 #include "filesystem.h"
+#include "fixturetree.h"
 #include "fmaincore.h"
-#include "fuzzfolder.h"
-#include "fuzzfrontend.h"
+#include "fuzzfailure.h"
 #include "fwstarttable.h"
 #include "projectfile.h"
+#include "recordingfrontend.h"
 #include "textrules.h"
 
 #include <QStringList>
@@ -34,7 +35,7 @@ struct TFixture
             folder.WriteFile(u"root/a1/sub/"_s + QString::fromUtf16(version) + u"/PRIMARY.BIN"_s,
                              dump);
     }
-    TFuzzFolder folder;
+    TFixtureTree folder;
     TFileSystem fs;
 };
 
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString prjPath = u"prj/"_s + kProjectName;
     fixture.folder.WriteFile(prjPath, bytes);
 
-    TFuzzFrontEnd frontEnd;
+    TRecordingFrontEnd frontEnd;
     TFMainCore core(frontEnd, fixture.fs);
     core.sFwStart = BuiltInFwStartTable();
     core.PlatformInfo.ProjectPath = fixture.folder.Path(u"prj/"_s);

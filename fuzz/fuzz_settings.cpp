@@ -4,10 +4,11 @@
 // folders and table.
 #include "errors.h"
 #include "filesystem.h"
+#include "fixturetree.h"
 #include "fmaincore.h"
-#include "fuzzfolder.h"
-#include "fuzzfrontend.h"
+#include "fuzzfailure.h"
 #include "fwstarttable.h"
+#include "recordingfrontend.h"
 #include "settingsfile.h"
 #include "textrules.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 struct TFixture
 {
-    TFuzzFolder folder;
+    TFixtureTree folder;
     TFileSystem fs;
 };
 
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     fixture.folder.WriteFile(u"plexu-projects.ini"_s, bytes);
 
-    TFuzzFrontEnd frontEnd;
+    TRecordingFrontEnd frontEnd;
     TFMainCore core(frontEnd, fixture.fs);
     core.InitState();
     core.IniFileName = fixture.folder.Path(u"plexu-projects.ini"_s);

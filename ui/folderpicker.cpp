@@ -50,7 +50,7 @@ bool TFolderPickerSeam::LastAllowNewFolder()
 }
 
 bool BrowseForFolder(QWidget* parent, const QString& caption, const QString& root, QString& folder,
-                     bool editBox, bool includeFiles, bool allowNewFolder)
+                     bool allowNewFolder)
 {
     if (!QFileInfo(folder).isDir())
         folder.clear();
@@ -70,11 +70,12 @@ bool BrowseForFolder(QWidget* parent, const QString& caption, const QString& roo
     // Qt's own dialog keeps these options on every system; a native one may ignore them.
     QFileDialog dialog(parent, caption);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setFileMode(includeFiles ? QFileDialog::AnyFile : QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, !includeFiles);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
     // Read-only is the only way to take the new-folder button away.
     dialog.setOption(QFileDialog::ReadOnly, !allowNewFolder);
-    dialog.setLabelText(QFileDialog::FileName, editBox ? QStringLiteral("Folder:") : QString());
+    // The picker has no edit box of its own to label.
+    dialog.setLabelText(QFileDialog::FileName, QString());
     if (!folder.isEmpty())
         dialog.setDirectory(folder);
     else if (!root.isEmpty())

@@ -10,7 +10,7 @@ class QWidget;
 // in (ignored unless it exists) and the chosen folder's full path on the way out. False when
 // the user cancelled. root, when not empty, is where the picker starts browsing.
 bool BrowseForFolder(QWidget* parent, const QString& caption, const QString& root, QString& folder,
-                     bool editBox, bool includeFiles, bool allowNewFolder);
+                     bool allowNewFolder);
 
 // Lets tests answer the next pick without a dialog: a folder, or nullopt for a cancel.
 class TFolderPickerSeam

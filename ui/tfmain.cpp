@@ -215,11 +215,6 @@ void TFMain::SetButtonEnabled(TButton button, bool enabled)
     Button(button)->setEnabled(enabled);
 }
 
-bool TFMain::IsButtonEnabled(TButton button) const
-{
-    return Button(button)->isEnabled();
-}
-
 void TFMain::ShowWarning(const QString& text)
 {
     SB->showMessage(text);
@@ -236,17 +231,12 @@ bool TFMain::PickFolder(const QString& title, QString& folder, bool allowNewFold
 {
     FlushLog();
     TBusyCursorPause pause;
-    return BrowseForFolder(this, title, QString(), folder, false, false, allowNewFolder);
+    return BrowseForFolder(this, title, QString(), folder, allowNewFolder);
 }
 
 void TFMain::SetCaption(const QString& caption)
 {
     setWindowTitle(caption);
-}
-
-void TFMain::CloseWindow()
-{
-    close();
 }
 
 QString TFMain::ExecutablePath() const

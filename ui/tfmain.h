@@ -52,12 +52,10 @@ public:
     int LabelWidth(TPathLabel label) const override;
     int TextWidth(TPathLabel label, const QString& text) const override;
     void SetButtonEnabled(TButton button, bool enabled) override;
-    bool IsButtonEnabled(TButton button) const override;
     void ShowMessage(const QString& caption, const QString& text) override;
     void ShowWarning(const QString& text) override;
     bool PickFolder(const QString& title, QString& folder, bool allowNewFolder) override;
     void SetCaption(const QString& caption) override;
-    void CloseWindow() override;
     QString ExecutablePath() const override;
 
     QGroupBox* GBPlatformFolder = nullptr;

@@ -114,17 +114,17 @@ TEST(ProjectTextEncoding, FreshLinesReadBackAsWritten)
 
 TEST(ProjectFields, MissingFieldNamesFileLineAndIndex)
 {
-    const QStringList fields{u"SEARCH"_s, u"FF000000"_s};
-    EXPECT_EQ(FieldAt(fields, 1, u"/p/a.prj"_s, 3), u"FF000000"_s);
+    const TLineFields fields(u"SEARCH,FF000000");
+    EXPECT_EQ(fields.At(1, u"/p/a.prj"_s, 3), u"FF000000"_s);
     try {
-        FieldAt(fields, 2, u"/p/a.prj"_s, 3);
+        fields.At(2, u"/p/a.prj"_s, 3);
         FAIL() << "no error raised";
     } catch (const TListIndexError& e) {
         EXPECT_TRUE(e.Message().contains(u"/p/a.prj"_s)) << e.what();
         EXPECT_TRUE(e.Message().contains(u"line 3"_s)) << e.what();
         EXPECT_TRUE(e.Message().contains(u"(2)"_s)) << e.what();
     }
-    EXPECT_THROW(FieldAt({}, 0, u"/p/a.prj"_s, 1), TListIndexError);
+    EXPECT_THROW(TLineFields(QStringView()).At(1, u"/p/a.prj"_s, 1), TListIndexError);
 }
 
 TEST(ProjectFields, ViewsCutAsTheCommaListDoes)

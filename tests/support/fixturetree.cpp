@@ -4,11 +4,23 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+// A fixture that cannot be built tests nothing: a test reports the exception as its failure,
+// a fuzz target as a finding.
+[[noreturn]] void Broken(const char* what, const QString& path)
+{
+    throw std::runtime_error(std::string(what) + ": " + path.toStdString());
+}
+
+} // namespace
 
 TFixtureTree::TFixtureTree()
 {
-    EXPECT_TRUE(m_dir.isValid());
+    if (!m_dir.isValid())
+        Broken("cannot create a temporary folder", m_dir.errorString());
 }
 
 QString TFixtureTree::Path(const QString& relative) const
@@ -21,13 +33,15 @@ void TFixtureTree::WriteFile(const QString& relative, const QByteArray& content)
     const QString path = Path(relative);
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(content), content.size());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(content) != content.size())
+        Broken("cannot write the fixture file", path);
 }
 
 void TFixtureTree::MakeFolder(const QString& relative) const
 {
-    ASSERT_TRUE(QDir().mkpath(Path(relative)));
+    if (!QDir().mkpath(Path(relative)))
+        Broken("cannot make the fixture folder", Path(relative));
 }
 
 QByteArray TFixtureTree::ReadFile(const QString& relative) const

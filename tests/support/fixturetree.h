@@ -4,7 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A fresh temporary folder per test, with helpers that build small trees in it.
+// A fresh temporary folder per test (or per fuzzing process), with helpers that build small
+// trees in it. A fixture that cannot be built raises std::runtime_error.
 class TFixtureTree
 {
 public:

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // A front end that records what the core does to the window, and answers folder picks and
-// measures texts as a test sets it up to.
+// measures texts as a test, a fuzz target or the benchmark sets it up to.
 class TRecordingFrontEnd : public TFrontEnd
 {
 public:
@@ -18,10 +18,11 @@ public:
     }
     void SetLabelText(TPathLabel label, const QString& text) override { Labels[label] = text; }
     int LabelWidth(TPathLabel) const override { return LabelWidthPixels; }
-    // One pixel per character unless a test says otherwise.
-    int TextWidth(TPathLabel, const QString& text) const override { return int(text.size()); }
+    int TextWidth(TPathLabel, const QString& text) const override
+    {
+        return int(text.size()) * PixelsPerCharacter;
+    }
     void SetButtonEnabled(TButton button, bool enabled) override { Buttons[button] = enabled; }
-    bool IsButtonEnabled(TButton button) const override { return Buttons.value(button, true); }
     void ShowMessage(const QString& caption, const QString& text) override
     {
         Messages.append(caption + QStringLiteral(": ") + text);
@@ -29,7 +30,6 @@ public:
     void ShowWarning(const QString& text) override { Warnings.append(text); }
     bool PickFolder(const QString& title, QString& folder, bool allowNewFolder) override;
     void SetCaption(const QString& caption) override { Caption = caption; }
-    void CloseWindow() override { Closed = true; }
     QString ExecutablePath() const override { return ExePath; }
 
     QStringList Log;
@@ -39,9 +39,9 @@ public:
     QStringList Messages;
     QStringList Warnings;
     QString Caption;
-    bool Closed = false;
     QString ExePath = QStringLiteral("/opt/plexu/plexu-projects");
     int LabelWidthPixels = 1000;
+    int PixelsPerCharacter = 1;
 
     // The next folder pick's answer: a path, or an empty text for a cancel.
     QString NextPick;
