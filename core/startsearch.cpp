@@ -14,6 +14,23 @@ constexpr size_t kPageCount = size_t(1) << (32 - kPageBits);
 // there was in one of the pages with the most votes.
 constexpr size_t kPagesRefined = 8;
 
+// Sorts in three passes of 11 bits; several times faster than a comparison sort of the
+// millions of words a large image holds.
+void RadixSort(std::vector<quint32>& values)
+{
+    std::vector<quint32> buffer(values.size());
+    for (int shift = 0; shift < 32; shift += 11) {
+        size_t counts[2049] = {};
+        for (const quint32 v : values)
+            ++counts[((v >> shift) & 2047) + 1];
+        for (size_t i = 1; i < 2049; ++i)
+            counts[i] += counts[i - 1];
+        for (const quint32 v : values)
+            buffer[counts[(v >> shift) & 2047]++] = v;
+        values.swap(buffer);
+    }
+}
+
 bool Stopped(const std::atomic<bool>* stop)
 {
     return stop && stop->load(std::memory_order_relaxed);
@@ -30,7 +47,7 @@ public:
         const quint32 groups = quint32(1) << m_bits;
         for (quint32& w : m_words)
             w = std::rotr(w, m_bits);
-        std::sort(m_words.begin(), m_words.end());
+        RadixSort(m_words);
         m_words.erase(std::unique(m_words.begin(), m_words.end()), m_words.end());
         for (quint32& w : m_words)
             w = std::rotl(w, m_bits);
@@ -64,22 +81,27 @@ private:
     std::vector<size_t> m_stringStart;
 };
 
-// Votes of every pair whose difference is a multiple of the step, gathered per page.
+// Votes of every pair whose difference is a multiple of the step, gathered per page. For one
+// word the strings' votes land within the image's size of pages, so they stay in the cache.
 bool CountPageVotes(const TGroups& groups, std::vector<quint32>& votes,
                     const std::atomic<bool>* stop)
 {
     for (quint32 g = 0; g < groups.Count(); ++g) {
-        const quint32* wordsEnd = groups.WordsEnd(g);
-        const quint32* first = groups.WordsBegin(g);
-        for (const quint32* o = groups.StringsBegin(g); o != groups.StringsEnd(g); ++o) {
-            // Strings ascend, so the first word at or above each one only moves forward.
-            while (first != wordsEnd && *first < *o)
-                ++first;
-            for (const quint32* w = first; w != wordsEnd; ++w)
+        const quint32* stringsBegin = groups.StringsBegin(g);
+        const quint32* stringsEnd = groups.StringsEnd(g);
+        if (stringsBegin == stringsEnd)
+            continue;
+        const quint32* last = stringsBegin;
+        for (const quint32* w = groups.WordsBegin(g); w != groups.WordsEnd(g); ++w) {
+            // Words ascend, so the strings at or below each one only grow in number: a start
+            // below 0 is none.
+            while (last != stringsEnd && *last <= *w)
+                ++last;
+            for (const quint32* o = stringsBegin; o != last; ++o)
                 ++votes[(*w - *o) >> kPageBits];
-            if (Stopped(stop))
-                return false;
         }
+        if (Stopped(stop))
+            return false;
     }
     return true;
 }
