@@ -11,6 +11,7 @@ class TFileSystem;
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1; // an error stopped the run, or the batch counted errors
 inline constexpr int kExitUsage = 2;   // wrong arguments, or a batch the window would refuse
+inline constexpr int kExitMisfit = 3;  // a start address does not fit its dump
 
 // One run of the companion with the arguments that follow the program name. Log lines go to
 // out, messages to err; gives the exit status. Never writes the settings file.

@@ -10,9 +10,9 @@ namespace {
 
 constexpr int kPageBits = 12;
 constexpr size_t kPageCount = size_t(1) << (32 - kPageBits);
-// Pages whose gathered votes are split into the finer step's starts; a start that wins
-// there was in one of the pages with the most votes.
-constexpr size_t kPagesRefined = 8;
+// Pages whose gathered votes are split into the finer step's starts: a page's votes are the
+// sum of its starts', so a start that wins was in one of the pages with the most votes.
+constexpr size_t kPagesRefined = 64;
 
 // Sorts in three passes of 11 bits; several times faster than a comparison sort of the
 // millions of words a large image holds.
@@ -173,23 +173,30 @@ TStartSearchResult SearchStart(TFirmwareImage& image, qint64 step, const std::at
                       [&votes](quint32 a, quint32 b) {
                           return votes[a] != votes[b] ? votes[a] > votes[b] : a < b;
                       });
+    std::vector<TStartCandidate> found;
     for (size_t i = 0; i < refined; ++i) {
         if (votes[pages[i]] == 0)
             break;
         const std::vector<int> counts = CountStartsInPage(groups, pages[i], stepBits);
         for (size_t k = 0; k < counts.size(); ++k) {
             if (counts[k] > 0)
-                Consider(result, (qint64(pages[i]) << kPageBits) + qint64(k << stepBits),
-                         counts[k]);
+                found.push_back(
+                    {(qint64(pages[i]) << kPageBits) + qint64(k << stepBits), counts[k]});
         }
         if (Stopped(stop)) {
             result.Stopped = true;
             return result;
         }
     }
-    // The pages left out may each hold a start as good as their votes.
-    const int leftOut = int(votes[pages[refined]]);
-    if (leftOut > result.RunnerUp.Matched)
-        result.RunnerUp = {qint64(pages[refined]) << kPageBits, leftOut};
+    for (const TStartCandidate& c : found)
+        Consider(result, c.Start, c.Matched);
+    // Within the best's page, starts a few records off echo tables of equal-sized entries;
+    // the runner-up is the best start of any other page.
+    result.RunnerUp = {};
+    for (const TStartCandidate& c : found) {
+        if ((c.Start >> kPageBits) != (result.Best.Start >> kPageBits) &&
+            c.Matched > result.RunnerUp.Matched)
+            result.RunnerUp = c;
+    }
     return result;
 }

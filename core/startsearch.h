@@ -16,8 +16,7 @@ struct TStartCandidate
 struct TStartSearchResult
 {
     TStartCandidate Best;
-    // The best other start: for a step finer than a page, its count may be an upper bound
-    // (the candidates of a page taken together), which only ever makes the best look less sure.
+    // The best other start; for a step finer than a page, the best of another page.
     TStartCandidate RunnerUp;
     bool Stopped = false;
 };

@@ -146,6 +146,14 @@ u32 read_reg(u32 address)
     return *(volatile u32*)address;
 }
 
+#ifdef BOOT_MARKER
+/* The operating system's marker at offset 4, behind the branch to the start code. */
+__attribute__((section(".head"), naked)) void head(void)
+{
+    __asm__("b start\n.ascii \"gaonisoy\"");
+}
+#endif
+
 __attribute__((section(".vectors"))) void start(void)
 {
     uart_puts("boot loader hands over to the main program");

@@ -3,7 +3,7 @@ ENTRY(start)
 SECTIONS
 {
     . = START;
-    .text : { *(.vectors) *(.text*) }
+    .text : { *(.head) *(.vectors) *(.text*) }
     .rodata : { *(.rodata*) }
     .data : { *(.data*) }
     .bss : { *(.bss*) *(COMMON) }
