@@ -4,6 +4,7 @@
 #include "folderpicker.h"
 #include "messagebox.h"
 #include "settingsfile.h"
+#include "startcheckcommand.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -119,6 +120,11 @@ void TFMain::BCreateAllClick()
 void TFMain::BUpdateClick()
 {
     RunCommand([this] { m_core.BUpdateClick(); });
+}
+
+void TFMain::MCheckStartsClick(bool allVersions)
+{
+    RunCommand([this, allVersions] { RunStartCheckCommand(*this, allVersions); });
 }
 
 void TFMain::MFCloseClick()
