@@ -8,6 +8,7 @@
 #include "fmaincore.h"
 #include "fwstarttable.h"
 #include "recordingfrontend.h"
+#include "startcheckbench.h"
 #include "stopwatch.h"
 #include "tfmain.h"
 
@@ -476,6 +477,7 @@ int main(int argc, char* argv[])
             std::printf("\n");
         }
     }
+    PrintStartCheckFigures(options.Runs > 0 ? options.Runs : 3);
     const TSizeFigures& last = all.back();
     std::printf("ratios: refresh=%.2f all=%.2f update=%.2f\n", last.Outdated[0].Ratio(),
                 last.Outdated[1].Ratio(), last.Outdated[2].Ratio());

@@ -1,6 +1,7 @@
 #include "companion.h"
 
 #include "companionoptions.h"
+#include "companionstartcheck.h"
 #include "errors.h"
 #include "filesystem.h"
 #include "fmaincore.h"
@@ -79,7 +80,8 @@ public:
     int Run()
     {
         StartUp();
-        return RunBatch();
+        const int status = RunBatch();
+        return CombineExitStatus(status, RunCompanionStartCheck(m_core, m_options, m_frontEnd));
     }
 
 private:

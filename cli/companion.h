@@ -12,6 +12,7 @@ class TStopRequest;
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;      // an error stopped the run, or the batch counted errors
 inline constexpr int kExitUsage = 2;        // wrong arguments, or a batch the window would refuse
+inline constexpr int kExitMisfit = 3;       // a start address does not fit its dump
 inline constexpr int kExitSignalBase = 128; // plus the number of the signal that stopped the run
 
 // One run of the companion with the arguments that follow the program name. Log lines go to

@@ -1,5 +1,7 @@
 #include "companionoptions.h"
 
+#include "startsearch.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -13,7 +15,54 @@ QString* ValueField(const QString& name, TCompanionOptions& options)
         return &options.PlatformFolder;
     if (name == u"--projects")
         return &options.ProjectFolder;
+    if (name == u"--cache-dir")
+        return &options.CacheFolder;
     return nullptr;
+}
+
+// The start check's options; --check-starts takes its value only after "=".
+bool ParseCheckOption(const QString& name, bool inlineValue, QString value,
+                      const QStringList& arguments, qsizetype& i, TCompanionOptions& options,
+                      QString& error)
+{
+    using TCheck = TCompanionOptions::TCheckStarts;
+    if (name == u"--check-starts") {
+        if (options.CheckStarts != TCheck::None) {
+            error = u"option --check-starts is given more than once"_s;
+            return false;
+        }
+        if (inlineValue && value != u"all" && value != u"newest") {
+            error = u"option --check-starts takes \"all\" or \"newest\", not \"%1\""_s.arg(value);
+            return false;
+        }
+        options.CheckStarts = inlineValue && value == u"all" ? TCheck::All : TCheck::Newest;
+        return true;
+    }
+    if (!inlineValue) {
+        if (i + 1 >= arguments.size()) {
+            error = u"option %1 needs a value"_s.arg(name);
+            return false;
+        }
+        value = arguments[++i];
+    }
+    bool ok = false;
+    if (name == u"--jobs") {
+        const int jobs = value.toInt(&ok);
+        if (!ok || jobs < 1 || jobs > 256) {
+            error = u"option --jobs takes a number from 1 to 256, not \"%1\""_s.arg(value);
+            return false;
+        }
+        options.Jobs = jobs;
+        return true;
+    }
+    const qint64 step = value.toLongLong(&ok, 0);
+    if (!ok || !IsStartSearchStep(step)) {
+        error =
+            u"option --check-step takes a power of two from 0x4 to 0x1000, not \"%1\""_s.arg(value);
+        return false;
+    }
+    options.CheckStep = step;
+    return true;
 }
 
 } // namespace
@@ -52,6 +101,11 @@ bool ParseCompanionArguments(const QStringList& arguments, TCompanionOptions& op
             continue;
         }
 
+        if (name == u"--check-starts" || name == u"--jobs" || name == u"--check-step") {
+            if (!ParseCheckOption(name, inlineValue, value, arguments, i, options, error))
+                return false;
+            continue;
+        }
         if (inlineValue && (name == u"--all" || name == u"--update" || name == u"--help" ||
                             name == u"--version")) {
             error = u"option %1 takes no value"_s.arg(name);
@@ -82,6 +136,7 @@ bool ParseCompanionArguments(const QStringList& arguments, TCompanionOptions& op
 QString CompanionUsage()
 {
     return uR"(Usage: plexu-projects-cli [--settings FILE] [--platform DIR] [--projects DIR] [--all | --update]
+                          [--check-starts[=all]] [--jobs N] [--check-step STEP] [--cache-dir DIR]
        plexu-projects-cli --help | --version
 
 Runs the project generator without its window: reads the window program's settings,
@@ -95,6 +150,13 @@ Options:
   --projects DIR   project folder to use instead of the stored one
   --all            write every project file afresh and delete orphaned ones
   --update         write missing project files, patch outdated ones, delete orphaned ones
+  --check-starts   then check whether the table's start address fits each camera's newest
+                   dump, and search the one that does when it does not; =all checks
+                   every dump
+  --jobs N         dumps checked at once (default: one per core)
+  --check-step STEP  step of the search, a power of two from 0x4 to 0x1000 (default
+                   0x1000); finer steps find odd starts and take longer
+  --cache-dir DIR  folder of the check's cache (default: ~/.cache/plexu-projects)
   -h, --help       show this help and exit
   --version        show the version and exit
 
@@ -104,8 +166,9 @@ errors go to standard error.
 Ctrl+C, SIGTERM or SIGHUP during a batch ends it after the file in hand: the summary
 is printed with one more line saying that the run was stopped.
 
-Exit status: 0 success; 1 an error stopped the run or the batch counted errors;
-2 wrong usage, or a batch that the window would not allow after this scan;
+Exit status: 0 success; 1 an error stopped the run, the batch counted errors or a dump
+could not be checked; 2 wrong usage, or a batch that the window would not allow after this
+scan; 3 a start address does not fit its dump (only when 1 and 2 do not apply);
 128 + the signal's number when a signal stopped the run (130 for Ctrl+C).
 )"_s;
 }

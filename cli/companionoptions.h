@@ -17,6 +17,16 @@ struct TCompanionOptions
     QString PlatformFolder; // empty: the stored platform root
     QString ProjectFolder;  // empty: the stored project folder
     TBatch Batch = TBatch::None;
+    enum class TCheckStarts
+    {
+        None,
+        Newest, // --check-starts: the newest dump of each camera
+        All,    // --check-starts=all
+    };
+    TCheckStarts CheckStarts = TCheckStarts::None;
+    int Jobs = 0;         // 0: one per core
+    qint64 CheckStep = 0; // 0: a page
+    QString CacheFolder;  // empty: the user's cache folder
     bool Help = false;
     bool Version = false;
 };

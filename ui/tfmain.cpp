@@ -5,6 +5,7 @@
 #include "messagebox.h"
 #include "settingsfile.h"
 #include "systemsignals.h"
+#include "startcheckcommand.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -136,6 +137,11 @@ void TFMain::BCreateAllClick()
 void TFMain::BUpdateClick()
 {
     RunCommand([this] { m_core.BUpdateClick(); });
+}
+
+void TFMain::MCheckStartsClick(bool allVersions)
+{
+    RunCommand([this, allVersions] { RunStartCheckCommand(*this, allVersions); });
 }
 
 void TFMain::MFCloseClick()

@@ -3,6 +3,7 @@
 #include "fmaincore.h"
 #include "frontend.h"
 #include "stoprequest.h"
+#include "startcheckcache.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -44,6 +45,9 @@ public:
     void BCreateAllClick();
     void BUpdateClick();
     void MFCloseClick();
+    // The start check (startcheckcommand.cpp); tests point its cache elsewhere.
+    void MCheckStartsClick(bool allVersions);
+    QString StartCheckCacheFolder = DefaultStartCheckCacheFolder();
 
     // TFrontEnd
     void AppendLog(const QString& line) override;

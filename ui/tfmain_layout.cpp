@@ -1,5 +1,7 @@
 #include "tfmain.h"
 
+#include "startcheckcommand.h"
+
 #include <QAction>
 #include <QEvent>
 #include <QGroupBox>
@@ -40,6 +42,7 @@ void TFMain::CreateControls()
     MFile = menuBar()->addMenu(QStringLiteral("File"));
     MFClose = MFile->addAction(QStringLiteral("Close"));
     connect(MFClose, &QAction::triggered, this, [this] { MFCloseClick(); });
+    AddStartCheckMenu(*this);
 
     auto* client = new QWidget(this);
     client->installEventFilter(this);

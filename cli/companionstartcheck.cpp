@@ -1,0 +1,46 @@
+#include "companionstartcheck.h"
+
+#include "companion.h"
+#include "companionoptions.h"
+#include "fmaincore.h"
+#include "frontend.h"
+#include "startcheckcache.h"
+#include "startcheckreport.h"
+#include "startcheckrun.h"
+
+#include <thread>
+
+int RunCompanionStartCheck(const TFMainCore& core, const TCompanionOptions& options,
+                           TFrontEnd& frontEnd)
+{
+    using TCheck = TCompanionOptions::TCheckStarts;
+    if (options.CheckStarts == TCheck::None)
+        return kExitSuccess;
+    TStartCheckParams params;
+    params.AllVersions = options.CheckStarts == TCheck::All;
+    if (options.CheckStep > 0)
+        params.Step = options.CheckStep;
+    params.Jobs = options.Jobs > 0 ? options.Jobs : int(std::thread::hardware_concurrency());
+    params.CacheFolder =
+        options.CacheFolder.isEmpty() ? DefaultStartCheckCacheFolder() : options.CacheFolder;
+
+    std::vector<TStartCheckItem> items =
+        SelectStartChecks(core.PlatformList, core.sFwStart, params.AllVersions);
+    RunStartChecks(items, core.PlatformList, core.FileSystem(), params);
+    for (const QString& line :
+         StartCheckLines(items, core.sFwStart, core.iniFwStart, params.AllVersions))
+        frontEnd.AppendLog(line);
+    const TStartCheckCounts counts = CountStartChecks(items);
+    if (counts.Errors > 0)
+        return kExitFailure;
+    return counts.Misfit > 0 ? kExitMisfit : kExitSuccess;
+}
+
+int CombineExitStatus(int runStatus, int checkStatus)
+{
+    if (runStatus == kExitUsage || checkStatus == kExitUsage)
+        return kExitUsage;
+    if (runStatus == kExitFailure || checkStatus == kExitFailure)
+        return kExitFailure;
+    return checkStatus == kExitMisfit ? kExitMisfit : runStatus;
+}

@@ -1,0 +1,70 @@
+#include "firmwareimage.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr qint64 kAddressSpace = qint64(1) << 32;
+
+bool IsStringByte(unsigned char c)
+{
+    return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+TFirmwareImage::TFirmwareImage(const QByteArray& bytes) : m_size(bytes.size())
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype wordCount = bytes.size() / 4;
+    m_words.resize(size_t(wordCount));
+    for (qsizetype i = 0; i < wordCount; ++i)
+        m_words[size_t(i)] = qFromLittleEndian<quint32>(data + 4 * i);
+
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = data[i];
+        if (IsStringByte(c))
+            continue;
+        if (c == 0 && i - runStart >= kMinStringLength)
+            m_strings.push_back(quint32(runStart));
+        runStart = i + 1;
+    }
+}
+
+std::vector<int> TFirmwareImage::CountMatched(qint64 first, qint64 stride, int count) const
+{
+    std::vector<int> matched(size_t(std::max(count, 0)), 0);
+    if (count <= 0 || m_strings.empty())
+        return matched;
+    // Only word values that some start could pair with a string matter: a bitmap of that
+    // window keeps this one pass over the words, whatever the image holds.
+    const qint64 last = first + stride * (count - 1);
+    const qint64 low = std::clamp(std::min(first, last), qint64(0), kAddressSpace);
+    const qint64 high = std::clamp(std::max(first, last) + m_size, qint64(0), kAddressSpace);
+    if (low >= high)
+        return matched;
+    std::vector<quint64> bits(size_t((high - low + 63) / 64), 0);
+    for (const quint32 w : m_words) {
+        if (w >= low && w < high) {
+            const quint64 at = quint64(w - low);
+            bits[at / 64] |= quint64(1) << (at % 64);
+        }
+    }
+    for (int k = 0; k < count; ++k) {
+        const qint64 start = first + stride * k;
+        int hits = 0;
+        for (const quint32 offset : m_strings) {
+            const qint64 address = start + offset;
+            if (address < low || address >= high)
+                continue;
+            const quint64 at = quint64(address - low);
+            hits += int((bits[at / 64] >> (at % 64)) & 1);
+        }
+        matched[size_t(k)] = hits;
+    }
+    return matched;
+}

@@ -1,0 +1,189 @@
+#include "startcheckcache.h"
+
+#include "errors.h"
+#include "filesystem.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Changes whenever the scoring changes, so that old verdicts are not taken for new ones.
+constexpr auto kHeader = "plexu-projects start check cache 1\n";
+constexpr auto kFileName = u"start-checks.cache";
+// Entries beyond this are dropped, those of the last run kept.
+constexpr qsizetype kMaxEntries = 100000;
+
+QByteArray Digest(QByteArrayView body)
+{
+    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray EntryLine(const TStartCheckKey& key, const TStartCheck& check)
+{
+    const qint64 fields[] = {key.Size,
+                             key.Modified,
+                             key.Start,
+                             key.Step,
+                             qint64(check.Verdict),
+                             check.Strings,
+                             check.Matched,
+                             check.NeighbourBest,
+                             check.Searched,
+                             check.Search.Best.Start,
+                             check.Search.Best.Matched,
+                             check.Search.RunnerUp.Start,
+                             check.Search.RunnerUp.Matched,
+                             check.Confident};
+    QByteArray line;
+    for (const qint64 f : fields)
+        line += QByteArray::number(f) + '\t';
+    return line + QUrl::toPercentEncoding(key.Path) + '\n';
+}
+
+bool ParseEntry(const QByteArray& line, TStartCheckKey& key, TStartCheck& check)
+{
+    const QList<QByteArray> parts = line.split('\t');
+    if (parts.size() != 15)
+        return false;
+    qint64 f[14];
+    for (int i = 0; i < 14; ++i) {
+        bool ok = false;
+        f[i] = parts[i].toLongLong(&ok);
+        if (!ok)
+            return false;
+    }
+    if (f[4] < 0 || f[4] > qint64(TStartVerdict::CannotTell))
+        return false;
+    key = {QUrl::fromPercentEncoding(parts[14]), f[0], f[1], f[2], f[3]};
+    check.Verdict = TStartVerdict(f[4]);
+    check.Strings = int(f[5]);
+    check.Matched = int(f[6]);
+    check.NeighbourBest = int(f[7]);
+    check.Searched = f[8] != 0;
+    check.Search.Best = {f[9], int(f[10])};
+    check.Search.RunnerUp = {f[11], int(f[12])};
+    check.Confident = f[13] != 0;
+    return !key.Path.isEmpty();
+}
+
+} // namespace
+
+size_t qHash(const TStartCheckKey& key, size_t seed)
+{
+    return qHashMulti(seed, key.Path, key.Size, key.Modified, key.Start, key.Step);
+}
+
+TStartCheckKey StartCheckKeyFor(const QString& path, qint64 start, qint64 step)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {path, -1, -1, start, step};
+    return {path, info.size(), info.lastModified().toMSecsSinceEpoch(), start, step};
+}
+
+TStartCheckCache::TStartCheckCache(TFileSystem& fileSystem, QString folder)
+    : m_fileSystem(fileSystem), m_folder(std::move(folder))
+{
+    Load();
+}
+
+QString TStartCheckCache::FilePath() const
+{
+    return m_folder.isEmpty() ? QString() : m_folder + u'/' + QString::fromUtf16(kFileName);
+}
+
+void TStartCheckCache::Load()
+{
+    if (m_folder.isEmpty())
+        return;
+    QByteArray content;
+    try {
+        content = m_fileSystem.ReadAll(FilePath());
+    } catch (const TPlatformError&) {
+        return;
+    }
+    // Header, digest of the rest, entries: anything else and the whole file is ignored.
+    const QByteArray header(kHeader);
+    if (!content.startsWith(header))
+        return;
+    const qsizetype digestEnd = content.indexOf('\n', header.size());
+    if (digestEnd < 0)
+        return;
+    const QByteArray body = content.mid(digestEnd + 1);
+    if (content.mid(header.size(), digestEnd - header.size()) != Digest(body))
+        return;
+    QHash<TStartCheckKey, TStartCheck> entries;
+    for (const QByteArray& line : body.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        TStartCheckKey key;
+        TStartCheck check;
+        if (!ParseEntry(line, key, check))
+            return;
+        entries.insert(key, check);
+    }
+    m_entries = std::move(entries);
+}
+
+bool TStartCheckCache::Find(const TStartCheckKey& key, TStartCheck& check) const
+{
+    if (key.Size < 0)
+        return false;
+    const auto it = m_entries.constFind(key);
+    if (it == m_entries.cend())
+        return false;
+    check = *it;
+    return true;
+}
+
+void TStartCheckCache::Store(const TStartCheckKey& key, const TStartCheck& check)
+{
+    if (key.Size < 0 || check.Search.Stopped)
+        return;
+    m_entries.insert(key, check);
+    m_stored.insert(Identity(key), key);
+}
+
+void TStartCheckCache::Save()
+{
+    if (m_folder.isEmpty() || m_stored.isEmpty())
+        return;
+    // This run's entries first, then older ones of other dumps or starts; an older state of
+    // a dump that was checked again is of no more use.
+    QByteArray body;
+    qsizetype count = 0;
+    for (const TStartCheckKey& key : std::as_const(m_stored)) {
+        body += EntryLine(key, m_entries.value(key));
+        ++count;
+    }
+    for (auto it = m_entries.cbegin(); it != m_entries.cend() && count < kMaxEntries; ++it) {
+        if (m_stored.contains(Identity(it.key())))
+            continue;
+        body += EntryLine(it.key(), it.value());
+        ++count;
+    }
+    try {
+        QDir().mkpath(m_folder);
+        m_fileSystem.SaveFile(FilePath(), QByteArray(kHeader) + Digest(body) + '\n' + body);
+        m_stored.clear();
+    } catch (const TPlatformError&) {
+    }
+}
+
+QString TStartCheckCache::Identity(const TStartCheckKey& key)
+{
+    return key.Path + u'\t' + QString::number(key.Start) + u'\t' + QString::number(key.Step);
+}
+
+QString DefaultStartCheckCacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           u"/plexu-projects"_s;
+}

@@ -1,0 +1,204 @@
+#include "startcheckrun.h"
+
+#include "errors.h"
+#include "filesystem.h"
+#include "firmwareimage.h"
+#include "fwstarttable.h"
+#include "paths.h"
+#include "platformscan.h"
+#include "startcheckcache.h"
+#include "textrules.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A dump's folder is <root>/<camera>/sub/<version>/.
+void CameraAndVersion(const QString& workDir, QString& camera, QString& version)
+{
+    const QStringList parts = QStringView(workDir).chopped(1).toString().split(kPathSep);
+    version = parts.value(parts.size() - 1);
+    camera = parts.value(parts.size() - 3);
+}
+
+struct TWork
+{
+    QString Path;
+    TStartCheckKey Key;
+    bool Cached = false;
+};
+
+void CheckOne(TStartCheckItem& item, const TWork& work, TFileSystem& fs, qint64 step,
+              const std::atomic<bool>* stop)
+{
+    try {
+        TFirmwareImage image(fs.ReadAll(work.Path));
+        item.Check = CheckStart(image, item.Start, step, stop);
+    } catch (const TPlatformError& e) {
+        item.Error = e.Message();
+    } catch (const std::bad_alloc&) {
+        item.Error = QStringLiteral("Out of memory while checking \"%1\".").arg(work.Path);
+    }
+}
+
+} // namespace
+
+bool VersionLess(const QString& a, const QString& b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i;
+            qsizetype ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            const QStringView na = QStringView(a).mid(i, ei - i);
+            const QStringView nb = QStringView(b).mid(j, ej - j);
+            // Compared as numbers of any length: leading zeros off, then length, digits.
+            qsizetype za = 0;
+            while (za + 1 < na.size() && na[za] == u'0')
+                ++za;
+            qsizetype zb = 0;
+            while (zb + 1 < nb.size() && nb[zb] == u'0')
+                ++zb;
+            const QStringView sa = na.mid(za);
+            const QStringView sb = nb.mid(zb);
+            if (sa.size() != sb.size())
+                return sa.size() < sb.size();
+            if (const int c = sa.compare(sb); c != 0)
+                return c < 0;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a[i].toLower();
+        const QChar cb = b[j].toLower();
+        if (ca != cb)
+            return ca < cb;
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j))
+        return a.size() - i < b.size() - j;
+    return a < b;
+}
+
+std::vector<TStartCheckItem> SelectStartChecks(const TPlatformList& list, const QStringList& table,
+                                               bool allVersions)
+{
+    const TFwStartMatcher matcher(table);
+    std::vector<TStartCheckItem> items;
+    std::vector<QString> versions;
+    QHash<QString, size_t> newest; // camera -> its item
+    for (const TPlatformRecord& rec : list) {
+        if (rec.WorkDir.isEmpty() || rec.PrjFN.isEmpty())
+            continue;
+        TStartCheckItem item;
+        QString version;
+        CameraAndVersion(rec.WorkDir, item.Camera, version);
+        item.Name = RemoveExtension(rec.PrjFN);
+        item.PrjFN = rec.PrjFN;
+        if (!table.isEmpty() && !TryReadFwStart(table, matcher.FindIndex(rec.PrjFN), item.Start))
+            item.Start = -1;
+        if (!allVersions) {
+            const auto it = newest.constFind(item.Camera);
+            if (it != newest.cend()) {
+                if (VersionLess(versions[*it], version)) {
+                    items[*it] = std::move(item);
+                    versions[*it] = version;
+                }
+                continue;
+            }
+            newest.insert(item.Camera, items.size());
+        }
+        items.push_back(std::move(item));
+        versions.push_back(version);
+    }
+    return items;
+}
+
+void RunStartChecks(std::vector<TStartCheckItem>& items, const TPlatformList& list,
+                    TFileSystem& fileSystem, const TStartCheckParams& params,
+                    const TStartCheckProgress& progress, const std::atomic<bool>* stop)
+{
+    QHash<QString, QString> dumpOf; // project file name -> dump path
+    for (const TPlatformRecord& rec : list) {
+        if (!rec.WorkDir.isEmpty())
+            dumpOf.insert(rec.PrjFN, rec.WorkDir + QString::fromUtf16(kDumpFileName));
+    }
+    TStartCheckCache cache(fileSystem, params.CacheFolder);
+    std::vector<TWork> work(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        work[i].Path = dumpOf.value(items[i].PrjFN);
+        // Taken before the read, so that a dump changed meanwhile is read again next time.
+        work[i].Key = StartCheckKeyFor(work[i].Path, items[i].Start, params.Step);
+        work[i].Cached = cache.Find(work[i].Key, items[i].Check);
+    }
+
+    std::vector<char> done(items.size(), 0);
+    const int jobs = std::clamp(params.Jobs, 1, int(std::max<size_t>(items.size(), 1)));
+    const auto checkItem = [&](size_t i) {
+        if (!work[i].Cached)
+            CheckOne(items[i], work[i], fileSystem, params.Step, stop);
+    };
+    const auto report = [&](size_t i) {
+        if (progress)
+            progress(int(i + 1), int(items.size()), items[i].Camera);
+    };
+    if (jobs == 1) {
+        for (size_t i = 0; i < items.size() && !(stop && stop->load()); ++i) {
+            checkItem(i);
+            done[i] = 1;
+            report(i);
+        }
+    } else {
+        // The jobs take the dumps in turn; this thread waits and reports them in order.
+        std::mutex mutex;
+        std::condition_variable finished;
+        std::atomic<size_t> next = 0;
+        int running = jobs;
+        const auto worker = [&] {
+            for (size_t i = next++; i < items.size() && !(stop && stop->load()); i = next++) {
+                checkItem(i);
+                const std::lock_guard lock(mutex);
+                done[i] = 1;
+                finished.notify_one();
+            }
+            const std::lock_guard lock(mutex);
+            --running;
+            finished.notify_one();
+        };
+        std::vector<std::thread> threads;
+        for (int j = 0; j < jobs; ++j)
+            threads.emplace_back(worker);
+        for (size_t i = 0; i < items.size(); ++i) {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] { return done[i] || running == 0; });
+            if (!done[i])
+                break;
+            lock.unlock();
+            report(i);
+        }
+        for (std::thread& t : threads)
+            t.join();
+    }
+
+    size_t kept = 0;
+    while (kept < items.size() && done[kept] && !items[kept].Check.Search.Stopped)
+        ++kept;
+    for (size_t i = 0; i < kept; ++i) {
+        if (!work[i].Cached && items[i].Error.isEmpty())
+            cache.Store(work[i].Key, items[i].Check);
+    }
+    items.resize(kept);
+    cache.Save();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platformrecord.h"
+#include "startcheck.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+class TFileSystem;
+
+struct TStartCheckParams
+{
+    bool AllVersions = false; // false: only the newest version of each camera
+    qint64 Step = kStartSearchPage;
+    int Jobs = 1;        // dumps checked at once
+    QString CacheFolder; // empty: no cache
+};
+
+// One dump's check, in the report's words.
+struct TStartCheckItem
+{
+    QString Name;   // camera and version as the report names them
+    QString Camera; // the camera's folder name
+    QString PrjFN;
+    qint64 Start = -1; // the table's start; -1 when it gives none
+    TStartCheck Check;
+    QString Error; // the dump could not be read; Check is then empty
+};
+
+// Called on the caller's thread after each dump, in the tree's order.
+using TStartCheckProgress = std::function<void(int done, int total, const QString& camera)>;
+
+// The dumps of the catalogue to check, in its order: every one, or the newest version of
+// each camera.
+std::vector<TStartCheckItem> SelectStartChecks(const TPlatformList& list, const QStringList& table,
+                                               bool allVersions);
+
+// Checks each item's dump against its start, the cache's answers first. Items stay in their
+// order whatever the number of jobs. When stop is set, the items not done are left out.
+void RunStartChecks(std::vector<TStartCheckItem>& items, const TPlatformList& list,
+                    TFileSystem& fileSystem, const TStartCheckParams& params,
+                    const TStartCheckProgress& progress = {},
+                    const std::atomic<bool>* stop = nullptr);
+
+// Orders version folder names so that "1.10" follows "1.9" and "101b" follows "100c".
+bool VersionLess(const QString& a, const QString& b);

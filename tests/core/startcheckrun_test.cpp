@@ -1,0 +1,185 @@
+#include "filesystem.h"
+#include "fixturetree.h"
+#include "fmaincore.h"
+#include "fwstarttable.h"
+#include "recordingfrontend.h"
+#include "startcheckcache.h"
+#include "startcheckreport.h"
+#include "startcheckrun.h"
+#include "syntheticfirmware.h"
+
+#include <QFile>
+
+#include "qtprinters.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Counts the dumps read, so that a test can tell the cache's answers from fresh checks.
+class TCountingFileSystem : public TFileSystem
+{
+public:
+    QByteArray ReadAll(const QString& path) const override
+    {
+        if (path.endsWith(u"PRIMARY.BIN"))
+            ++DumpReads;
+        return TFileSystem::ReadAll(path);
+    }
+    mutable std::atomic<int> DumpReads = 0;
+};
+
+class StartCheckRun : public testing::Test
+{
+protected:
+    // Scans the tree as a refresh would and checks it.
+    std::vector<TStartCheckItem> Check(bool allVersions, int jobs = 1)
+    {
+        TRecordingFrontEnd frontEnd;
+        TFMainCore core(frontEnd, fs);
+        core.InitState();
+        core.sFwStart = BuiltInFwStartTable();
+        core.PlatformInfo.PlatformPath = tree.Path(u"platform/"_s);
+        core.ScanPlatforms();
+        std::vector<TStartCheckItem> items =
+            SelectStartChecks(core.PlatformList, core.sFwStart, allVersions);
+        TStartCheckParams params;
+        params.AllVersions = allVersions;
+        params.Jobs = jobs;
+        params.CacheFolder = tree.Path(u"cache"_s);
+        RunStartChecks(items, core.PlatformList, fs, params);
+        return items;
+    }
+
+    TFixtureTree tree;
+    TCountingFileSystem fs;
+};
+
+QString Summary(const std::vector<TStartCheckItem>& items)
+{
+    QString text;
+    for (const TStartCheckItem& item : items) {
+        text += item.Name + u':';
+        text += item.Check.Verdict == TStartVerdict::Fits         ? u"fits"_s
+                : item.Check.Verdict == TStartVerdict::DoesNotFit ? u"misfit"_s
+                                                                  : u"cannot tell"_s;
+        text += u' ';
+    }
+    return text;
+}
+
+TEST_F(StartCheckRun, NewestVersionOfEachCameraInTreeOrderWhateverTheJobs)
+{
+    // cam1 by the default entry at 0xFF810000, sx220 by its own at 0xFF000000.
+    tree.WriteFile(u"platform/cam1/sub/1.9/PRIMARY.BIN"_s, SyntheticFirmware(256 << 10, 0));
+    tree.WriteFile(u"platform/cam1/sub/1.10/PRIMARY.BIN"_s,
+                   SyntheticFirmware(256 << 10, 0xFF810000));
+    tree.WriteFile(u"platform/cam1/sub/1.2/PRIMARY.BIN"_s, SyntheticFirmware(256 << 10, 0));
+    tree.WriteFile(u"platform/sx220/sub/100a/PRIMARY.BIN"_s,
+                   SyntheticFirmware(256 << 10, 0xFF810000));
+    tree.WriteFile(u"platform/zz/sub/1/PRIMARY.BIN"_s, QByteArray(4096, '\xFF'));
+
+    EXPECT_EQ(Summary(Check(false)), u"cam1_1.10:fits sx220_100a:misfit zz_1:cannot tell "_s);
+    EXPECT_EQ(Summary(Check(true, 3)), u"cam1_1.10:fits cam1_1.2:misfit cam1_1.9:misfit "
+                                       u"sx220_100a:misfit zz_1:cannot tell "_s);
+}
+
+TEST_F(StartCheckRun, CacheAnswersForUnchangedDumpsOnlyAndSurvivesDamage)
+{
+    const QString dump = u"platform/cam1/sub/100a/PRIMARY.BIN"_s;
+    tree.WriteFile(dump, SyntheticFirmware(256 << 10, 0xFF810000));
+    EXPECT_EQ(Summary(Check(false)), u"cam1_100a:fits "_s);
+    EXPECT_EQ(fs.DumpReads, 1);
+
+    EXPECT_EQ(Summary(Check(false)), u"cam1_100a:fits "_s);
+    EXPECT_EQ(fs.DumpReads, 1) << "an unchanged dump is not read again";
+
+    // Another size and a later time: the cached verdict no longer applies.
+    tree.WriteFile(dump, SyntheticFirmware(512 << 10, 0xFF000000));
+    QFile(tree.Path(dump))
+        .setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
+    EXPECT_EQ(Summary(Check(false)), u"cam1_100a:misfit "_s);
+    EXPECT_EQ(fs.DumpReads, 2);
+
+    const QString cacheFile = tree.Path(u"cache/start-checks.cache"_s);
+    for (const QByteArray& damage : {QByteArray("garbage"), QByteArray(),
+                                     tree.ReadFile(u"cache/start-checks.cache"_s).chopped(3)}) {
+        QFile file(cacheFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damage);
+        file.close();
+        const int reads = fs.DumpReads;
+        EXPECT_EQ(Summary(Check(false)), u"cam1_100a:misfit "_s);
+        EXPECT_EQ(fs.DumpReads, reads + 1) << damage.left(20).toStdString();
+        EXPECT_EQ(Summary(Check(false)), u"cam1_100a:misfit "_s);
+        EXPECT_EQ(fs.DumpReads, reads + 1) << "rebuilt after " << damage.left(20).toStdString();
+    }
+}
+
+TEST_F(StartCheckRun, AnUnreadableDumpIsAnErrorLineAndTheOthersGoOn)
+{
+    tree.WriteFile(u"platform/a1/sub/1/PRIMARY.BIN"_s, SyntheticFirmware(64 << 10, 0xFFC00000));
+    tree.WriteFile(u"platform/b1/sub/1/PRIMARY.BIN"_s, SyntheticFirmware(64 << 10, 0xFF810000));
+    QFile(tree.Path(u"platform/a1/sub/1/PRIMARY.BIN"_s)).setPermissions(QFileDevice::WriteOwner);
+    if (QFile(tree.Path(u"platform/a1/sub/1/PRIMARY.BIN"_s)).open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "running with rights that read any file";
+    const std::vector<TStartCheckItem> items = Check(false, 2);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_FALSE(items[0].Error.isEmpty());
+    EXPECT_EQ(items[1].Check.Verdict, TStartVerdict::Fits);
+    EXPECT_TRUE(StartCheckLines(items, BuiltInFwStartTable(), false, false)[2].startsWith(
+        u"ERROR Start check: a1_1 ["_s));
+}
+
+// Whatever the table, the suggested line makes it give the camera the start.
+TEST(FwStartFix, TheSuggestedLineMakesTheTableGiveTheStart)
+{
+    const QStringList builtIn = BuiltInFwStartTable();
+    const struct
+    {
+        const char* Case;
+        QStringList Table;
+        QString PrjFN;
+        qint64 Start;
+        QString Line;
+    } cases[] = {
+        {"new start for a default camera", builtIn, u"g7_100a.prj"_s, 0xE0000000, u"E0000000=g7"_s},
+        {"start of a later entry", builtIn, u"g7_100a.prj"_s, 0xFF000000,
+         u"FF000000=sx220,sx230,g7"_s},
+        {"start of the default for a claimed camera", builtIn, u"a2000_100a.prj"_s, 0xFF810000,
+         u"0FF810000=a2000"_s},
+        {"later entry behind the claiming one", builtIn, u"a2000_100a.prj"_s, 0xFF000000,
+         u"0FF000000=a2000"_s},
+        {"upper-case camera", builtIn, u"G7_1.prj"_s, 0x10000, u"00010000=g7"_s},
+    };
+    for (const auto& c : cases) {
+        const QString camera = c.PrjFN.left(c.PrjFN.indexOf(u'_'));
+        const TFwStartFix fix = SuggestFwStartLine(c.Table, c.PrjFN, camera, c.Start);
+        EXPECT_EQ(fix.Line, c.Line) << c.Case;
+        QStringList fixed = c.Table;
+        if (!fix.Replaces.isEmpty())
+            fixed[fixed.indexOf(fix.Replaces)] = fix.Line;
+        else if (!fix.Above.isEmpty())
+            fixed.insert(fixed.indexOf(fix.Above), fix.Line);
+        else
+            fixed.append(fix.Line);
+        qint64 start = -1;
+        EXPECT_TRUE(TryReadFwStart(fixed, FindFwStartIndex(fixed, c.PrjFN), start)) << c.Case;
+        EXPECT_EQ(start, c.Start) << c.Case;
+    }
+}
+
+TEST(VersionOrder, NumbersCountAsNumbers)
+{
+    EXPECT_TRUE(VersionLess(u"1.9"_s, u"1.10"_s));
+    EXPECT_TRUE(VersionLess(u"100c"_s, u"101b"_s));
+    EXPECT_TRUE(VersionLess(u"100a"_s, u"100B"_s));
+    EXPECT_FALSE(VersionLess(u"1.10"_s, u"1.9"_s));
+    EXPECT_FALSE(VersionLess(u"100a"_s, u"100a"_s));
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+#include "startcheckcommand.h"
+
+#include "startcheckreport.h"
+#include "startcheckrun.h"
+#include "tfmain.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Misfits and dumps that could not be read stand out in the log.
+void MarkMisfits(QPlainTextEdit& log, int firstBlock)
+{
+    QTextCharFormat format;
+    format.setForeground(QColor(0xB0, 0x00, 0x00));
+    format.setFontWeight(QFont::Bold);
+    const QString misfit = u' ' + QString::fromUtf16(kMisfitText) + u' ';
+    for (QTextBlock block = log.document()->findBlockByNumber(firstBlock); block.isValid();
+         block = block.next()) {
+        if (!block.text().contains(misfit) && !block.text().startsWith(u"ERROR"))
+            continue;
+        QTextCursor cursor(block);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(format);
+    }
+}
+
+} // namespace
+
+void AddStartCheckMenu(TFMain& window)
+{
+    QMenu* menu = window.menuBar()->addMenu(u"Check"_s);
+    menu->setObjectName(u"MCheck"_s);
+    QAction* newest = menu->addAction(u"Check Start Addresses"_s);
+    newest->setObjectName(u"MCCheckStarts"_s);
+    QAction* all = menu->addAction(u"Check Start Addresses of Every Dump"_s);
+    all->setObjectName(u"MCCheckAllStarts"_s);
+    QObject::connect(newest, &QAction::triggered, &window,
+                     [&window] { window.MCheckStartsClick(false); });
+    QObject::connect(all, &QAction::triggered, &window,
+                     [&window] { window.MCheckStartsClick(true); });
+    // There is something to check once a refresh has found firmware.
+    QObject::connect(menu, &QMenu::aboutToShow, &window, [&window, newest, all] {
+        const bool any = window.Core().PlatformInfo.PlatformCount > 0;
+        newest->setEnabled(any);
+        all->setEnabled(any);
+    });
+}
+
+void RunStartCheckCommand(TFMain& window, bool allVersions)
+{
+    TFMainCore& core = window.Core();
+    TStartCheckParams params;
+    params.AllVersions = allVersions;
+    params.Jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+    params.CacheFolder = window.StartCheckCacheFolder;
+
+    std::vector<TStartCheckItem> items =
+        SelectStartChecks(core.PlatformList, core.sFwStart, allVersions);
+    RunStartChecks(
+        items, core.PlatformList, core.FileSystem(), params,
+        [&window](int done, int total, const QString& camera) {
+            window.SB->showMessage(
+                u"Checking start addresses: %1 of %2 (%3)"_s.arg(done).arg(total).arg(camera));
+            window.SB->repaint();
+        });
+    window.SB->clearMessage();
+
+    window.FlushLog();
+    const int firstBlock = window.MDebug->document()->blockCount();
+    for (const QString& line : StartCheckLines(items, core.sFwStart, core.iniFwStart, allVersions))
+        window.AppendLog(line);
+    window.FlushLog();
+    MarkMisfits(*window.MDebug, firstBlock);
+}
