@@ -6,6 +6,8 @@
 #include <cstdio>
 
 class TFileSystem;
+struct TCompanionOptions;
+struct TSettingsLocation;
 
 // Exit statuses of the companion.
 inline constexpr int kExitSuccess = 0;
@@ -17,6 +19,11 @@ inline constexpr int kExitUsage = 2;   // wrong arguments, or a batch the window
 int RunCompanion(const QStringList& arguments, const QString& executablePath, std::FILE* out,
                  std::FILE* err, TFileSystem& fileSystem);
 
-// The settings file the companion reads unless told otherwise: the window program's,
-// beside the companion's executable.
+// The window program's settings file beside the companion's executable.
 QString DefaultCompanionSettingsFile(const QString& executablePath);
+
+// The settings file the companion reads: the one given, else the window program's (where
+// the window program would look).
+TSettingsLocation CompanionSettingsLocation(const TCompanionOptions& options,
+                                            const QString& executablePath,
+                                            const TFileSystem& fileSystem);

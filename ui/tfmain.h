@@ -2,6 +2,7 @@
 
 #include "fmaincore.h"
 #include "frontend.h"
+#include "settingsfile.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -86,6 +87,8 @@ private:
 
     QString m_executablePath;
     TFMainCore m_core;
+    // What start-up read, kept for the shut-down write.
+    TSettings m_settings;
     // Log lines are gathered and handed to the pane in one go; a report of 100,000 lines
     // appended one by one would cost more than the scan that made it.
     QStringList m_pendingLog;
