@@ -77,8 +77,8 @@ private:
             return kExitFailure;
         }
         if (settings.Status == TSettingsStatus::Undecodable)
-            m_frontEnd.PrintError(u"%1: %2 The built-in start-address table is used."_s.arg(
-                name, settings.Problem));
+            m_frontEnd.PrintError(
+                u"%1: %2 The built-in start-address table is used."_s.arg(name, settings.Problem));
         PutSettingsIntoCore(settings, m_core);
         return std::nullopt;
     }
@@ -160,12 +160,13 @@ int RunCompanion(const QStringList& arguments, const QString& executablePath, st
         return kExitUsage;
     }
     if (options.Help || options.Version) {
-        WriteText(out, options.Help
-                           ? CompanionUsage() + u"Settings file: %1\n"_s.arg(
-                                                    CompanionSettingsLocation(
-                                                        options, executablePath, fileSystem)
-                                                        .FileName)
-                           : u"%1 %2\n"_s.arg(name, QString::fromUtf16(kCompanionVersion)));
+        if (options.Help) {
+            const TSettingsLocation settings =
+                CompanionSettingsLocation(options, executablePath, fileSystem);
+            WriteText(out, CompanionUsage() + u"Settings file: %1\n"_s.arg(settings.FileName));
+        } else {
+            WriteText(out, u"%1 %2\n"_s.arg(name, QString::fromUtf16(kCompanionVersion)));
+        }
         return frontEnd.FlushOutput() ? kExitSuccess : kExitFailure;
     }
 

@@ -563,7 +563,7 @@ QString TFileSystem::WriteTarget(const QString& path) const
 void TFileSystem::MakeFolders(const QString& path)
 {
     const QByteArray native = Native(path);
-    for (qsizetype slash = native.indexOf('/', 1); ; slash = native.indexOf('/', slash + 1)) {
+    for (qsizetype slash = native.indexOf('/', 1);; slash = native.indexOf('/', slash + 1)) {
         const QByteArray folder = slash < 0 ? native : native.first(slash);
         if (!folder.isEmpty() && ::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST) {
             const int err = errno;

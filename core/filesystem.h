@@ -43,8 +43,8 @@ private:
 // TFileSystem).
 enum class TPathKind
 {
-    None,         // nothing of that name, or a file where a folder on the way should be
-    File,         // a regular file
+    None, // nothing of that name, or a file where a folder on the way should be
+    File, // a regular file
     Folder,
     DanglingLink, // a link whose target is missing
     Other,        // a FIFO, a socket or a device
