@@ -16,6 +16,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -134,8 +135,26 @@ void CheckForeignLinesSurvive(const QByteArray& before, const QByteArray& after)
     const TForeignLines b = ForeignLines(*written);
     if (a.Texts != b.Texts)
         FuzzFailure("lines the tool does not own changed:", b.Texts.join(u'|'));
-    if (a.Ends != b.Ends)
+    // A file that mixes line ends may see a lone CR become CR LF where it would otherwise
+    // swallow an empty line; a file of one style keeps it everywhere.
+    const bool oneStyle = std::all_of(a.Ends.begin(), a.Ends.end(),
+                                      [&a](const QString& end) { return end == a.Ends.front(); });
+    if (oneStyle && a.Ends != b.Ends)
         FuzzFailure("line ends of lines the tool does not own changed");
+}
+
+QStringList FirstOfEachName(const QStringList& table)
+{
+    QStringList first;
+    QStringList seen;
+    for (const QString& line : table) {
+        const QString name = FwStartName(line).toCaseFolded();
+        if (!seen.contains(name)) {
+            seen.append(name);
+            first.append(line);
+        }
+    }
+    return first;
 }
 
 } // namespace
@@ -192,7 +211,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         again.PlatformInfo.ProjectPath != core.PlatformInfo.ProjectPath)
         FuzzFailure("the folders did not survive a write and a read:",
                     again.PlatformInfo.PlatformPath + u" | "_s + again.PlatformInfo.ProjectPath);
-    if (again.sFwStart != core.sFwStart)
+    // A name that stands twice reads as its first occurrence, as on Windows, so such a table
+    // cannot come back as it was: only its first entry of each name is compared.
+    if (FirstOfEachName(again.sFwStart) != FirstOfEachName(core.sFwStart))
         FuzzFailure("the table did not survive a write and a read:", again.sFwStart.join(u'|'));
     if (!again.iniFwStart)
         FuzzFailure("a written table does not read back as the settings file's");

@@ -101,8 +101,10 @@ TProfileLine::TKind TProfileLine::Kind() const
 QString TProfileLine::Name() const
 {
     const QStringView text = TrimBlanks(Text);
-    if (text.startsWith(u'['))
-        return TrimBlanks(text.sliced(1, text.indexOf(u']') - 1)).toString();
+    // A "[" without "]" opens no heading; such a line can still be a key.
+    const qsizetype close = text.startsWith(u'[') ? text.indexOf(u']') : -1;
+    if (close > 0)
+        return TrimBlanks(text.sliced(1, close - 1)).toString();
     return TrimBlanks(text.first(text.indexOf(u'='))).toString();
 }
 
@@ -163,8 +165,15 @@ std::optional<TProfileFile> TProfileFile::Decode(const QByteArray& bytes)
 QByteArray TProfileFile::Encode() const
 {
     QString text;
-    for (const TProfileLine& line : m_lines)
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const TProfileLine& line = m_lines[i];
         text += line.Text + line.End;
+        // In a file that mixes line ends, a lone CR that lines added or removed have put
+        // before an empty LF line would swallow it as one CR LF.
+        if (line.End == u"\r" && i + 1 < m_lines.size() && m_lines[i + 1].Text.isEmpty() &&
+            m_lines[i + 1].End.startsWith(u'\n'))
+            text += u'\n';
+    }
     switch (m_encoding) {
     case TTextEncoding::Utf16LE:
         return "\xFF\xFE" + EncodeUtf16(text, true);
