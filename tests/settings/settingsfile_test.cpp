@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {u"FF810000="_s},
                   true},
         TReadCase{"bracket_without_close_opens_no_heading",
-                  "[FMain]\n[x=1\nPlatformPath=/p/\n[FW_START]\n[FF000000=a\nFF810000=\n",
+                  "[FMain]\n[x=1\nPlatformPath=/p/\n[FW_START]\nFF810000=\n[FF000000=a\n",
                   u"/p/",
                   {u"FF810000="_s},
                   true},
