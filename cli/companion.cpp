@@ -2,6 +2,7 @@
 
 #include "companionoptions.h"
 #include "companionstartcheck.h"
+#include "coresettings.h"
 #include "errors.h"
 #include "filesystem.h"
 #include "fmaincore.h"
@@ -15,13 +16,11 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The window program, whose settings the companion shares.
-constexpr auto kWindowProgramName = u"plexu-projects";
 
 // A folder given on the command line, stored as a folder pick stores it. Empty when it is
 // relative and the current folder is unknown (deleted, or its path too long): resolving it
@@ -72,28 +71,54 @@ class TCompanionRun
 public:
     TCompanionRun(const TCompanionOptions& options, TStdoutFrontEnd& frontEnd,
                   TFileSystem& fileSystem, const TStopRequest* stop)
-        : m_options(options), m_frontEnd(frontEnd), m_core(frontEnd, fileSystem), m_stop(stop)
+        : m_options(options), m_frontEnd(frontEnd), m_fileSystem(fileSystem),
+          m_core(frontEnd, fileSystem), m_stop(stop)
     {
         m_core.SetStopRequest(stop);
     }
 
     int Run()
     {
+        if (const std::optional<int> status = LoadSettings())
+            return *status;
         StartUp();
         const int status = RunBatch();
+        if (m_stop && m_stop->IsRequested())
+            return status;
         return CombineExitStatus(status, RunCompanionStartCheck(m_core, m_options, m_frontEnd));
     }
 
 private:
-    // The window's start-up, with the folders from the command line put in before the
-    // refresh, as if they had been picked.
-    void StartUp()
+    // The window's start-up as far as the settings go. An exit status when the run must
+    // stop: a batch never runs on a table that could not be read.
+    std::optional<int> LoadSettings()
     {
         m_core.InitState();
-        m_core.IniFileName = m_options.SettingsFile.isEmpty()
-                                 ? DefaultCompanionSettingsFile(m_frontEnd.ExecutablePath())
-                                 : QFileInfo(m_options.SettingsFile).absoluteFilePath();
-        ReadSettings(m_core);
+        const QString name = QString::fromUtf16(kCompanionName);
+        const TSettings settings = ReadSettings(
+            CompanionSettingsLocation(m_options, m_frontEnd.ExecutablePath(), m_fileSystem),
+            m_fileSystem);
+        if (!m_options.SettingsFile.isEmpty() && settings.Status == TSettingsStatus::Absent) {
+            m_frontEnd.PrintError(
+                u"%1: the settings file \"%2\" does not exist\nTry '%1 --help' for more information."_s
+                    .arg(name, settings.Location.FileName));
+            return kExitUsage;
+        }
+        if (settings.Status == TSettingsStatus::Unreadable) {
+            m_frontEnd.PrintError(u"%1: %2 Nothing was run."_s.arg(name, settings.Problem));
+            return kExitFailure;
+        }
+        if (settings.Status == TSettingsStatus::Undecodable)
+            m_frontEnd.PrintError(
+                u"%1: %2 The built-in start-address table is used."_s.arg(name, settings.Problem));
+        PutSettingsIntoCore(settings, m_core);
+        return std::nullopt;
+    }
+
+    // The rest of the window's start-up, with the folders from the command line put in
+    // before the refresh, as if they had been picked.
+    void StartUp()
+    {
         m_core.ShowFwStartTable();
         m_core.ApplyPickedFolders(m_options.PlatformFolder, m_options.ProjectFolder);
     }
@@ -126,6 +151,7 @@ private:
 
     const TCompanionOptions& m_options;
     TStdoutFrontEnd& m_frontEnd;
+    TFileSystem& m_fileSystem;
     TFMainCore m_core;
     const TStopRequest* m_stop;
 };
@@ -140,8 +166,16 @@ void WriteText(std::FILE* stream, const QString& text)
 
 QString DefaultCompanionSettingsFile(const QString& executablePath)
 {
-    const QString folder = QFileInfo(executablePath).absolutePath();
-    return IniFileNameFor(WithTrailingSep(folder) + QString::fromUtf16(kWindowProgramName));
+    return PortableSettingsFile(executablePath);
+}
+
+TSettingsLocation CompanionSettingsLocation(const TCompanionOptions& options,
+                                            const QString& executablePath,
+                                            const TFileSystem& fileSystem)
+{
+    if (!options.SettingsFile.isEmpty())
+        return TSettingsLocation{QFileInfo(options.SettingsFile).absoluteFilePath()};
+    return SettingsLocationFor(executablePath, fileSystem);
 }
 
 int RunCompanion(const QStringList& arguments, const QString& executablePath, std::FILE* out,
@@ -158,9 +192,13 @@ int RunCompanion(const QStringList& arguments, const QString& executablePath, st
         return kExitUsage;
     }
     if (options.Help || options.Version) {
-        WriteText(out, options.Help
-                           ? CompanionUsage()
-                           : u"%1 %2\n"_s.arg(name, QString::fromUtf16(kCompanionVersion)));
+        if (options.Help) {
+            const TSettingsLocation settings =
+                CompanionSettingsLocation(options, executablePath, fileSystem);
+            WriteText(out, CompanionUsage() + u"Settings file: %1\n"_s.arg(settings.FileName));
+        } else {
+            WriteText(out, u"%1 %2\n"_s.arg(name, QString::fromUtf16(kCompanionVersion)));
+        }
         return frontEnd.FlushOutput() ? kExitSuccess : kExitFailure;
     }
 

@@ -7,6 +7,8 @@
 
 class TFileSystem;
 class TStopRequest;
+struct TCompanionOptions;
+struct TSettingsLocation;
 
 // Exit statuses of the companion.
 inline constexpr int kExitSuccess = 0;
@@ -21,6 +23,11 @@ inline constexpr int kExitSignalBase = 128; // plus the number of the signal tha
 int RunCompanion(const QStringList& arguments, const QString& executablePath, std::FILE* out,
                  std::FILE* err, TFileSystem& fileSystem, const TStopRequest* stop = nullptr);
 
-// The settings file the companion reads unless told otherwise: the window program's,
-// beside the companion's executable.
+// The window program's settings file beside the companion's executable.
 QString DefaultCompanionSettingsFile(const QString& executablePath);
+
+// The settings file the companion reads: the one given, else the window program's (where
+// the window program would look).
+TSettingsLocation CompanionSettingsLocation(const TCompanionOptions& options,
+                                            const QString& executablePath,
+                                            const TFileSystem& fileSystem);

@@ -650,3 +650,61 @@ qint64 TFileSystem::WriteChunk(int fd, const char* data, qint64 len)
 {
     return ::write(fd, data, size_t(len));
 }
+
+// --- For the settings file.
+
+TPathKind TFileSystem::PathKind(const QString& path) const
+{
+    const QByteArray native = Native(path);
+    struct stat st
+    {};
+    if (::stat(native.constData(), &st) == 0) {
+        if (S_ISREG(st.st_mode))
+            return TPathKind::File;
+        return S_ISDIR(st.st_mode) ? TPathKind::Folder : TPathKind::Other;
+    }
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) {
+        // A link may stand there with nothing behind it.
+        if (::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            return TPathKind::DanglingLink;
+        return TPathKind::None;
+    }
+    throw TFileOpenError(
+        QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(err)));
+}
+
+QString TFileSystem::WriteTarget(const QString& path) const
+{
+    const QByteArray native = Native(path);
+    struct stat st
+    {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* resolved = ::realpath(native.constData(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    const QString target = QFile::decodeName(resolved);
+    std::free(resolved);
+    return target;
+}
+
+void TFileSystem::MakeFolders(const QString& path)
+{
+    const QByteArray native = Native(path);
+    for (qsizetype slash = native.indexOf('/', 1);; slash = native.indexOf('/', slash + 1)) {
+        const QByteArray folder = slash < 0 ? native : native.first(slash);
+        if (!folder.isEmpty() && ::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST) {
+            const int err = errno;
+            throw TFileCreateError(QStringLiteral("Cannot create folder \"%1\". %2")
+                                       .arg(QFile::decodeName(folder), SystemReason(err)));
+        }
+        if (slash < 0)
+            break;
+    }
+    struct stat st
+    {};
+    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw TFileCreateError(
+            QStringLiteral("Cannot create folder \"%1\". A file stands in its place.").arg(path));
+}

@@ -46,6 +46,17 @@ private:
     qint64 m_size = -1;
 };
 
+// What a path names, links followed; for the settings file (the methods at the end of
+// TFileSystem).
+enum class TPathKind
+{
+    None, // nothing of that name, or a file where a folder on the way should be
+    File, // a regular file
+    Folder,
+    DanglingLink, // a link whose target is missing
+    Other,        // a FIFO, a socket or a device
+};
+
 // The file-system operations the core uses. The real one talks to the operating system;
 // tests put a failing one in its place where the system cannot be made to fail on demand.
 class TFileSystem
@@ -102,6 +113,21 @@ public:
     // cannot leave empty or old project files behind. TFileCreateError when the system says
     // it could not.
     virtual void FlushToDisk(const QString& folder);
+
+    // --- For the settings file: telling "no file" from "a file that cannot be read",
+    // writing through a link, making the per-user configuration folder.
+
+    // Raises TFileOpenError naming the path when the system cannot tell (a folder on the
+    // way that may not be searched, an I/O error).
+    virtual TPathKind PathKind(const QString& path) const;
+
+    // The file that saving to path replaces: path itself, or for a symbolic link the file
+    // at the end of its chain, so that the link stays and its target gets the content.
+    virtual QString WriteTarget(const QString& path) const;
+
+    // Makes the folder and the folders above it that are missing; TFileCreateError naming
+    // the folder and the cause.
+    virtual void MakeFolders(const QString& path);
 
 protected:
     // The one write call of SaveFile, so a test can make the disk fill up mid-way.

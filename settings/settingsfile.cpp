@@ -2,52 +2,27 @@
 
 #include "errors.h"
 #include "filesystem.h"
-#include "fmaincore.h"
-#include "frontend.h"
 #include "fwstarttable.h"
-#include "textrules.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
+#include <QHash>
 
-#include <SimpleIni.h>
-
-#include <string>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr auto kMainSection = "FMain";
-constexpr auto kPlatformPathKey = "PlatformPath";
-constexpr auto kProjectPathKey = "ProjectPath";
-constexpr auto kFwStartSection = "FW_START";
+const QString kMainSection = u"FMain"_s;
+const QString kPlatformPathKey = u"PlatformPath"_s;
+const QString kProjectPathKey = u"ProjectPath"_s;
+const QString kFwStartSection = u"FW_START"_s;
 
 // The longest value the settings hand out; longer ones are cut.
 constexpr qsizetype kMaxValueLength = 2047;
 
-// Keys and values are UTF-8 bytes; key and section names match without regard to case.
-class TIniFile : public CSimpleIniA
+QString Cut(QString value)
 {
-public:
-    TIniFile() : CSimpleIniA(/*a_bIsUtf8=*/true, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false)
-    {
-        SetSpaces(false);
-    }
-};
-
-// QString::fromUtf8 drops a leading byte-order mark, which inside a value is text: dropping
-// it could bare a blank that the next reading trims, so the value would change again.
-QString DecodeUtf8(const char* text)
-{
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                       QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(text));
-}
-
-QString ReadValue(const TIniFile& ini, const char* section, const char* key)
-{
-    QString value = DecodeUtf8(ini.GetValue(section, key, ""));
     if (value.size() > kMaxValueLength) {
         value.truncate(kMaxValueLength);
         // Never leave half a character behind.
@@ -57,98 +32,163 @@ QString ReadValue(const TIniFile& ini, const char* section, const char* key)
     return value;
 }
 
-// The section's key names in the order they stand in the file.
-CSimpleIniA::TNamesDepend KeysInFileOrder(const TIniFile& ini, const char* section)
+// The cause in a file-system error's message: what follows the quoted path, as a sentence.
+QString ReasonIn(const QString& message, const QString& path)
 {
-    CSimpleIniA::TNamesDepend keys;
-    ini.GetAllKeys(section, keys);
-    keys.sort(CSimpleIniA::Entry::LoadOrder());
-    return keys;
+    const QString quoted = u'"' + path + u'"';
+    const qsizetype at = message.indexOf(quoted);
+    QString reason = at < 0 ? message : message.mid(at + quoted.size());
+    while (!reason.isEmpty() &&
+           (reason.front() == u'.' || reason.front() == u':' || reason.front() == u' '))
+        reason.remove(0, 1);
+    if (reason.isEmpty())
+        return message;
+    if (!reason.endsWith(u'.'))
+        reason += u'.';
+    return reason;
+}
+
+// Why a path that names something other than a file cannot be read as one.
+std::optional<QString> NotAFileReason(TPathKind kind)
+{
+    switch (kind) {
+    case TPathKind::Folder:
+        return u"It is a folder."_s;
+    case TPathKind::DanglingLink:
+        return u"It is a link to a file that does not exist."_s;
+    case TPathKind::Other:
+        return u"It is not a regular file."_s;
+    case TPathKind::None:
+    case TPathKind::File:
+        break;
+    }
+    return std::nullopt;
+}
+
+QString UndecodableProblem(const QString& path)
+{
+    return u"The settings file \"%1\" is not text in a known encoding (UTF-8, or UTF-16 with a "
+           u"byte-order mark)."_s.arg(path);
 }
 
 TSettingsWriteError WriteError(const QString& path, const QString& reason)
 {
-    return TSettingsWriteError(u"Cannot write the settings file \"%1\". %2"_s.arg(path, reason));
+    return TSettingsWriteError(
+        u"Cannot write the settings file \"%1\". %2 The chosen folders were not saved."_s.arg(
+            path, reason));
 }
 
-void SetValue(TIniFile& ini, const QString& path, const char* section, const QString& key,
-              const QString& value)
+TSettingsWriteError LeftAsItIs(const QString& problem)
 {
-    // A line break would end the value early and put the rest in the file as lines of its own.
-    if (value.contains(u'\n') || value.contains(u'\r'))
-        throw WriteError(path, u"The value of %1 holds a line break."_s.arg(key));
-    if (ini.SetValue(section, key.toUtf8().constData(), value.toUtf8().constData()) < 0)
-        throw WriteError(path, u"Out of memory."_s);
+    return TSettingsWriteError(problem +
+                               u" It was left as it is, and the chosen folders were not saved."_s);
+}
+
+void CheckStorable(const QString& path, const QString& key, const QString& value)
+{
+    // A line break would end the value early and put the rest in the file as lines of its
+    // own; a NUL would hide the line from the next reading.
+    if (!IsStorableValue(value))
+        throw WriteError(path, u"The value of %1 holds a line break or a NUL."_s.arg(key));
 }
 
 } // namespace
 
-QString IniFileNameFor(const QString& executablePath)
+TSettings ReadSettings(const TSettingsLocation& location, const TFileSystem& fs)
 {
-    return RemoveExtension(executablePath) + u".ini"_s;
-}
+    TSettings settings;
+    settings.Location = location;
+    const QString& path = location.FileName;
+    const auto unreadable = [&settings, &path](const QString& reason) {
+        settings.Status = TSettingsStatus::Unreadable;
+        settings.Problem = u"Cannot read the settings file \"%1\". %2"_s.arg(path, reason);
+        return settings;
+    };
 
-void ReadSettings(TFMainCore& core)
-{
-    if (core.IniFileName.isEmpty())
-        core.IniFileName = IniFileNameFor(core.FrontEnd().ExecutablePath());
-
-    TIniFile ini;
+    QByteArray bytes;
     try {
-        const QByteArray content = core.FileSystem().ReadAll(core.IniFileName);
-        ini.LoadData(content.constData(), size_t(content.size()));
-    } catch (const TPlatformError&) {
-        // No settings yet, or none that can be read: the defaults apply, without a word.
+        const TPathKind kind = fs.PathKind(path);
+        if (kind == TPathKind::None)
+            return settings;
+        if (const std::optional<QString> reason = NotAFileReason(kind))
+            return unreadable(*reason);
+        bytes = fs.ReadAll(path);
+    } catch (const TPlatformError& e) {
+        return unreadable(ReasonIn(e.Message(), path));
     }
 
-    core.PlatformInfo.PlatformPath = ReadValue(ini, kMainSection, kPlatformPathKey);
-    core.PlatformInfo.ProjectPath = ReadValue(ini, kMainSection, kProjectPathKey);
-
-    const CSimpleIniA::TNamesDepend keys = KeysInFileOrder(ini, kFwStartSection);
-    if (!keys.empty()) {
-        core.sFwStart.clear();
-        for (const CSimpleIniA::Entry& key : keys)
-            core.sFwStart.append(DecodeUtf8(key.pItem) + u'=' +
-                                 ReadValue(ini, kFwStartSection, key.pItem));
+    const std::optional<TProfileFile> file = TProfileFile::Decode(bytes);
+    if (!file) {
+        settings.Status = TSettingsStatus::Undecodable;
+        settings.Problem = UndecodableProblem(path);
+        return settings;
     }
-    core.NormalizeFwStartTable();
+    settings.Status = TSettingsStatus::Read;
+    settings.Encoding = file->Encoding();
+    settings.LineEnd = file->LineEnd();
+    settings.PlatformPath = Cut(file->Value(kMainSection, kPlatformPathKey).value_or(QString()));
+    settings.ProjectPath = Cut(file->Value(kMainSection, kProjectPathKey).value_or(QString()));
+
+    // Every occurrence of a key is listed, and each reads as the first of its name.
+    const QList<TProfileFile::TKey> keys = file->Keys(kFwStartSection);
+    QHash<QString, QString> firstValue;
+    for (const TProfileFile::TKey& key : keys) {
+        const QString folded = key.Name.toCaseFolded();
+        if (!firstValue.contains(folded))
+            firstValue.insert(folded, key.Value);
+    }
+    for (const TProfileFile::TKey& key : keys)
+        settings.FwStart.append(key.Name + u'=' + Cut(firstValue.value(key.Name.toCaseFolded())));
+    return settings;
 }
 
-void WriteSettings(const TFMainCore& core)
+void WriteSettings(const TSettings& settings, TFileSystem& fs)
 {
-    const QString path = core.IniFileName;
-    TFileSystem& fs = core.FileSystem();
+    const QString& path = settings.Location.FileName;
+    if (settings.Status == TSettingsStatus::Unreadable)
+        return;
+    if (settings.Status == TSettingsStatus::Undecodable)
+        throw LeftAsItIs(settings.Problem);
 
-    // Start from what the file holds, so that sections and keys of others survive.
-    TIniFile ini;
-    if (QFileInfo::exists(path)) {
-        QByteArray content;
-        try {
-            content = fs.ReadAll(path);
-        } catch (const TPlatformError& e) {
-            // Writing blindly would drop whatever else the file keeps.
-            throw WriteError(path, e.Message());
+    CheckStorable(path, kPlatformPathKey, settings.PlatformPath);
+    CheckStorable(path, kProjectPathKey, settings.ProjectPath);
+    QList<TProfileFile::TKey> table;
+    for (const QString& line : settings.FwStart) {
+        const QString name = FwStartName(line);
+        table.append(TProfileFile::TKey{name, FwStartValue(line)});
+        CheckStorable(path, name, table.back().Value);
+    }
+
+    // Start from what the file holds now, so that what others wrote meanwhile survives.
+    TProfileFile file;
+    try {
+        const TPathKind kind = fs.PathKind(path);
+        if (const std::optional<QString> reason = NotAFileReason(kind))
+            throw WriteError(path, *reason);
+        if (kind == TPathKind::File) {
+            const std::optional<TProfileFile> decoded = TProfileFile::Decode(fs.ReadAll(path));
+            if (!decoded)
+                throw LeftAsItIs(UndecodableProblem(path));
+            file = *decoded;
+        } else if (settings.Location.MakeFolder) {
+            fs.MakeFolders(QFileInfo(path).absolutePath());
         }
-        if (ini.LoadData(content.constData(), size_t(content.size())) < 0)
-            throw WriteError(path, u"Out of memory."_s);
+    } catch (const TSettingsWriteError&) {
+        throw;
+    } catch (const TPlatformError& e) {
+        // Writing blindly would drop whatever else the file keeps.
+        throw WriteError(path, ReasonIn(e.Message(), path));
     }
 
-    SetValue(ini, path, kMainSection, QString::fromLatin1(kPlatformPathKey),
-             core.PlatformInfo.PlatformPath);
-    SetValue(ini, path, kMainSection, QString::fromLatin1(kProjectPathKey),
-             core.PlatformInfo.ProjectPath);
-    if (!core.sFwStart.isEmpty()) {
-        ini.Delete(kFwStartSection, nullptr);
-        for (const QString& line : core.sFwStart)
-            SetValue(ini, path, kFwStartSection, FwStartName(line), FwStartValue(line));
-    }
+    file.SetValue(kMainSection, kPlatformPathKey, settings.PlatformPath);
+    file.SetValue(kMainSection, kProjectPathKey, settings.ProjectPath);
+    if (!table.isEmpty())
+        file.ReplaceKeys(kFwStartSection, table);
 
-    std::string text;
-    if (ini.Save(text, /*a_bAddSignature=*/false) < 0)
-        throw WriteError(path, u"Out of memory."_s);
+    const QString target = fs.WriteTarget(path);
     try {
-        fs.SaveFile(path, QByteArray::fromStdString(text));
-    } catch (const TFileCreateError& e) {
-        throw WriteError(path, e.Message());
+        fs.SaveFile(target, file.Encode());
+    } catch (const TPlatformError& e) {
+        throw WriteError(path, ReasonIn(e.Message(), target));
     }
 }

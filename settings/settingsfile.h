@@ -1,18 +1,48 @@
 #pragma once
 
+#include "profilefile.h"
+#include "settingslocation.h"
+
 #include <QString>
+#include <QStringList>
 
-class TFMainCore;
+class TFileSystem;
 
-// The settings file beside an executable: its path with the extension replaced by ".ini".
-QString IniFileNameFor(const QString& executablePath);
+// What reading found.
+enum class TSettingsStatus
+{
+    Absent,      // no file: the defaults apply, and the first write makes it
+    Read,        // read as text
+    Unreadable,  // a file is there but cannot be read; it is never written
+    Undecodable, // read, but not text in a known encoding; it is never written
+};
 
-// Reads both folders and the start-address table from core.IniFileName (worked out from the
-// front end's executable path when still empty) and brings the table into shape. A missing
-// or unreadable file, section or key is no error: reading never raises.
-void ReadSettings(TFMainCore& core);
+// The settings as plain data: read at start-up, handed to the core and back, written at
+// shut-down.
+struct TSettings
+{
+    TSettingsLocation Location;
+    TSettingsStatus Status = TSettingsStatus::Absent;
+    // For an unreadable or undecodable file: sentences that name the file and the reason.
+    QString Problem;
+    // As found; a new file is UTF-8 without mark, with LF line ends.
+    TTextEncoding Encoding = TTextEncoding::Utf8;
+    TLineEnd LineEnd = TLineEnd::Lf;
 
-// Writes both folders and the table to core.IniFileName, keeping every other section and
-// key. The file is replaced as one step, so a failure leaves the previous settings as they
-// were; TSettingsWriteError naming the file when it cannot be written.
-void WriteSettings(const TFMainCore& core);
+    QString PlatformPath;
+    QString ProjectPath;
+    // The start-address table's "name=value" lines in file order; empty when the file has
+    // no section with keys.
+    QStringList FwStart;
+};
+
+// Reads the settings file. Never raises: what goes wrong is told by Status and Problem, and
+// the defaults (empty folders and table) apply.
+TSettings ReadSettings(const TSettingsLocation& location, const TFileSystem& fs);
+
+// Writes both folders, and the table when it has entries, into the file as it is now,
+// keeping every other line, its encoding and its line ends. The file is replaced as one
+// step, so a failure leaves the previous settings as they were. A file that was
+// unreadable at start-up is left alone without a word: the user was told then.
+// TSettingsWriteError naming the file when it cannot be written, or was not text.
+void WriteSettings(const TSettings& settings, TFileSystem& fs);

@@ -1,5 +1,6 @@
 #include "tfmain.h"
 
+#include "coresettings.h"
 #include "errors.h"
 #include "folderpicker.h"
 #include "messagebox.h"
@@ -98,11 +99,18 @@ void TFMain::FormCreate()
 {
     RunCommand([this] {
         m_core.InitState();
-        m_core.IniFileName = IniFileNameFor(ExecutablePath());
-        ReadSettings(m_core);
+        TFileSystem& fs = m_core.FileSystem();
+        m_settings = ReadSettings(SettingsLocationFor(ExecutablePath(), fs), fs);
+        PutSettingsIntoCore(m_settings, m_core);
         m_core.ShowFwStartTable();
         m_core.TestFolders();
     });
+    // Told once, here; shut-down leaves the file alone.
+    if (m_settings.Status == TSettingsStatus::Unreadable)
+        ShowMessage(windowTitle(),
+                    m_settings.Problem + QStringLiteral(" The built-in start-address table is "
+                                                        "used, and the file is not written when "
+                                                        "the program ends."));
 }
 
 void TFMain::FormDestroy()
@@ -111,7 +119,10 @@ void TFMain::FormDestroy()
         return;
     m_destroyed = true;
     m_stop.Clear();
-    RunCommand([this] { WriteSettings(m_core); });
+    RunCommand([this] {
+        TakeSettingsFromCore(m_core, m_settings);
+        WriteSettings(m_settings, m_core.FileSystem());
+    });
 }
 
 void TFMain::BPlatformFolderClick()

@@ -4,6 +4,7 @@
 #include "frontend.h"
 #include "stoprequest.h"
 #include "startcheckcache.h"
+#include "settingsfile.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -95,6 +96,8 @@ private:
     QString m_executablePath;
     TStopRequest m_stop;
     TFMainCore m_core;
+    // What start-up read, kept for the shut-down write.
+    TSettings m_settings;
     // Log lines are gathered and handed to the pane in one go; a report of 100,000 lines
     // appended one by one would cost more than the scan that made it.
     QStringList m_pendingLog;

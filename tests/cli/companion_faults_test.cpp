@@ -31,7 +31,8 @@ TEST(CompanionFaults, FullDiskEndsTheBatchAndKeepsThePreviousFile)
     tree.WriteFile(u"platform/cam2/sub/fw1/PRIMARY.BIN"_s, TFixtureTree::Dump(64, "vx"));
     const QByteArray old = "WORKDIR,/elsewhere/\r\nXREF\r\n";
     tree.WriteFile(u"projects/cam1_fw1.prj"_s, old);
-    const QStringList arguments{u"--settings=/nonexistent/plexu.ini"_s,
+    tree.WriteFile(u"plexu.ini"_s, QByteArray());
+    const QStringList arguments{u"--settings="_s + tree.Path(u"plexu.ini"_s),
                                 u"--platform"_s,
                                 tree.Path(u"platform"_s),
                                 u"--projects"_s,
@@ -63,11 +64,12 @@ TEST(CompanionFaults, OutputThatCannotBeWrittenFailsTheRun)
         GTEST_SKIP() << "no /dev/full on this system";
     TFixtureTree tree;
     tree.WriteFile(u"platform/cam1/sub/fw1/PRIMARY.BIN"_s, TFixtureTree::Dump(64, "vx"));
+    tree.WriteFile(u"plexu.ini"_s, QByteArray());
     QProcess process;
     process.setStandardOutputFile(u"/dev/full"_s);
     process.start(
         QStringLiteral(PLEXU_CLI_EXECUTABLE),
-        {u"--settings=/nonexistent/plexu.ini"_s, u"--platform"_s, tree.Path(u"platform"_s)});
+        {u"--settings="_s + tree.Path(u"plexu.ini"_s), u"--platform"_s, tree.Path(u"platform"_s)});
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), kExitFailure);

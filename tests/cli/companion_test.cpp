@@ -32,9 +32,11 @@ QStringList BuiltInTableLines()
 class Companion : public testing::Test
 {
 protected:
-    // A run with an own settings file that does not exist unless a test writes it.
+    // A run with an own settings file, empty unless a test writes it.
     TCapturedRun Run(QStringList arguments)
     {
+        if (!tree.Exists(u"plexu.ini"_s))
+            tree.WriteFile(u"plexu.ini"_s, QByteArray());
         arguments.prepend(tree.Path(u"plexu.ini"_s));
         arguments.prepend(u"--settings"_s);
         return RunCaptured(arguments, tree.Path(u"bin/plexu-projects-cli"_s), fs);
@@ -97,7 +99,7 @@ TEST_F(Companion, AllPrintsTheWindowsLogAndWritesEveryProjectFile)
     EXPECT_EQ(ProjectFiles(),
               (QStringList{u"a2000_100a.prj"_s, u"cam1_101b.prj"_s, u"sx220_100c.prj"_s}));
     EXPECT_TRUE(tree.ReadFile(u"projects/sx220_100c.prj"_s).startsWith("WORKDIR," + p.toUtf8()));
-    EXPECT_FALSE(tree.Exists(u"plexu.ini"_s)) << "the settings file is never written";
+    EXPECT_EQ(tree.ReadFile(u"plexu.ini"_s), QByteArray()) << "the settings file is never written";
 }
 
 TEST_F(Companion, UpdateRunsOnlyWhenSomethingIsPending)
@@ -258,15 +260,52 @@ TEST_F(Companion, RaisedErrorEndsTheRunWithItsMessageAfterThePrintedLines)
 {
     WriteSamplePlatform(tree);
     TLockedDumpFileSystem locked;
-    const TCapturedRun run = RunCaptured({u"--settings=/nonexistent/plexu.ini"_s, u"--platform"_s,
-                                          tree.Path(u"platform"_s), u"--projects"_s,
-                                          tree.Path(u"projects"_s), u"--all"_s},
+    tree.WriteFile(u"plexu.ini"_s, QByteArray());
+    const TCapturedRun run = RunCaptured({u"--settings="_s + tree.Path(u"plexu.ini"_s),
+                                          u"--platform"_s, tree.Path(u"platform"_s),
+                                          u"--projects"_s, tree.Path(u"projects"_s), u"--all"_s},
                                          tree.Path(u"bin/plexu-projects-cli"_s), locked);
     EXPECT_EQ(run.Status, kExitFailure);
     EXPECT_EQ(run.ErrText(), u"plexu-projects-cli: Cannot open file \"%1\". Locked.\n"_s.arg(
                                  tree.Path(u"platform/cam1/sub/101b/PRIMARY.BIN"_s)));
     EXPECT_EQ(run.OutLines().mid(0, BuiltInTableLines().size()), BuiltInTableLines());
     EXPECT_FALSE(run.OutLines().contains(u"Summary Process Projectfiles"_s));
+}
+
+TEST_F(Companion, SettingsThatCannotBeUsedAreToldBeforeAnythingRuns)
+{
+    WriteSamplePlatform(tree);
+    const QString missing = tree.Path(u"missing.ini"_s);
+    const TCapturedRun mistyped = RunCaptured({u"--settings"_s, missing, u"--all"_s},
+                                              tree.Path(u"bin/plexu-projects-cli"_s), fs);
+    EXPECT_EQ(mistyped.Status, kExitUsage);
+    EXPECT_EQ(mistyped.ErrText(),
+              u"plexu-projects-cli: the settings file \"%1\" does not exist\nTry "
+              u"'plexu-projects-cli --help' for more information.\n"_s.arg(missing));
+    EXPECT_EQ(mistyped.Out, QByteArray());
+
+    tree.MakeFolder(u"plexu.ini"_s);
+    const TCapturedRun unreadable = Run(Folders() << u"--all"_s);
+    EXPECT_EQ(unreadable.Status, kExitFailure);
+    EXPECT_EQ(unreadable.ErrText(),
+              u"plexu-projects-cli: Cannot read the settings file \"%1\". It "
+              u"is a folder. Nothing was run.\n"_s.arg(tree.Path(u"plexu.ini"_s)));
+    EXPECT_EQ(unreadable.Out, QByteArray()) << "no batch runs on a table it could not read";
+    EXPECT_EQ(ProjectFiles(), QStringList());
+}
+
+TEST_F(Companion, UndecodableSettingsAreToldAndTheBuiltInTableIsUsed)
+{
+    WriteSamplePlatform(tree);
+    const QByteArray odd("\xFF\xFE[\0F\0", 7);
+    tree.WriteFile(u"plexu.ini"_s, odd);
+    const TCapturedRun run = Run(Folders());
+    EXPECT_EQ(run.Status, kExitSuccess);
+    EXPECT_EQ(run.ErrText(), u"plexu-projects-cli: The settings file \"%1\" is not text in a known "
+                             u"encoding (UTF-8, or UTF-16 with a byte-order mark). The built-in "
+                             u"start-address table is used.\n"_s.arg(tree.Path(u"plexu.ini"_s)));
+    EXPECT_EQ(run.OutLines().mid(0, BuiltInTableLines().size()), BuiltInTableLines());
+    EXPECT_EQ(tree.ReadFile(u"plexu.ini"_s), odd);
 }
 
 TEST_F(Companion, UsageErrorsHelpAndVersion)
@@ -284,6 +323,12 @@ TEST_F(Companion, UsageErrorsHelpAndVersion)
     EXPECT_EQ(help.Status, kExitSuccess);
     EXPECT_EQ(help.ErrText(), QString());
     EXPECT_TRUE(help.Out.startsWith("Usage: plexu-projects-cli"));
+    EXPECT_TRUE(help.Out.endsWith("\nSettings file: " + tree.Path(u"plexu.ini"_s).toUtf8() + "\n"))
+        << "the file it would read";
+    const TCapturedRun defaultHelp =
+        RunCaptured({u"--help"_s}, tree.Path(u"bin/plexu-projects-cli"_s), fs);
+    EXPECT_TRUE(defaultHelp.Out.endsWith(
+        "\nSettings file: " + tree.Path(u"bin/plexu-projects.ini"_s).toUtf8() + "\n"));
 }
 
 } // namespace

@@ -64,10 +64,11 @@ protected:
             tree.WriteFile(u"platform/%1/sub/fw1/PRIMARY.BIN"_s.arg(QLatin1StringView(camera)),
                            TFixtureTree::Dump(64, "vx"));
         tree.MakeFolder(u"projects"_s);
+        tree.WriteFile(u"plexu.ini"_s, QByteArray());
     }
     QStringList Arguments(const QString& batch) const
     {
-        return {u"--settings=/nonexistent/plexu.ini"_s,
+        return {u"--settings"_s, tree.Path(u"plexu.ini"_s),
                 u"--platform"_s,
                 tree.Path(u"platform"_s),
                 u"--projects"_s,
@@ -107,7 +108,7 @@ TEST_F(CompanionOnUnsoundTrees, ARelativeFolderNeedsAKnownCurrentFolder)
     const QString before = QDir::currentPath();
     ASSERT_EQ(::chdir(QFile::encodeName(gone).constData()), 0);
     ASSERT_TRUE(QDir().rmdir(gone));
-    const TCapturedRun run = Run({u"--settings=/nonexistent/plexu.ini"_s, u"--platform=rel"_s,
+    const TCapturedRun run = Run({u"--settings"_s, tree.Path(u"plexu.ini"_s), u"--platform=rel"_s,
                                   u"--projects"_s, tree.Path(u"projects"_s), u"--all"_s});
     ASSERT_EQ(::chdir(QFile::encodeName(before).constData()), 0);
     EXPECT_EQ(run.Status, kExitUsage);

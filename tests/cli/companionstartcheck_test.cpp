@@ -17,6 +17,8 @@ class CompanionStartCheck : public testing::Test
 protected:
     TCapturedRun Run(const QStringList& extra)
     {
+        if (!tree.Exists(u"plexu.ini"_s))
+            tree.WriteFile(u"plexu.ini"_s, QByteArray());
         QStringList arguments{u"--settings"_s,  tree.Path(u"plexu.ini"_s),
                               u"--platform"_s,  tree.Path(u"platform"_s),
                               u"--cache-dir"_s, tree.Path(u"cache"_s)};

@@ -1,6 +1,7 @@
 // A settings file that cannot be written at shut-down, and one far larger than people write:
 // the message names the file and the cause, the previous settings stay whole, the core keeps
 // working, and a table of ten thousand entries comes through reading and writing intact.
+#include "coresettings.h"
 #include "errors.h"
 #include "filesystem.h"
 #include "fixturetree.h"
@@ -26,6 +27,20 @@ namespace {
 QString Reason(int err)
 {
     return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Start-up and shut-down as far as the settings go.
+TSettings LoadInto(TFMainCore& core, const QString& path)
+{
+    const TSettings settings = ReadSettings(TSettingsLocation{path}, core.FileSystem());
+    PutSettingsIntoCore(settings, core);
+    return settings;
+}
+
+void Store(const TFMainCore& core, TSettings& settings)
+{
+    TakeSettingsFromCore(core, settings);
+    WriteSettings(settings, core.FileSystem());
 }
 
 // A disk that fills up after a few bytes, or a read-only file system, which root cannot be
@@ -102,8 +117,7 @@ protected:
 TEST_P(SettingsFault, ShutDownThatCannotWriteKeepsThePreviousSettings)
 {
     core.InitState();
-    core.IniFileName = IniPath();
-    ReadSettings(core);
+    TSettings settings = LoadInto(core, IniPath());
     core.PlatformInfo.ProjectPath = tree.Path(u"prj/"_s);
 
     switch (GetParam().Fault) {
@@ -118,7 +132,7 @@ TEST_P(SettingsFault, ShutDownThatCannotWriteKeepsThePreviousSettings)
         break;
     }
     try {
-        WriteSettings(core);
+        Store(core, settings);
         FAIL() << "the failed write went unnoticed";
     } catch (const TSettingsWriteError& e) {
         EXPECT_TRUE(e.Message().contains(IniPath())) << e.Message().toStdString();
@@ -139,10 +153,9 @@ TEST_P(SettingsFault, ShutDownThatCannotWriteKeepsThePreviousSettings)
         << frontEnd.Log.join(u'\n').toStdString();
     fs.DiskFull = fs.ReadOnly = false;
     tree.MakeFolder(u"conf"_s);
-    WriteSettings(core);
+    Store(core, settings);
     TFMainCore next{frontEnd, fs};
-    next.IniFileName = IniPath();
-    ReadSettings(next);
+    LoadInto(next, IniPath());
     EXPECT_EQ(next.PlatformInfo.ProjectPath, tree.Path(u"prj/"_s));
     EXPECT_EQ(next.sFwStart, core.sFwStart);
 }
@@ -174,17 +187,15 @@ TEST(SettingsLarge, TenThousandTableEntriesReadWriteAndMatch)
 
     TFMainCore core{frontEnd, fs};
     core.InitState();
-    core.IniFileName = tree.Path(u"plexu-projects.ini"_s);
-    ReadSettings(core);
+    TSettings settings = LoadInto(core, tree.Path(u"plexu-projects.ini"_s));
     ASSERT_EQ(core.sFwStart.size(), 9001);
     EXPECT_EQ(core.sFwStart, expected);
     EXPECT_EQ(core.FindFwStartIndex(u"cam7777_fw1.prj"_s), 7001) << "the 7001st valid entry";
     EXPECT_EQ(core.FindFwStartIndex(u"other_fw1.prj"_s), 0);
 
-    WriteSettings(core);
+    Store(core, settings);
     TFMainCore next{frontEnd, fs};
-    next.IniFileName = core.IniFileName;
-    ReadSettings(next);
+    LoadInto(next, core.IniFileName);
     EXPECT_EQ(next.sFwStart, expected);
 }
 
@@ -199,11 +210,10 @@ TEST(SettingsStrange, ValueThatBeginsWithAByteOrderMarkSurvivesRestarts)
     for (int start = 0; start < 3; ++start) {
         TFMainCore core{frontEnd, fs};
         core.InitState();
-        core.IniFileName = tree.Path(u"plexu-projects.ini"_s);
-        ReadSettings(core);
+        TSettings settings = LoadInto(core, tree.Path(u"plexu-projects.ini"_s));
         EXPECT_EQ(core.PlatformInfo.PlatformPath, u"\uFEFF b"_s) << "start " << start;
         EXPECT_EQ(core.sFwStart, QStringList{u"\uFEFF x="_s}) << "start " << start;
-        WriteSettings(core);
+        Store(core, settings);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "coresettings.h"
 #include "errors.h"
 #include "filesystem.h"
 #include "fixturetree.h"
@@ -8,56 +9,51 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 
 #include "qtprinters.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct TIniNameCase
+QString Reason(int err)
 {
-    friend void PrintTo(const TIniNameCase& c, std::ostream* os) { *os << c.Name; }
-    const char* Name;
-    const char16_t* Executable;
-    const char16_t* Expected;
-};
-
-class IniFileName : public testing::TestWithParam<TIniNameCase>
-{};
-
-TEST_P(IniFileName, ReplacesOrAppendsTheExtension)
-{
-    EXPECT_EQ(IniFileNameFor(QString::fromUtf16(GetParam().Executable)),
-              QString::fromUtf16(GetParam().Expected));
+    return QString::fromLocal8Bit(std::strerror(err));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IniFileName,
-    testing::Values(
-        TIniNameCase{"no_extension_gets_one", u"/opt/plexu/plexu-projects",
-                     u"/opt/plexu/plexu-projects.ini"},
-        TIniNameCase{"extension_is_replaced", u"/opt/plexu/tool.exe", u"/opt/plexu/tool.ini"},
-        TIniNameCase{"only_the_last_extension_goes", u"/opt/tool.v1.bin", u"/opt/tool.v1.ini"},
-        TIniNameCase{"dot_in_a_folder_name_is_no_extension", u"/opt/v1.3/tool",
-                     u"/opt/v1.3/tool.ini"},
-        TIniNameCase{"dot_before_a_colon_is_no_extension", u"a.b:tool", u"a.b:tool.ini"}),
-    [](const testing::TestParamInfo<TIniNameCase>& info) { return std::string(info.param.Name); });
+// The text in an encoding with its byte-order mark, as editors save it.
+QByteArray Encoded(const QString& text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
+QByteArray Utf16(const QString& text)
+{
+    return Encoded(text, QStringConverter::Utf16LE);
+}
 
 class SettingsFile : public testing::Test
 {
 protected:
-    // Start-up as far as the settings go.
+    // Start-up and shut-down as far as the settings go.
     void StartUp()
     {
         core.InitState();
-        core.IniFileName = IniPath();
-        ReadSettings(core);
+        settings = ReadSettings(TSettingsLocation{IniPath()}, fs);
+        PutSettingsIntoCore(settings, core);
+    }
+    void ShutDown()
+    {
+        TakeSettingsFromCore(core, settings);
+        WriteSettings(settings, fs);
     }
 
     QString IniPath() const { return tree.Path(u"plexu-projects.ini"_s); }
@@ -69,6 +65,7 @@ protected:
     TRecordingFrontEnd frontEnd;
     TFileSystem fs;
     TFMainCore core{frontEnd, fs};
+    TSettings settings;
 };
 
 TEST_F(SettingsFile, FirstStartUsesDefaultsAndShutDownWritesThem)
@@ -80,12 +77,10 @@ TEST_F(SettingsFile, FirstStartUsesDefaultsAndShutDownWritesThem)
     EXPECT_FALSE(core.iniFwStart);
     EXPECT_FALSE(tree.Exists(u"plexu-projects.ini"_s)) << "reading creates nothing";
 
-    WriteSettings(core);
+    ShutDown();
     EXPECT_EQ(IniText(), u"[FMain]\n"
                          u"PlatformPath=\n"
                          u"ProjectPath=\n"
-                         u"\n"
-                         u"\n"
                          u"[FW_START]\n"
                          u"FF810000=\n"
                          u"FFC00000=a,sx120is\n"
@@ -96,22 +91,12 @@ TEST_F(SettingsFile, FirstStartUsesDefaultsAndShutDownWritesThem)
     EXPECT_TRUE(core.iniFwStart) << "the next start reads the table from the file";
 }
 
-TEST_F(SettingsFile, FileNameFollowsTheExecutableWhenNotSetYet)
-{
-    frontEnd.ExePath = tree.Path(u"bin/tool.exe"_s);
-    tree.WriteFile(u"bin/tool.ini"_s, "[FMain]\nPlatformPath=/from/exe/\n");
-    core.InitState();
-    ReadSettings(core);
-    EXPECT_EQ(core.IniFileName, tree.Path(u"bin/tool.ini"_s));
-    EXPECT_EQ(core.PlatformInfo.PlatformPath, u"/from/exe/"_s);
-}
-
 TEST_F(SettingsFile, FoldersSurviveARestartAsTheyWere)
 {
     StartUp();
     core.PlatformInfo.PlatformPath = u"/data/Plätze mit Leerzeichen/"_s;
     core.PlatformInfo.ProjectPath = u"relative;not=checked"_s;
-    WriteSettings(core);
+    ShutDown();
 
     StartUp();
     EXPECT_EQ(core.PlatformInfo.PlatformPath, u"/data/Plätze mit Leerzeichen/"_s);
@@ -122,7 +107,7 @@ struct TReadCase
 {
     friend void PrintTo(const TReadCase& c, std::ostream* os) { *os << c.Name; }
     const char* Name;
-    const char* Text;
+    QByteArray Text;
     const char16_t* PlatformPath;
     QStringList Table;
     bool FromFile;
@@ -164,7 +149,71 @@ INSTANTIATE_TEST_SUITE_P(
                   {u"FF810000="_s},
                   true},
         TReadCase{"utf8_path", "[FMain]\nPlatformPath=/daten/kamera\xC3\xA4/\n", u"/daten/kameraä/",
-                  BuiltInFwStartTable(), false}),
+                  BuiltInFwStartTable(), false},
+        TReadCase{"utf16le_with_crlf_and_non_ascii_path",
+                  Utf16(u"[FMain]\r\nPlatformPath=/daten/Kamera ä €/\r\n[FW_START]\r\n"
+                        u"FF810000=\r\nFF000000=SX220,Ä\r\n"_s),
+                  u"/daten/Kamera ä €/",
+                  {u"FF810000="_s, u"FF000000=sx220,Ä"_s},
+                  true},
+        TReadCase{"utf16be_with_its_mark",
+                  Encoded(u"[FMain]\nPlatformPath=/p/\n"_s, QStringConverter::Utf16BE), u"/p/",
+                  BuiltInFwStartTable(), false},
+        TReadCase{"lines_end_at_cr_alone_and_the_last_needs_no_end",
+                  "[FMain]\rPlatformPath=/p/\r[FW_START]\rFF810000=",
+                  u"/p/",
+                  {u"FF810000="_s},
+                  true},
+        TReadCase{"double_quotes_around_the_whole_value_go", "[FMain]\nPlatformPath= \" /p/ \" \n",
+                  u" /p/ ", BuiltInFwStartTable(), false},
+        TReadCase{"single_quotes_around_the_whole_value_go", "[FMain]\nPlatformPath='/p/'\n",
+                  u"/p/", BuiltInFwStartTable(), false},
+        TReadCase{"a_quote_at_one_end_stays", "[FMain]\nPlatformPath=\"/p/'\n", u"\"/p/'",
+                  BuiltInFwStartTable(), false},
+        TReadCase{"semicolon_later_in_a_line_is_part_of_the_value",
+                  "[FMain]\nPlatformPath=/p;q/ ; no comment\n", u"/p;q/ ; no comment",
+                  BuiltInFwStartTable(), false},
+        TReadCase{"semicolon_and_hash_lines_are_comments",
+                  "[FMain]\n ;PlatformPath=/a/\n\t# PlatformPath=/b/\nPlatformPath=/p/\n", u"/p/",
+                  BuiltInFwStartTable(), false},
+        TReadCase{"blanks_and_tabs_around_names_and_values_go",
+                  "\t[\tFMain ]\n \tPlatformPath\t= \t/p/\t \n", u"/p/", BuiltInFwStartTable(),
+                  false},
+        TReadCase{"text_after_the_heading_is_ignored",
+                  "[FW_START] ; the table\nFF810000=\nFF000000=a\n",
+                  u"",
+                  {u"FF810000="_s, u"FF000000=a"_s},
+                  true},
+        TReadCase{"line_without_equals_is_no_key",
+                  "[FW_START]\nFF810000\nFF000000=a\n[FMain]\nPlatformPath\n",
+                  u"",
+                  {u"FF000000="_s},
+                  true},
+        TReadCase{"repeated_key_in_other_case_lists_twice_and_reads_as_the_first",
+                  "[FMain]\nPlatformPath=/first/\nPLATFORMPATH=/second/\n[FW_START]\n"
+                  "FF810000=\nFF000000=a\nA0000000=b\nff000000=c\n",
+                  u"/first/",
+                  {u"FF810000="_s, u"FF000000=a"_s, u"A0000000=b"_s, u"ff000000=a"_s},
+                  true},
+        TReadCase{"only_the_first_section_of_a_name_counts",
+                  "[FMain]\nProjectPath=/j/\n[FW_START]\nFF810000=\n[fmain]\nPlatformPath=/p/\n"
+                  "[FW_START]\nFF000000=\n",
+                  u"",
+                  {u"FF810000="_s},
+                  true},
+        TReadCase{"bracket_without_close_opens_no_heading",
+                  "[FMain]\n[x=1\nPlatformPath=/p/\n[FW_START]\nFF810000=\n[FF000000=a\n",
+                  u"/p/",
+                  {u"FF810000="_s},
+                  true},
+        TReadCase{"keys_before_any_heading_belong_to_none", "PlatformPath=/p/\n[FMain]\n", u"",
+                  BuiltInFwStartTable(), false},
+        TReadCase{"nul_hides_its_line_only",
+                  QByteArrayLiteral("[FMain]\nPlatformPath=/a\0b/\n[x\0]\nPlatformPath=/p/\n"
+                                    "[FW_START]\nFF810000=\n"),
+                  u"/p/",
+                  {u"FF810000="_s},
+                  true}),
     [](const testing::TestParamInfo<TReadCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(SettingsFile, ValuesAreCutAfter2047Characters)
@@ -184,15 +233,13 @@ TEST_F(SettingsFile, ShutDownRewritesTheTableNormalisedAndInTableOrder)
 {
     SetIniText("[FW_START]\nFFC00000= A , SX120IS \nnothex=x\nFF000000=SX220, SX230\n");
     StartUp();
-    WriteSettings(core);
-    EXPECT_EQ(IniText(), u"[FMain]\n"
-                         u"PlatformPath=\n"
-                         u"ProjectPath=\n"
-                         u"\n"
-                         u"\n"
-                         u"[FW_START]\n"
+    ShutDown();
+    EXPECT_EQ(IniText(), u"[FW_START]\n"
                          u"FFC00000=\n"
-                         u"FF000000=sx220,sx230\n"_s);
+                         u"FF000000=sx220,sx230\n"
+                         u"[FMain]\n"
+                         u"PlatformPath=\n"
+                         u"ProjectPath=\n"_s);
 }
 
 TEST_F(SettingsFile, ShutDownKeepsOtherSectionsKeysAndComments)
@@ -200,35 +247,36 @@ TEST_F(SettingsFile, ShutDownKeepsOtherSectionsKeysAndComments)
     SetIniText("[Other]\n"
                "; kept for the porters\n"
                "x=1\n"
+               "\n"
                "[FMain]\n"
                "PlatformPath=/old/\n"
                "WindowLeft=10\n"
+               "\n"
                "[FW_START]\n"
+               "# the default first\n"
                "FF810000=\n"
                "A0000000=sx1\n");
     StartUp();
     core.PlatformInfo.PlatformPath = u"/new/"_s;
     core.PlatformInfo.ProjectPath = u"/projects/"_s;
-    WriteSettings(core);
+    ShutDown();
     const QString written = IniText();
     EXPECT_EQ(written, u"[Other]\n"
-                       u"\n"
                        u"; kept for the porters\n"
                        u"x=1\n"
-                       u"\n"
                        u"\n"
                        u"[FMain]\n"
                        u"PlatformPath=/new/\n"
                        u"WindowLeft=10\n"
                        u"ProjectPath=/projects/\n"
                        u"\n"
-                       u"\n"
                        u"[FW_START]\n"
+                       u"# the default first\n"
                        u"FF810000=\n"
                        u"A0000000=sx1\n"_s);
 
     StartUp();
-    WriteSettings(core);
+    ShutDown();
     EXPECT_EQ(IniText(), written) << "a second shut-down changes nothing";
 }
 
@@ -258,16 +306,15 @@ TEST_F(SettingsFile, FailedWriteLeavesThePreviousFileAndNamesIt)
     StartUp();
     core.PlatformInfo.PlatformPath = u"/new/"_s;
 
+    TakeSettingsFromCore(core, settings);
     TFullDiskFileSystem fullDisk;
-    TFMainCore onFullDisk{frontEnd, fullDisk};
-    onFullDisk.IniFileName = core.IniFileName;
-    onFullDisk.PlatformInfo = core.PlatformInfo;
-    onFullDisk.sFwStart = core.sFwStart;
     try {
-        WriteSettings(onFullDisk);
+        WriteSettings(settings, fullDisk);
         FAIL() << "a full disk went unnoticed";
     } catch (const TSettingsWriteError& e) {
-        EXPECT_TRUE(e.Message().contains(IniPath())) << e.Message().toStdString();
+        EXPECT_EQ(e.Message(), u"Cannot write the settings file \"%1\". %2. The chosen folders "
+                               u"were not saved."_s.arg(IniPath(), Reason(ENOSPC)))
+            << "the file is named once, and every sentence ends";
     }
     EXPECT_EQ(IniText(), QString::fromUtf8(old));
     EXPECT_EQ(QDir(tree.Root()).entryList(QDir::Files | QDir::Hidden),
@@ -276,7 +323,7 @@ TEST_F(SettingsFile, FailedWriteLeavesThePreviousFileAndNamesIt)
 
     // A read-only file is refused the same way; root's permissions do not matter here.
     ASSERT_EQ(::chmod(QFile::encodeName(IniPath()).constData(), 0444), 0);
-    EXPECT_THROW(WriteSettings(core), TSettingsWriteError);
+    EXPECT_THROW(ShutDown(), TSettingsWriteError);
     EXPECT_EQ(IniText(), QString::fromUtf8(old));
 }
 
@@ -284,11 +331,11 @@ TEST_F(SettingsFile, FolderThatCannotHoldTheFileIsReportedByName)
 {
     tree.WriteFile(u"blocker"_s, "a file, not a folder");
     core.InitState();
-    core.IniFileName = tree.Path(u"blocker/plexu-projects.ini"_s);
-    ReadSettings(core);
+    settings = ReadSettings(TSettingsLocation{tree.Path(u"blocker/plexu-projects.ini"_s)}, fs);
+    PutSettingsIntoCore(settings, core);
     EXPECT_EQ(core.sFwStart, BuiltInFwStartTable()) << "reading never raises";
     try {
-        WriteSettings(core);
+        ShutDown();
         FAIL() << "the write cannot have succeeded";
     } catch (const TSettingsWriteError& e) {
         EXPECT_TRUE(e.Message().contains(core.IniFileName)) << e.Message().toStdString();
@@ -300,7 +347,8 @@ TEST_F(SettingsFile, SettingsPathThatIsAFolderIsNeitherReadNorOverwritten)
     tree.MakeFolder(u"plexu-projects.ini"_s);
     StartUp();
     EXPECT_FALSE(core.iniFwStart);
-    EXPECT_THROW(WriteSettings(core), TSettingsWriteError);
+    EXPECT_EQ(settings.Status, TSettingsStatus::Unreadable);
+    ShutDown();
     EXPECT_TRUE(QFileInfo(IniPath()).isDir());
 }
 
@@ -310,7 +358,7 @@ TEST_F(SettingsFile, LineBreakInAFolderIsRefusedInsteadOfInjectingLines)
     SetIniText(old);
     StartUp();
     core.PlatformInfo.PlatformPath = u"/odd\n[FW_START]\nFF000000=x/"_s;
-    EXPECT_THROW(WriteSettings(core), TSettingsWriteError);
+    EXPECT_THROW(ShutDown(), TSettingsWriteError);
     EXPECT_EQ(IniText(), QString::fromUtf8(old));
 }
 

@@ -6,8 +6,11 @@
 #include "qtprinters.h"
 #include "tfmain.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +167,59 @@ TEST_F(MainWindow, FolderPicksStoreTheFolderAndANonPlatformBringsTheErrorBox)
     EXPECT_EQ(window->LogLines().value(1), u"Count Firms: 0"_s);
     EXPECT_EQ(TMessageBox::Recorded(),
               QStringList{u"Error: This is not a valid Platform Folder!"_s});
+}
+
+TEST_F(MainWindow, SettingsSavedAsUnicodeByNotepadAreReadAndStayUnicode)
+{
+    const auto utf16 = [](const QString& text) {
+        QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        return QByteArray(encoder.encode(text));
+    };
+    tree.WriteFile(u"bin/plexu-projects.ini"_s,
+                   utf16(u"[FMain]\r\nPlatformPath=\r\n[FW_START]\r\nFF810000=\r\n"
+                         u"FF000000=kamera\r\n"_s));
+    auto window = Open();
+    EXPECT_EQ(window->LogLines().mid(0, 3),
+              (QStringList{u"Firmware Start Addresses (INI-File):"_s, u"0xFF000000 = kamera"_s,
+                           u"0xFF810000 = All Other"_s}));
+    window->Core().PlatformInfo.PlatformPath = u"/Kameras ä/"_s;
+    window->MFCloseClick();
+    EXPECT_EQ(tree.ReadFile(u"bin/plexu-projects.ini"_s),
+              utf16(u"[FMain]\r\nPlatformPath=/Kameras ä/\r\nProjectPath=\r\n[FW_START]\r\n"
+                    u"FF810000=\r\nFF000000=kamera\r\n"_s));
+    EXPECT_TRUE(TMessageBox::Recorded().isEmpty());
+}
+
+TEST_F(MainWindow, SettingsThatCannotBeUsedAreToldAndLeftAsTheyAre)
+{
+    // Not text: read as absent, told and left as it is at shut-down.
+    const QByteArray odd("\xFF\xFE[\0F\0", 7);
+    tree.WriteFile(u"bin/plexu-projects.ini"_s, odd);
+    auto window = Open();
+    EXPECT_EQ(window->LogLines(), kBuiltInPrintOut);
+    EXPECT_TRUE(TMessageBox::Recorded().isEmpty());
+    window->MFCloseClick();
+    EXPECT_EQ(tree.ReadFile(u"bin/plexu-projects.ini"_s), odd);
+    EXPECT_EQ(TMessageBox::Recorded(),
+              QStringList{window->windowTitle() +
+                          u": The settings file \"%1\" is not text in a "
+                          u"known encoding (UTF-8, or UTF-16 with a "
+                          u"byte-order mark). It was left as it is, and "
+                          u"the chosen folders were not saved."_s.arg(IniPath())});
+
+    // There but unreadable: told once at start-up, and shut-down says nothing more.
+    TMessageBox::Recorded().clear();
+    ASSERT_TRUE(QFile::remove(IniPath()));
+    tree.MakeFolder(u"bin/plexu-projects.ini"_s);
+    auto second = Open();
+    EXPECT_EQ(TMessageBox::Recorded(),
+              QStringList{second->windowTitle() +
+                          u": Cannot read the settings file \"%1\". It is a folder. The built-in "
+                          u"start-address table is used, and the file is not written when the "
+                          u"program ends."_s.arg(IniPath())});
+    second->MFCloseClick();
+    EXPECT_EQ(TMessageBox::Recorded().size(), 1);
+    EXPECT_TRUE(QFileInfo(IniPath()).isDir());
 }
 
 TEST_F(MainWindow, ClosingWritesTheSettings)

@@ -1,0 +1,56 @@
+#include "settingslocation.h"
+
+#include "errors.h"
+#include "filesystem.h"
+#include "paths.h"
+#include "textrules.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The window program, whose settings the companion shares.
+constexpr auto kWindowProgramName = u"plexu-projects";
+
+// Put beside bin/ by the install step only.
+constexpr auto kInstalledMarker = u"../share/plexu-projects/installed";
+
+// Whether anything stands at path; when the system cannot tell, something does, so that
+// reading it names the reason.
+bool IsThere(const TFileSystem& fs, const QString& path)
+{
+    try {
+        return fs.PathKind(path) != TPathKind::None;
+    } catch (const TPlatformError&) {
+        return true;
+    }
+}
+
+} // namespace
+
+QString IniFileNameFor(const QString& executablePath)
+{
+    return RemoveExtension(executablePath) + u".ini"_s;
+}
+
+QString PortableSettingsFile(const QString& executablePath)
+{
+    const QString folder = QFileInfo(executablePath).absolutePath();
+    return IniFileNameFor(WithTrailingSep(folder) + QString::fromUtf16(kWindowProgramName));
+}
+
+TSettingsLocation SettingsLocationFor(const QString& executablePath, const TFileSystem& fs)
+{
+    const QString portable = PortableSettingsFile(executablePath);
+    if (IsThere(fs, portable))
+        return TSettingsLocation{portable};
+    const QString marker = WithTrailingSep(QFileInfo(executablePath).absolutePath()) +
+                           QString::fromUtf16(kInstalledMarker);
+    if (!IsThere(fs, marker))
+        return TSettingsLocation{portable};
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return TSettingsLocation{config + u"/plexu-projects/plexu-projects.ini"_s, true};
+}
