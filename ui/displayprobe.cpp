@@ -29,7 +29,8 @@ bool XDisplayAnswers()
     using TConnectionHasError = int (*)(void*);
     using TDisconnect = void (*)(void*);
     const auto connect = reinterpret_cast<TConnect>(dlsym(xcb, "xcb_connect"));
-    const auto hasError = reinterpret_cast<TConnectionHasError>(dlsym(xcb, "xcb_connection_has_error"));
+    const auto hasError =
+        reinterpret_cast<TConnectionHasError>(dlsym(xcb, "xcb_connection_has_error"));
     const auto disconnect = reinterpret_cast<TDisconnect>(dlsym(xcb, "xcb_disconnect"));
     bool answers = false;
     if (connect && hasError && disconnect) {
