@@ -38,7 +38,8 @@ void DescribeOptions(QCommandLineParser& parser)
 }
 
 // --help and --version answer before anything needs a display. A plain application object
-// parses them: Qt's own window options (-platform, -style...) are left for QApplication.
+// parses them; an option it does not know may be one of Qt's window options (-platform,
+// -style...), so it is left for QApplication and the parser's second pass.
 void AnswerHelpAndVersion(int& argc, char* argv[], QCommandLineParser& parser)
 {
     QCoreApplication early(argc, argv);
@@ -49,8 +50,8 @@ void AnswerHelpAndVersion(int& argc, char* argv[], QCommandLineParser& parser)
         parser.showVersion();
 }
 
-// The companion beside the running program, wherever it was installed or built; asked of
-// the system, as QApplication, which would know, needs the display.
+// The companion beside the running program, wherever it was installed or built. The system
+// says where the program lies; QApplication would say it too, but needs the display.
 QString CompanionPath()
 {
     const QString self = QFile::symLinkTarget(u"/proc/self/exe"_s);

@@ -18,6 +18,7 @@
 // fit their texts. The log and the path labels take up whatever the window gains.
 namespace {
 
+// The line height of the design's font: its labels are 13 pixels high.
 constexpr int kDesignFontHeight = 13;
 constexpr int kClientWidth = 691;
 constexpr int kClientHeight = 432;
