@@ -11,10 +11,17 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-// The controls keep the places and sizes of the original design at 96 dpi; the log and the
-// path labels take up whatever the window gains.
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
+// The numbers below are the window's design sizes at 96 dpi, and the controls never get
+// smaller than they say: in a larger font every distance grows with the font's height, and buttons grow further to
+// fit their texts. The log and the path labels take up whatever the window gains.
 namespace {
 
+// The line height of the design's font: its labels are 13 pixels high.
+constexpr int kDesignFontHeight = 13;
 constexpr int kClientWidth = 691;
 constexpr int kClientHeight = 432;
 constexpr int kFolderBoxHeight = 61;
@@ -25,11 +32,32 @@ constexpr int kButtonHeight = 25;
 constexpr int kLabelLeft = 120;
 constexpr int kLabelRightMargin = 10;
 
-QPushButton* MakeButton(const QString& text, QWidget* parent, int x, int y)
+// Design distances measured in the window's font.
+class TDesignScale
 {
-    auto* button = new QPushButton(text, parent);
-    button->setGeometry(x, y, kButtonWidth, kButtonHeight);
-    return button;
+public:
+    explicit TDesignScale(const QWidget* window)
+        : m_factor(qMax(1.0, double(window->fontMetrics().height()) / kDesignFontHeight))
+    {}
+    int operator()(int designPixels) const { return qRound(designPixels * m_factor); }
+
+private:
+    double m_factor;
+};
+
+// One size for all buttons, as in the design, large enough for the widest text.
+QSize ButtonSize(const TDesignScale& s, std::initializer_list<const QPushButton*> buttons)
+{
+    QSize size(s(kButtonWidth), s(kButtonHeight));
+    for (const QPushButton* button : buttons)
+        size = size.expandedTo(button->sizeHint());
+    return size;
+}
+
+// Below the group box's title however large its font.
+int ContentTop(const QGroupBox* box, const TDesignScale& s, int designTop)
+{
+    return qMax(s(designTop), box->contentsRect().top() + s(2));
 }
 
 } // namespace
@@ -49,18 +77,18 @@ void TFMain::CreateControls()
     setCentralWidget(client);
 
     GBPlatformFolder = new QGroupBox(QStringLiteral(" Platform Root "), client);
-    BPlatformFolder = MakeButton(QStringLiteral("Select Folder"), GBPlatformFolder, 24, 22);
+    BPlatformFolder = new QPushButton(QStringLiteral("Select Folder"), GBPlatformFolder);
     LPlatformFolder = new QLabel(QStringLiteral("Platform Root FolderName"), GBPlatformFolder);
 
     GBProjectFolder = new QGroupBox(QStringLiteral(" Plexu Projectfiles "), client);
-    BProjectFolder = MakeButton(QStringLiteral("Select Folder"), GBProjectFolder, 24, 22);
+    BProjectFolder = new QPushButton(QStringLiteral("Select Folder"), GBProjectFolder);
     LProjectFolder = new QLabel(QStringLiteral("Plexu Projectfiles FolderName"), GBProjectFolder);
 
     Panel1 = new QWidget(client);
-    BTestFolder = MakeButton(QStringLiteral("Test Folder"), Panel1, 24, 14);
+    BTestFolder = new QPushButton(QStringLiteral("Test Folder"), Panel1);
     GroupBox1 = new QGroupBox(QStringLiteral("Process Projectfiles"), Panel1);
-    BCreateAll = MakeButton(QStringLiteral("All"), GroupBox1, 20, 25);
-    BUpdate = MakeButton(QStringLiteral("Update"), GroupBox1, 20, 72);
+    BCreateAll = new QPushButton(QStringLiteral("All"), GroupBox1);
+    BUpdate = new QPushButton(QStringLiteral("Update"), GroupBox1);
 
     MDebug = new QPlainTextEdit(client);
     MDebug->setObjectName(QStringLiteral("MDebug"));
@@ -70,6 +98,25 @@ void TFMain::CreateControls()
 
     SB = statusBar();
     SB->setSizeGripEnabled(true);
+
+    // Named as in the design, so that a test's message says which control it means.
+    for (auto [widget, name] :
+         {std::pair<QWidget*, const char*>{GBPlatformFolder, "GBPlatformFolder"},
+          {BPlatformFolder, "BPlatformFolder"},
+          {LPlatformFolder, "LPlatformFolder"},
+          {GBProjectFolder, "GBProjectFolder"},
+          {BProjectFolder, "BProjectFolder"},
+          {LProjectFolder, "LProjectFolder"},
+          {Panel1, "Panel1"},
+          {BTestFolder, "BTestFolder"},
+          {GroupBox1, "GroupBox1"},
+          {BCreateAll, "BCreateAll"},
+          {BUpdate, "BUpdate"}})
+        widget->setObjectName(QString::fromLatin1(name));
+
+    const QList<QWidget*> containers{GBPlatformFolder, GBProjectFolder, Panel1, GroupBox1};
+    for (QWidget* container : containers)
+        container->installEventFilter(this);
 
     for (QLabel* label : {LPlatformFolder, LProjectFolder}) {
         label->setTextFormat(Qt::PlainText);
@@ -88,35 +135,66 @@ void TFMain::CreateControls()
     setTabOrder(BTestFolder, BUpdate);
     setTabOrder(BUpdate, BCreateAll);
 
-    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    const TDesignScale s(this);
+    LayoutControls();
+    const QSize clientSize =
+        QSize(s(kClientWidth), s(kClientHeight)).expandedTo(client->minimumSize());
+    resize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());
     // The start-up refresh measures the labels before the window is shown.
-    client->resize(kClientWidth, kClientHeight - SB->sizeHint().height());
+    client->resize(clientSize.width(), clientSize.height() - SB->sizeHint().height());
     LayoutControls();
 }
 
 void TFMain::LayoutControls()
 {
-    const QWidget* client = centralWidget();
+    QWidget* client = centralWidget();
+    const TDesignScale s(this);
+    const QSize button =
+        ButtonSize(s, {BPlatformFolder, BProjectFolder, BTestFolder, BCreateAll, BUpdate});
     const int w = client->width();
     const int h = client->height();
-    GBPlatformFolder->setGeometry(0, 0, w, kFolderBoxHeight);
-    GBProjectFolder->setGeometry(0, kFolderBoxHeight, w, kFolderBoxHeight);
-    const int top = 2 * kFolderBoxHeight;
-    Panel1->setGeometry(0, top, kPanelWidth, qMax(0, h - top));
-    MDebug->setGeometry(kPanelWidth, top, qMax(0, w - kPanelWidth), qMax(0, h - top));
-    GroupBox1->setGeometry(3, qMax(0, Panel1->height() - kProcessBoxHeight - 3), kPanelWidth - 6,
-                           kProcessBoxHeight);
 
-    const int labelHeight = LPlatformFolder->fontMetrics().height();
-    const int labelTop = 22 + (kButtonHeight - labelHeight) / 2;
-    const int labelWidth = qMax(0, w - kLabelLeft - kLabelRightMargin);
-    LPlatformFolder->setGeometry(kLabelLeft, labelTop, labelWidth, labelHeight);
-    LProjectFolder->setGeometry(kLabelLeft, labelTop, labelWidth, labelHeight);
+    const int folderButtonTop =
+        qMax(ContentTop(GBPlatformFolder, s, 22), ContentTop(GBProjectFolder, s, 22));
+    const int folderBoxHeight =
+        qMax(s(kFolderBoxHeight), folderButtonTop + button.height() + s(14));
+    const int labelLeft = qMax(s(kLabelLeft), s(24) + button.width() + s(21));
+    const int labelHeight =
+        qMax(LPlatformFolder->sizeHint().height(), LProjectFolder->sizeHint().height());
+    const int labelTop = folderButtonTop + (button.height() - labelHeight) / 2;
+    const int labelWidth = qMax(0, w - labelLeft - s(kLabelRightMargin));
+    for (QPushButton* folderButton : {BPlatformFolder, BProjectFolder})
+        folderButton->setGeometry(QRect(QPoint(s(24), folderButtonTop), button));
+    for (QLabel* label : {LPlatformFolder, LProjectFolder})
+        label->setGeometry(labelLeft, labelTop, labelWidth, labelHeight);
+    GBPlatformFolder->setGeometry(0, 0, w, folderBoxHeight);
+    GBProjectFolder->setGeometry(0, folderBoxHeight, w, folderBoxHeight);
+
+    const int panelWidth = std::max(
+        {s(kPanelWidth), button.width() + s(54), GroupBox1->minimumSizeHint().width() + 6});
+    const int createAllTop = ContentTop(GroupBox1, s, 25);
+    const int updateTop = createAllTop + button.height() + s(22);
+    const int processBoxHeight = qMax(s(kProcessBoxHeight), updateTop + button.height() + s(15));
+    BTestFolder->setGeometry(QRect(QPoint(s(24), s(14)), button));
+    BCreateAll->setGeometry(QRect(QPoint(s(20), createAllTop), button));
+    BUpdate->setGeometry(QRect(QPoint(s(20), updateTop), button));
+
+    const int top = 2 * folderBoxHeight;
+    Panel1->setGeometry(0, top, panelWidth, qMax(0, h - top));
+    MDebug->setGeometry(panelWidth, top, qMax(0, w - panelWidth), qMax(0, h - top));
+    GroupBox1->setGeometry(3, qMax(0, Panel1->height() - processBoxHeight - 3), panelWidth - 6,
+                           processBoxHeight);
+
+    // Smaller than this, the controls would run into each other.
+    const int panelLeast = s(14) + button.height() + s(8) + processBoxHeight + 3;
+    client->setMinimumSize(qMax(panelWidth + s(160), labelLeft + s(160)), top + panelLeast);
 }
 
 bool TFMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == centralWidget() && event->type() == QEvent::Resize)
+    // A control whose font or text changed asks its container for room again.
+    if ((watched == centralWidget() && event->type() == QEvent::Resize) ||
+        event->type() == QEvent::LayoutRequest)
         LayoutControls();
     return QMainWindow::eventFilter(watched, event);
 }
