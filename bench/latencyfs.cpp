@@ -54,6 +54,7 @@ struct TLatencyFs::TState
     int Root = -1; // the backing folder
     std::atomic<long long> LatencyMicros{0};
     std::array<std::atomic<std::uint64_t>, kFsCalls> Calls{};
+    std::atomic<long long> Handles{0}; // opened and not yet released
 
     std::mutex Lock; // guards the nodes
     TNode RootNode;
@@ -195,7 +196,10 @@ TLatencyFs::TState& State(fuse_req_t req)
     return *static_cast<TLatencyFs::TState*>(fuse_req_userdata(req));
 }
 
-void ReplyErrno(fuse_req_t req) { fuse_reply_err(req, errno); }
+void ReplyErrno(fuse_req_t req)
+{
+    fuse_reply_err(req, errno);
+}
 
 // Nothing may stay in the kernel's caches: every name and every attribute is asked again.
 fuse_entry_param Entry(fuse_ino_t ino, const struct stat& st)
@@ -258,8 +262,8 @@ void ReplyAttr(fuse_req_t req, int fd, const std::string& path)
     auto& s = State(req);
     struct stat st
     {};
-    const int rc = fd >= 0 ? ::fstat(fd, &st)
-                           : ::fstatat(s.Root, path.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    const int rc =
+        fd >= 0 ? ::fstat(fd, &st) : ::fstatat(s.Root, path.c_str(), &st, AT_SYMLINK_NOFOLLOW);
     if (rc != 0)
         return ReplyErrno(req);
     fuse_reply_attr(req, &st, 0);
@@ -323,9 +327,9 @@ void ReplyNewEntry(fuse_req_t req, fuse_ino_t parent, const char* name, int fd, 
     auto& s = State(req);
     struct stat st
     {};
-    const int rc = fd >= 0 ? ::fstat(fd, &st)
-                           : ::fstatat(s.Root, s.PathOf(parent, name).c_str(), &st,
-                                       AT_SYMLINK_NOFOLLOW);
+    const int rc =
+        fd >= 0 ? ::fstat(fd, &st)
+                : ::fstatat(s.Root, s.PathOf(parent, name).c_str(), &st, AT_SYMLINK_NOFOLLOW);
     if (rc != 0) {
         const int error = errno;
         if (fd >= 0)
@@ -340,8 +344,10 @@ void ReplyNewEntry(fuse_req_t req, fuse_ino_t parent, const char* name, int fd, 
     }
     fi->fh = std::uint64_t(fd);
     Uncached(fi);
+    ++s.Handles;
     if (fuse_reply_create(req, &entry, fi) != 0) {
         ::close(fd);
+        --s.Handles;
         s.Forget(entry.ino, 1);
     }
 }
@@ -355,8 +361,7 @@ void OnMkdir(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode)
     ReplyNewEntry(req, parent, name, -1, nullptr);
 }
 
-void OnCreate(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode,
-              fuse_file_info* fi)
+void OnCreate(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fuse_file_info* fi)
 {
     auto& s = State(req);
     s.Answer(TFsCall::Create);
@@ -371,8 +376,7 @@ void Remove(fuse_req_t req, TFsCall call, fuse_ino_t parent, const char* name, i
 {
     auto& s = State(req);
     s.Answer(call);
-    fuse_reply_err(req,
-                   ::unlinkat(s.Root, s.PathOf(parent, name).c_str(), flags) == 0 ? 0 : errno);
+    fuse_reply_err(req, ::unlinkat(s.Root, s.PathOf(parent, name).c_str(), flags) == 0 ? 0 : errno);
 }
 
 void OnUnlink(fuse_req_t req, fuse_ino_t parent, const char* name)
@@ -406,8 +410,11 @@ void OnOpen(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
         return ReplyErrno(req);
     fi->fh = std::uint64_t(fd);
     Uncached(fi);
-    if (fuse_reply_open(req, fi) != 0)
+    ++s.Handles;
+    if (fuse_reply_open(req, fi) != 0) {
         ::close(fd);
+        --s.Handles;
+    }
 }
 
 void OnRead(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_info* fi)
@@ -439,9 +446,11 @@ void OnFlush(fuse_req_t req, fuse_ino_t, fuse_file_info*)
 
 void OnRelease(fuse_req_t req, fuse_ino_t, fuse_file_info* fi)
 {
-    State(req).Answer(TFsCall::Release);
+    auto& s = State(req);
+    s.Answer(TFsCall::Release);
     ::close(int(fi->fh));
     fuse_reply_err(req, 0);
+    --s.Handles;
 }
 
 void OnFsync(fuse_req_t req, fuse_ino_t, int dataOnly, fuse_file_info* fi)
@@ -455,8 +464,7 @@ void OnOpendir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
 {
     auto& s = State(req);
     s.Answer(TFsCall::Opendir);
-    const int fd =
-        ::openat(s.Root, s.PathOf(ino).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(s.Root, s.PathOf(ino).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
     if (!dir) {
         const int error = errno;
@@ -467,9 +475,11 @@ void OnOpendir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
     }
     auto* folder = new TOpenFolder{dir};
     fi->fh = reinterpret_cast<std::uint64_t>(folder);
+    ++s.Handles;
     if (fuse_reply_open(req, fi) != 0) {
         ::closedir(dir);
         delete folder;
+        --s.Handles;
     }
 }
 
@@ -512,11 +522,13 @@ void OnReaddir(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_
 
 void OnReleasedir(fuse_req_t req, fuse_ino_t, fuse_file_info* fi)
 {
-    State(req).Answer(TFsCall::Releasedir);
+    auto& s = State(req);
+    s.Answer(TFsCall::Releasedir);
     auto* folder = reinterpret_cast<TOpenFolder*>(fi->fh);
     ::closedir(folder->Dir);
     delete folder;
     fuse_reply_err(req, 0);
+    --s.Handles;
 }
 
 void OnStatfs(fuse_req_t req, fuse_ino_t)
@@ -619,7 +631,8 @@ TLatencyFs::TLatencyFs(const std::string& backing, const std::string& mountPoint
     m_state->Session = fuse_session_new(&args, &ops, sizeof ops, m_state.get());
     if (!m_state->Session)
         throw TMountError("cannot start a file system for " + mountPoint);
-    if (!GuardMount(mountPoint.c_str()) || fuse_session_mount(m_state->Session, mountPoint.c_str()) != 0) {
+    if (!GuardMount(mountPoint.c_str()) ||
+        fuse_session_mount(m_state->Session, mountPoint.c_str()) != 0) {
         UnguardMount(mountPoint.c_str());
         fuse_session_destroy(m_state->Session);
         throw TMountError("cannot mount " + mountPoint);
@@ -659,6 +672,13 @@ TLatencyFs::~TLatencyFs()
 void TLatencyFs::SetLatency(std::chrono::microseconds latency)
 {
     m_state->LatencyMicros = latency.count();
+}
+
+void TLatencyFs::WaitForReleases() const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (m_state->Handles.load() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
 TFsCounts TLatencyFs::Counts() const

@@ -74,7 +74,12 @@ public:
 
     // Changes the wait of the calls to come; work outside what is timed runs at no wait.
     void SetLatency(std::chrono::microseconds latency);
+    // The calls answered so far. A close returns before its release is answered; call
+    // WaitForReleases first when everything closed so far should be counted.
     TFsCounts Counts() const;
+    // Waits (a few seconds at most) until every file and folder opened through the mount has
+    // been released.
+    void WaitForReleases() const;
 
     struct TState;
 

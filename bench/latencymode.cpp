@@ -81,9 +81,8 @@ TLatencySize RunSize(int dumps, int runs, const TBenchOptions& options)
     double phase[kRunners] = {0, 0, 0};
     double setState = 0;
 
-    QTemporaryDir base(
-        (options.Folder.isEmpty() ? QDir::tempPath() : options.Folder) +
-        QStringLiteral("/plexu-bench-XXXXXX"));
+    QTemporaryDir base((options.Folder.isEmpty() ? QDir::tempPath() : options.Folder) +
+                       QStringLiteral("/plexu-bench-XXXXXX"));
     if (!base.isValid())
         throw std::runtime_error("cannot make a folder below " + QDir::tempPath().toStdString());
     const QString share = base.path() + QStringLiteral("/share");
@@ -117,6 +116,7 @@ TLatencySize RunSize(int dumps, int runs, const TBenchOptions& options)
                 startOfPhase = TClock::now();
                 TFsCounts before;
                 const auto clockStarts = [&] {
+                    fs.WaitForReleases();
                     fs.SetLatency(latency);
                     before = fs.Counts();
                 };
@@ -125,9 +125,10 @@ TLatencySize RunSize(int dumps, int runs, const TBenchOptions& options)
                     seconds = TimeOperation(tree, op, nullptr, clockStarts).Wall;
                 } else {
                     clockStarts();
-                    seconds = TimeFloor(tree, op, state, runner == kSerialFloor ? 1 : kInFlight)
-                                  .Wall;
+                    seconds =
+                        TimeFloor(tree, op, state, runner == kSerialFloor ? 1 : kInFlight).Wall;
                 }
+                fs.WaitForReleases();
                 row.Calls[runner] = fs.Counts() - before;
                 samples[runner].push_back(seconds);
                 phase[runner] += SecondsSince(startOfPhase);
@@ -158,8 +159,8 @@ TLatencySize RunSize(int dumps, int runs, const TBenchOptions& options)
     }
     std::printf("wall %.1f s: tool %.1f, floor %.1f, floor with 16 in flight %.1f, setting "
                 "states %.1f\n",
-                SecondsSince(startOfSize), phase[kTool], phase[kSerialFloor],
-                phase[kParallelFloor], setState);
+                SecondsSince(startOfSize), phase[kTool], phase[kSerialFloor], phase[kParallelFloor],
+                setState);
     return figures;
 }
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits.h>
-#include <string>
 #include <spawn.h>
+#include <string>
 #include <sys/mount.h>
 #include <sys/wait.h>
 

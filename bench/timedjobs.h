@@ -43,6 +43,6 @@ struct TBenchOptions
     int Runs = 0;
     std::vector<TProjectState> States{std::begin(kStates), std::end(kStates)};
     std::vector<TOperation> Jobs{std::begin(kOperations), std::end(kOperations)};
-    QString Folder; // where the temporary tree goes; the system's temporary folder if empty
+    QString Folder;       // where the temporary tree goes; the system's temporary folder if empty
     double LatencyMs = 0; // above 0: every file-system call of the jobs waits that long
 };
