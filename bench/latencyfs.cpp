@@ -2,11 +2,11 @@
 
 #include "latencyfs.h"
 
+#include "latencynodes.h"
 #include "mountguard.h"
 
 #include <fuse_lowlevel.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -14,31 +14,17 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <functional>
-#include <mutex>
 #include <signal.h>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
-namespace {
+static_assert(TLatencyNodes::kRootId == FUSE_ROOT_ID);
 
-// What the kernel knows as one node: found again by the backing file's inode number, so
-// that a name looked up twice gives the same node, as the kernel expects. A node keeps its
-// name rather than an open descriptor: a tree of 10,000 dumps would need more descriptors
-// than a process may hold.
-struct TNode
-{
-    TNode* Parent = nullptr;
-    std::string Name;
-    ino_t Ino = 0;
-    std::uint64_t Lookups = 0;  // the kernel's references
-    std::uint64_t Children = 0; // nodes that name it as their parent
-};
+namespace {
 
 struct TOpenFolder
 {
@@ -56,16 +42,12 @@ struct TLatencyFs::TState
     std::array<std::atomic<std::uint64_t>, kFsCalls> Calls{};
     std::atomic<long long> Handles{0}; // opened and not yet released
 
-    std::mutex Lock; // guards the nodes
-    TNode RootNode;
-    std::unordered_map<ino_t, TNode*> Nodes;
+    TLatencyNodes Nodes;
 
     fuse_session* Session = nullptr;
 
     ~TState()
     {
-        for (auto& [ino, node] : Nodes)
-            delete node;
         if (Root >= 0)
             ::close(Root);
     }
@@ -89,104 +71,8 @@ struct TLatencyFs::TState
         }
     }
 
-    TNode* Node(fuse_ino_t ino)
-    {
-        return ino == FUSE_ROOT_ID ? &RootNode : reinterpret_cast<TNode*>(ino);
-    }
-
-    // The node's path relative to the backing folder.
-    std::string PathOf(fuse_ino_t ino)
-    {
-        const std::lock_guard guard(Lock);
-        return PathLocked(Node(ino));
-    }
-
-    std::string PathOf(fuse_ino_t parent, const char* name)
-    {
-        const std::lock_guard guard(Lock);
-        return JoinLocked(Node(parent), name);
-    }
-
-    std::string PathLocked(const TNode* node)
-    {
-        if (node == &RootNode)
-            return ".";
-        std::string path = node->Name;
-        for (const TNode* up = node->Parent; up != &RootNode; up = up->Parent)
-            path = up->Name + '/' + path;
-        return path;
-    }
-
-    std::string JoinLocked(const TNode* parent, const char* name)
-    {
-        return parent == &RootNode ? std::string(name) : PathLocked(parent) + '/' + name;
-    }
-
-    // Gives the kernel a reference to the node of the file found at parent/name.
-    fuse_ino_t Remember(fuse_ino_t parentIno, const char* name, const struct stat& st)
-    {
-        const std::lock_guard guard(Lock);
-        TNode* parent = Node(parentIno);
-        TNode*& node = Nodes[st.st_ino];
-        if (!node) {
-            node = new TNode{parent, name, st.st_ino};
-            ++parent->Children;
-        } else if (node->Parent != parent || node->Name != name) {
-            // Renamed outside the mount, or an inode number the disk has given again.
-            ++parent->Children;
-            Drop(node->Parent, 0, 1);
-            node->Parent = parent;
-            node->Name = name;
-        }
-        ++node->Lookups;
-        return reinterpret_cast<fuse_ino_t>(node);
-    }
-
-    void Forget(fuse_ino_t ino, std::uint64_t lookups)
-    {
-        const std::lock_guard guard(Lock);
-        Drop(Node(ino), lookups, 0);
-    }
-
-    // Takes references away and frees what nobody holds any more, up the tree.
-    void Drop(TNode* node, std::uint64_t lookups, std::uint64_t children)
-    {
-        node->Lookups -= std::min(lookups, node->Lookups);
-        node->Children -= std::min(children, node->Children);
-        while (node != &RootNode && node->Lookups == 0 && node->Children == 0) {
-            TNode* parent = node->Parent;
-            const auto it = Nodes.find(node->Ino);
-            if (it != Nodes.end() && it->second == node)
-                Nodes.erase(it);
-            delete node;
-            --parent->Children;
-            node = parent;
-        }
-    }
-
-    // After a rename through the mount, the node answers to its new name.
-    void Renamed(fuse_ino_t newParentIno, const char* newName)
-    {
-        const std::string path = PathOf(newParentIno, newName);
-        struct stat st
-        {};
-        if (::fstatat(Root, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return;
-        const std::lock_guard guard(Lock);
-        const auto it = Nodes.find(st.st_ino);
-        if (it == Nodes.end())
-            return;
-        TNode* node = it->second;
-        TNode* parent = Node(newParentIno);
-        if (node->Parent == parent) {
-            node->Name = newName;
-            return;
-        }
-        ++parent->Children;
-        Drop(node->Parent, 0, 1);
-        node->Parent = parent;
-        node->Name = newName;
-    }
+    std::string PathOf(fuse_ino_t ino) { return Nodes.PathOf(ino); }
+    std::string PathOf(fuse_ino_t parent, const char* name) { return Nodes.PathOf(parent, name); }
 };
 
 namespace {
@@ -236,7 +122,7 @@ void OnLookup(fuse_req_t req, fuse_ino_t parent, const char* name)
     {};
     if (::fstatat(s.Root, s.PathOf(parent, name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return ReplyErrno(req);
-    const fuse_entry_param entry = Entry(s.Remember(parent, name, st), st);
+    const fuse_entry_param entry = Entry(s.Nodes.Remember(parent, name, st), st);
     fuse_reply_entry(req, &entry);
 }
 
@@ -244,7 +130,7 @@ void OnForget(fuse_req_t req, fuse_ino_t ino, std::uint64_t lookups)
 {
     auto& s = State(req);
     s.Calls[size_t(TFsCall::Forget)].fetch_add(1, std::memory_order_relaxed);
-    s.Forget(ino, lookups);
+    s.Nodes.Forget(ino, lookups);
     fuse_reply_none(req);
 }
 
@@ -253,7 +139,7 @@ void OnForgetMulti(fuse_req_t req, size_t count, fuse_forget_data* forgets)
     auto& s = State(req);
     s.Calls[size_t(TFsCall::Forget)].fetch_add(count, std::memory_order_relaxed);
     for (size_t i = 0; i < count; ++i)
-        s.Forget(forgets[i].ino, forgets[i].nlookup);
+        s.Nodes.Forget(forgets[i].ino, forgets[i].nlookup);
     fuse_reply_none(req);
 }
 
@@ -337,7 +223,7 @@ void ReplyNewEntry(fuse_req_t req, fuse_ino_t parent, const char* name, int fd, 
         fuse_reply_err(req, error);
         return;
     }
-    const fuse_entry_param entry = Entry(s.Remember(parent, name, st), st);
+    const fuse_entry_param entry = Entry(s.Nodes.Remember(parent, name, st), st);
     if (!fi) {
         fuse_reply_entry(req, &entry);
         return;
@@ -348,7 +234,7 @@ void ReplyNewEntry(fuse_req_t req, fuse_ino_t parent, const char* name, int fd, 
     if (fuse_reply_create(req, &entry, fi) != 0) {
         ::close(fd);
         --s.Handles;
-        s.Forget(entry.ino, 1);
+        s.Nodes.Forget(entry.ino, 1);
     }
 }
 
@@ -397,7 +283,17 @@ void OnRename(fuse_req_t req, fuse_ino_t parent, const char* name, fuse_ino_t ne
     if (::renameat2(s.Root, s.PathOf(parent, name).c_str(), s.Root,
                     s.PathOf(newParent, newName).c_str(), flags) != 0)
         return ReplyErrno(req);
-    s.Renamed(newParent, newName);
+    // The node that was looked up by the old name answers to the new one (and, for an
+    // exchange, the other way round).
+    const auto moved = [&s](fuse_ino_t folder, const char* to) {
+        struct stat st
+        {};
+        if (::fstatat(s.Root, s.PathOf(folder, to).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            s.Nodes.Moved(st.st_ino, folder, to);
+    };
+    moved(newParent, newName);
+    if (flags & RENAME_EXCHANGE)
+        moved(parent, name);
     fuse_reply_err(req, 0);
 }
 
