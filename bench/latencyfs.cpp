@@ -497,12 +497,12 @@ TFsCounts TFsCounts::operator-(const TFsCounts& before) const
 bool TLatencyFs::CanMount(std::string& why)
 {
     if (::geteuid() != 0) {
-        why = "it must run as root";
+        why = "it needs root to mount its share";
         return false;
     }
     const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        why = std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
+        why = std::string("it needs /dev/fuse to mount its share: ") + std::strerror(errno);
         return false;
     }
     ::close(fd);

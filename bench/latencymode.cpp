@@ -148,7 +148,12 @@ TLatencySize RunSize(int dumps, int runs, const TBenchOptions& options)
                         row.Ratio(kSerialFloor), row.Ratio(kParallelFloor));
             PrintCalls("tool", row.Calls[kTool], dumps);
             PrintCalls("floor", row.Calls[kSerialFloor], dumps);
-            if (row.Calls[kParallelFloor].Total() != row.Calls[kSerialFloor].Total())
+            // Concurrent path walks may make a few calls more or fewer than the serial run;
+            // only a difference that shows is worth its line.
+            const auto perDump = [dumps](const TFsCounts& calls) {
+                return std::llround(100.0 * double(calls.Total()) / dumps);
+            };
+            if (perDump(row.Calls[kParallelFloor]) != perDump(row.Calls[kSerialFloor]))
                 PrintCalls("floor, 16", row.Calls[kParallelFloor], dumps);
             std::fflush(stdout);
             if (state == TProjectState::Outdated) {
@@ -170,7 +175,7 @@ int RunLatencyMode(const TBenchOptions& options)
 {
     std::string why;
     if (!TLatencyFs::CanMount(why)) {
-        std::printf("latency mode skipped: %s to mount its file system\n", why.c_str());
+        std::printf("latency mode skipped: %s\n", why.c_str());
         return 0;
     }
     try {
