@@ -110,6 +110,16 @@ void DeleteOrphans(const TNativeJob& job, int inFlight)
                     [&](size_t o) { ::unlink(job.Orphans[o].constData()); });
 }
 
+// A batch's one flush at its end: everything it wrote, and the renames, put on disk.
+void SyncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
 } // namespace
 
 TTiming RefreshFloor(const TBenchTree& tree, TProjectState state, int inFlight)
@@ -144,6 +154,7 @@ TTiming AllFloor(const TBenchTree& tree, TProjectState state, int inFlight)
             WriteAndRename(job.Targets[d], job.Fresh[d]);
     });
     DeleteOrphans(job, inFlight);
+    SyncFolder(job.ProjectFolder);
     return watch.Elapsed();
 }
 
@@ -163,5 +174,14 @@ TTiming UpdateFloor(const TBenchTree& tree, TProjectState state, int inFlight)
         WriteAndRename(job.Targets[d], job.Fresh[d]);
     });
     DeleteOrphans(job, inFlight);
+    SyncFolder(job.ProjectFolder);
+    return watch.Elapsed();
+}
+
+TTiming FlushFloor(const TBenchTree& tree)
+{
+    const QByteArray folder = QFile::encodeName(tree.ProjectPath());
+    const TStopwatch watch;
+    SyncFolder(folder);
     return watch.Elapsed();
 }

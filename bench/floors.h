@@ -11,3 +11,7 @@
 TTiming RefreshFloor(const TBenchTree& tree, TProjectState state, int inFlight = 1);
 TTiming AllFloor(const TBenchTree& tree, TProjectState state, int inFlight = 1);
 TTiming UpdateFloor(const TBenchTree& tree, TProjectState state, int inFlight = 1);
+
+// One flush of the project folder's file system to disk, as a batch ends with; right after
+// the state was set, it has every file the state wrote to put on disk.
+TTiming FlushFloor(const TBenchTree& tree);

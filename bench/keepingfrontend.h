@@ -19,6 +19,7 @@ public:
     }
     bool IsButtonEnabled(TButton button) const override { return m_enabled[int(button)]; }
     void ShowMessage(const QString&, const QString&) override {}
+    void ShowWarning(const QString&) override {}
     bool PickFolder(const QString&, QString&, bool) override { return false; }
     void SetCaption(const QString&) override {}
     void CloseWindow() override {}

@@ -217,6 +217,18 @@ TSizeFigures RunSize(int dumps, int runs, const TBenchOptions& options)
         }
     }
 
+    // What the one flush that ends a batch costs once the batch has written its files.
+    {
+        std::vector<double> flushes;
+        for (int r = 0; r < runs; ++r) {
+            phases.SetState += Seconds([&] { tree->SetState(TProjectState::Outdated); });
+            flushes.push_back(FlushFloor(*tree).Wall);
+        }
+        std::printf("end-of-batch flush (one syncfs after the outdated state was written): "
+                    "%.1f ms\n",
+                    Median(flushes) * 1e3);
+    }
+
     // The report of a refresh over an empty project folder (every dump listed twice), into
     // the window and into a list.
     phases.Log = Seconds([&] {

@@ -7,11 +7,13 @@
 #include "paths.h"
 #include "settingsfile.h"
 #include "stdoutfrontend.h"
+#include "stoprequest.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <exception>
+#include <new>
 
 using namespace Qt::StringLiterals;
 
@@ -20,10 +22,35 @@ namespace {
 // The window program, whose settings the companion shares.
 constexpr auto kWindowProgramName = u"plexu-projects";
 
-// A folder given on the command line, stored as a folder pick stores it.
+// A folder given on the command line, stored as a folder pick stores it. Empty when it is
+// relative and the current folder is unknown (deleted, or its path too long): resolving it
+// from anywhere else would write and delete in a folder the user never named.
 QString PickedFolder(const QString& folder)
 {
-    return WithTrailingSep(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
+    if (QDir::isAbsolutePath(folder))
+        return WithTrailingSep(QDir::cleanPath(folder));
+    const QString current = QDir::currentPath();
+    if (current.isEmpty() || !QDir::isAbsolutePath(current))
+        return QString();
+    return WithTrailingSep(QDir::cleanPath(QDir(current).absoluteFilePath(folder)));
+}
+
+// Makes the folders given on the command line absolute; false, with the reason in error,
+// when one cannot be.
+bool ResolveFolders(TCompanionOptions& options, QString& error)
+{
+    for (QString* folder : {&options.PlatformFolder, &options.ProjectFolder}) {
+        if (folder->isEmpty())
+            continue;
+        const QString absolute = PickedFolder(*folder);
+        if (absolute.isEmpty()) {
+            error = u"cannot make \"%1\" absolute: the current folder is unknown (deleted, or "
+                    u"its path is too long); give an absolute path"_s.arg(*folder);
+            return false;
+        }
+        *folder = absolute;
+    }
+    return true;
 }
 
 QString WhyAllIsDisabled(const TFMainCore& core)
@@ -44,9 +71,11 @@ class TCompanionRun
 {
 public:
     TCompanionRun(const TCompanionOptions& options, TStdoutFrontEnd& frontEnd,
-                  TFileSystem& fileSystem)
-        : m_options(options), m_frontEnd(frontEnd), m_core(frontEnd, fileSystem)
-    {}
+                  TFileSystem& fileSystem, const TStopRequest* stop)
+        : m_options(options), m_frontEnd(frontEnd), m_core(frontEnd, fileSystem), m_stop(stop)
+    {
+        m_core.SetStopRequest(stop);
+    }
 
     int Run()
     {
@@ -66,9 +95,9 @@ private:
         ReadSettings(m_core);
         m_core.ShowFwStartTable();
         if (!m_options.PlatformFolder.isEmpty())
-            m_core.PlatformInfo.PlatformPath = PickedFolder(m_options.PlatformFolder);
+            m_core.PlatformInfo.PlatformPath = m_options.PlatformFolder;
         if (!m_options.ProjectFolder.isEmpty())
-            m_core.PlatformInfo.ProjectPath = PickedFolder(m_options.ProjectFolder);
+            m_core.PlatformInfo.ProjectPath = m_options.ProjectFolder;
         m_core.TestFolders();
         if (!m_options.PlatformFolder.isEmpty() && m_core.PlatformInfo.PlatformCount == 0)
             m_frontEnd.ShowMessage(u"Error"_s, u"This is not a valid Platform Folder!"_s);
@@ -78,6 +107,8 @@ private:
     int RunBatch()
     {
         using TBatch = TCompanionOptions::TBatch;
+        if (m_stop && m_stop->IsRequested())
+            return kExitSignalBase + m_stop->Reason();
         if (m_options.Batch == TBatch::None)
             return kExitSuccess;
         const QString option = m_options.Batch == TBatch::All ? u"--all"_s : u"--update"_s;
@@ -92,13 +123,16 @@ private:
                     QString::fromUtf16(kCompanionName)));
             return kExitSuccess;
         }
-        m_core.ProcessProjectFiles(m_options.Batch == TBatch::Update);
-        return m_frontEnd.BatchErrorCount() > 0 ? kExitFailure : kExitSuccess;
+        const TBatchSummary summary = m_core.ProcessProjectFiles(m_options.Batch == TBatch::Update);
+        if (m_stop && m_stop->IsRequested())
+            return kExitSignalBase + m_stop->Reason();
+        return summary.Errors > 0 ? kExitFailure : kExitSuccess;
     }
 
     const TCompanionOptions& m_options;
     TStdoutFrontEnd& m_frontEnd;
     TFMainCore m_core;
+    const TStopRequest* m_stop;
 };
 
 void WriteText(std::FILE* stream, const QString& text)
@@ -116,14 +150,15 @@ QString DefaultCompanionSettingsFile(const QString& executablePath)
 }
 
 int RunCompanion(const QStringList& arguments, const QString& executablePath, std::FILE* out,
-                 std::FILE* err, TFileSystem& fileSystem)
+                 std::FILE* err, TFileSystem& fileSystem, const TStopRequest* stop)
 {
     const QString name = QString::fromUtf16(kCompanionName);
     TStdoutFrontEnd frontEnd(out, err, executablePath);
 
     TCompanionOptions options;
     QString error;
-    if (!ParseCompanionArguments(arguments, options, error)) {
+    if (!ParseCompanionArguments(arguments, options, error) ||
+        (!options.Help && !options.Version && !ResolveFolders(options, error))) {
         frontEnd.PrintError(u"%1: %2\nTry '%1 --help' for more information."_s.arg(name, error));
         return kExitUsage;
     }
@@ -136,9 +171,11 @@ int RunCompanion(const QStringList& arguments, const QString& executablePath, st
 
     int status = kExitFailure;
     try {
-        status = TCompanionRun(options, frontEnd, fileSystem).Run();
+        status = TCompanionRun(options, frontEnd, fileSystem, stop).Run();
     } catch (const TPlatformError& e) {
         frontEnd.PrintError(u"%1: %2"_s.arg(name, e.Message()));
+    } catch (const std::bad_alloc&) {
+        frontEnd.PrintError(u"%1: out of memory"_s.arg(name));
     } catch (const std::exception& e) {
         frontEnd.PrintError(u"%1: %2"_s.arg(name, QString::fromLocal8Bit(e.what())));
     }

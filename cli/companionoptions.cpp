@@ -101,7 +101,11 @@ Options:
 Every line the window would add to its log goes to standard output; messages and
 errors go to standard error.
 
+Ctrl+C, SIGTERM or SIGHUP during a batch ends it after the file in hand: the summary
+is printed with one more line saying that the run was stopped.
+
 Exit status: 0 success; 1 an error stopped the run or the batch counted errors;
-2 wrong usage, or a batch that the window would not allow after this scan.
+2 wrong usage, or a batch that the window would not allow after this scan;
+128 + the signal's number when a signal stopped the run (130 for Ctrl+C).
 )"_s;
 }

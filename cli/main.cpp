@@ -1,23 +1,39 @@
 #include "companion.h"
 #include "filesystem.h"
+#include "outputflusher.h"
+#include "stoprequest.h"
+#include "systemsignals.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
 
-    // A large catalogue prints a line per entry: buffer them instead of writing each alone.
+    // A terminal shows each line as it comes. Elsewhere a large catalogue prints a line per
+    // entry: they are buffered instead of written each alone, and flushed often enough that
+    // a signal or a kill loses nothing of note.
     static char outputBuffer[1 << 20];
-    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+    std::unique_ptr<TOutputFlusher> flusher;
+    if (IsTerminal(stdout)) {
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    } else {
+        std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+        flusher = std::make_unique<TOutputFlusher>(stdout);
+    }
+
+    static TStopRequest stop;
+    StopOnSignals(stop);
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     TFileSystem fileSystem;
     const int status = RunCompanion(arguments, QCoreApplication::applicationFilePath(), stdout,
-                                    stderr, fileSystem);
+                                    stderr, fileSystem, &stop);
+    flusher.reset();
     std::fflush(stdout);
     return status;
 }

@@ -1,13 +1,12 @@
 #include "stdoutfrontend.h"
 
+#include "companionoptions.h"
+
 #include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The batch's last summary line; the core keeps its counters to itself.
-constexpr auto kBatchErrorLine = u"Files ERROR: ";
 
 void WriteLine(std::FILE* stream, const QString& text)
 {
@@ -25,17 +24,16 @@ TStdoutFrontEnd::TStdoutFrontEnd(std::FILE* out, std::FILE* err, QString executa
 void TStdoutFrontEnd::AppendLog(const QString& line)
 {
     WriteLine(m_out, line);
-    if (line.startsWith(kBatchErrorLine)) {
-        bool ok = false;
-        const int count = QStringView(line).mid(QStringView(kBatchErrorLine).size()).toInt(&ok);
-        if (ok)
-            m_batchErrors = count;
-    }
 }
 
 void TStdoutFrontEnd::ShowMessage(const QString& caption, const QString& text)
 {
     PrintError(caption + u": "_s + text);
+}
+
+void TStdoutFrontEnd::ShowWarning(const QString& text)
+{
+    PrintError(QString::fromUtf16(kCompanionName) + u": "_s + text);
 }
 
 void TStdoutFrontEnd::PrintError(const QString& text)

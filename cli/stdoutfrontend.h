@@ -28,6 +28,7 @@ public:
     bool IsButtonEnabled(TButton button) const override { return m_buttons.value(button, false); }
 
     void ShowMessage(const QString& caption, const QString& text) override;
+    void ShowWarning(const QString& text) override;
     bool PickFolder(const QString&, QString&, bool) override { return false; }
     void SetCaption(const QString&) override {}
     void CloseWindow() override {}
@@ -35,9 +36,6 @@ public:
 
     // Writes one line to standard error, after what standard output holds so far.
     void PrintError(const QString& text);
-
-    // The errors the batch counted in its summary; 0 when no summary was printed.
-    int BatchErrorCount() const { return m_batchErrors; }
 
     // Flushes standard output; false when any line could not be written.
     bool FlushOutput();
@@ -49,5 +47,4 @@ private:
     std::FILE* m_err;
     QString m_executablePath;
     QMap<TButton, bool> m_buttons;
-    int m_batchErrors = 0;
 };

@@ -1,59 +1,73 @@
+#include "errors.h"
 #include "filesystem.h"
 #include "fmaincore.h"
 #include "frontend.h"
 
 using namespace Qt::StringLiterals;
 
-void TFMainCore::ProcessProjectFiles(bool updateMode)
+TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
 {
-    int total = 0;
-    int ok = 0;
-    int errors = 0;
+    TBatchSummary summary;
     m_frontEnd.AppendLog(QString());
     m_frontEnd.AppendLog(u"Process Projectfiles ..."_s);
 
     for (size_t i = 0; i < PlatformList.size(); ++i) {
+        if (StopRequested()) {
+            summary.Stopped = true;
+            break;
+        }
         const TPlatformRecord& rec = PlatformList[i];
         if (rec.PrjFN.isEmpty())
             continue;
         if (!rec.WorkDir.isEmpty()) {
-            bool written = false;
-            if (ProcessProjectFile(int(i), updateMode, written)) {
-                ++total;
-                if (written)
-                    ++ok;
+            const TProcessResult result = ProcessProjectFile(int(i), updateMode);
+            if (result.Counts) {
+                ++summary.Total;
+                if (result.Written)
+                    ++summary.Ok;
                 else
-                    ++errors;
+                    ++summary.Errors;
             }
             continue;
         }
         // A project file whose firmware folder is gone.
-        ++total;
-        if (m_fileSystem.DeleteFile(PlatformInfo.ProjectPath + rec.PrjFN)) {
-            ++ok;
+        ++summary.Total;
+        try {
+            m_fileSystem.DeleteFile(PlatformInfo.ProjectPath + rec.PrjFN);
+            ++summary.Ok;
             m_frontEnd.AppendLog(u"Delete Projectfile: "_s + rec.PrjFN);
-        } else {
-            ++errors;
+        } catch (const TFileDeleteError& e) {
+            // Counted without a log line of its own, as ever; the reason still reaches the
+            // user, so the file can be found.
+            ++summary.Errors;
+            m_frontEnd.ShowWarning(e.Message());
         }
     }
+    // Once for the whole batch: the saves renamed their files into place, but a power loss
+    // before the system writes them back could still leave them empty.
+    if (!PlatformInfo.ProjectPath.isEmpty())
+        m_fileSystem.FlushToDisk(PlatformInfo.ProjectPath);
 
     m_frontEnd.AppendLog(QString());
     m_frontEnd.AppendLog(u"Summary Process Projectfiles"_s);
-    m_frontEnd.AppendLog(u"Files Total    : "_s + QString::number(total));
-    m_frontEnd.AppendLog(u"Files OK       : "_s + QString::number(ok));
-    m_frontEnd.AppendLog(u"Files ERROR: "_s + QString::number(errors));
+    m_frontEnd.AppendLog(u"Files Total    : "_s + QString::number(summary.Total));
+    m_frontEnd.AppendLog(u"Files OK       : "_s + QString::number(summary.Ok));
+    m_frontEnd.AppendLog(u"Files ERROR: "_s + QString::number(summary.Errors));
+    if (summary.Stopped)
+        m_frontEnd.AppendLog(u"Stopped: the remaining project files were left as they were."_s);
+    return summary;
 }
 
-void TFMainCore::BCreateAllClick()
+TBatchSummary TFMainCore::BCreateAllClick()
 {
     m_frontEnd.SetButtonEnabled(TButton::CreateAll, false);
     m_frontEnd.SetButtonEnabled(TButton::Update, false);
-    ProcessProjectFiles(false);
+    return ProcessProjectFiles(false);
 }
 
-void TFMainCore::BUpdateClick()
+TBatchSummary TFMainCore::BUpdateClick()
 {
     m_frontEnd.SetButtonEnabled(TButton::CreateAll, false);
     m_frontEnd.SetButtonEnabled(TButton::Update, false);
-    ProcessProjectFiles(true);
+    return ProcessProjectFiles(true);
 }

@@ -30,6 +30,20 @@ public:
     using TPlatformError::TPlatformError;
 };
 
+// A file that cannot be deleted.
+class TFileDeleteError : public TPlatformError
+{
+public:
+    using TPlatformError::TPlatformError;
+};
+
+// A folder that exists, or may, but cannot be listed or looked at.
+class TFolderError : public TPlatformError
+{
+public:
+    using TPlatformError::TPlatformError;
+};
+
 // A field asked for that a line of a project file does not have.
 class TListIndexError : public TPlatformError
 {

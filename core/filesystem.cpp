@@ -4,6 +4,10 @@
 
 #include <QFile>
 
+#include <new>
+#include <signal.h>
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -12,6 +16,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -90,11 +95,20 @@ int OpenRetrying(const QByteArray& path, int flags, mode_t mode = 0)
     return fd;
 }
 
-// A hidden name beside the target that no other save uses: this process's id and a count.
-// The id is asked once; the tool never forks.
+// The process's id, asked once; the tool never forks.
+pid_t OwnPid()
+{
+    static const pid_t pid = ::getpid();
+    return pid;
+}
+
+// A hidden name beside the target: ".<name>.<pid>-<count>.tmp". The process's id and a count
+// keep saves of this process apart; a leftover of another process (in another process-id
+// namespace the id repeats) can still hold the name, so the caller creates it exclusively
+// and asks again.
 QByteArray TempNameBeside(const QByteArray& target)
 {
-    static const QByteArray pid = QByteArray::number(::getpid());
+    static const QByteArray pid = QByteArray::number(OwnPid());
     static std::atomic<unsigned> counter{0};
     char count[16];
     const char* countEnd = std::to_chars(count, count + sizeof count, counter++).ptr;
@@ -135,25 +149,72 @@ mode_t CreationMask()
     return mask;
 }
 
+bool MeansNothingThere(int err)
+{
+    return err == ENOENT || err == ENOTDIR;
+}
+
 // Opens path for reading; -1 when no file of that name can be opened and none is there (a
-// folder or nothing at all), TFileOpenError when a file is there but refuses to open.
-// Non-blocking, so that a FIFO of that name cannot hang a scan.
+// folder, something else that is no file, or nothing at all), TFileOpenError when a file is
+// there but refuses to open, or when the system cannot tell (too many open files, a path too
+// long): taking that for "no file" would make a dump count as gone. Non-blocking, so that a
+// FIFO of that name cannot hang a scan.
 int OpenExistingFile(const QString& path)
 {
     const QByteArray native = Native(path);
     const int fd = OpenRetrying(native, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
+        if (MeansNothingThere(err))
+            return -1;
         struct stat st
         {};
-        if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
-            throw TFileOpenError(
-                QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(err)));
+        if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return -1;
+        throw TFileOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(err)));
     }
     return fd;
 }
 
+TFolderError FolderError(const QString& folder, int err)
+{
+    return TFolderError(
+        QStringLiteral("Cannot list folder \"%1\": %2").arg(folder, SystemReason(err)));
+}
+
+// ".<name>.prj.<pid>-<count>.tmp" as TempNameBeside makes it for a project file; the process
+// id, or 0 when name is no such leftover.
+qint64 SaveLeftoverPid(QStringView name)
+{
+    if (!name.startsWith(u'.') || !name.endsWith(QStringView(u".tmp")))
+        return 0;
+    const QStringView middle = name.sliced(1, name.size() - 5);
+    const qsizetype dash = middle.lastIndexOf(u'-');
+    const qsizetype dot = middle.lastIndexOf(u'.');
+    if (dash < 0 || dot < 0 || dot > dash || dot < 5)
+        return 0;
+    const QStringView pid = middle.sliced(dot + 1, dash - dot - 1);
+    const QStringView count = middle.sliced(dash + 1);
+    const auto digits = [](QStringView text) {
+        return !text.isEmpty() && text.size() <= 10 &&
+               std::all_of(text.begin(), text.end(),
+                           [](QChar c) { return c.isDigit() && c.unicode() < 0x80; });
+    };
+    if (!digits(pid) || !digits(count))
+        return 0;
+    if (middle.sliced(dot - 4, 4).compare(QStringView(u".prj"), Qt::CaseInsensitive) != 0)
+        return 0;
+    return pid.toLongLong();
+}
+
 } // namespace
+
+QString UndecodableNamesWarning(const QString& folder, int count)
+{
+    return QStringLiteral("Left out %1 name(s) in \"%2\" that are not valid UTF-8.")
+        .arg(QString::number(count), folder);
+}
 
 bool ListingOrderLess(const QString& a, const QString& b)
 {
@@ -222,16 +283,20 @@ qint64 TReadFile::ReadAt(qint64 offset, char* buffer, qint64 len) const
     return done;
 }
 
-std::vector<TDirEntry> TFileSystem::ListFolder(const QString& folder, bool includeHidden) const
+TFolderListing TFileSystem::ListFolder(const QString& folder, bool includeHidden) const
 {
     std::vector<TDirEntry> entries;
+    int undecodable = 0;
     const QByteArray nativeFolder = Native(folder);
     // Read with getdents64 into a buffer on the stack: opendir would allocate 32 KiB and ask
     // fstat for every folder, and a scan lists thousands of them.
     const int dirFd = OpenRetrying(nativeFolder.isEmpty() ? QByteArrayLiteral(".") : nativeFolder,
                                    O_RDONLY | O_DIRECTORY);
-    if (dirFd < 0)
-        return entries;
+    if (dirFd < 0) {
+        if (MeansNothingThere(errno))
+            return {};
+        throw FolderError(folder, errno);
+    }
     const auto take = [&](const char* n, unsigned char type) {
         if (n[0] == '.') {
             if (!includeHidden)
@@ -265,8 +330,10 @@ std::vector<TDirEntry> TFileSystem::ListFolder(const QString& folder, bool inclu
             // would name another file or none: such an entry is left out, never matched,
             // read or deleted.
             name = QFile::decodeName(n);
-            if (QFile::encodeName(name) != QByteArrayView(n, length))
+            if (QFile::encodeName(name) != QByteArrayView(n, length)) {
+                ++undecodable;
                 return;
+            }
         }
         entries.push_back(TDirEntry{std::move(name), isFolder});
     };
@@ -275,8 +342,13 @@ std::vector<TDirEntry> TFileSystem::ListFolder(const QString& folder, bool inclu
         const ssize_t got = ::getdents64(dirFd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        // An error ends the listing with what it gave so far, as readdir would.
-        if (got <= 0)
+        if (got < 0) {
+            // Half a listing is as wrong as an empty one.
+            const int err = errno;
+            ::close(dirFd);
+            throw FolderError(folder, err);
+        }
+        if (got == 0)
             break;
         for (ssize_t at = 0; at < got;) {
             const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
@@ -312,11 +384,12 @@ std::vector<TDirEntry> TFileSystem::ListFolder(const QString& folder, bool inclu
         return QStringView(entries[size_t(a.Index)].Name)
                    .compare(QStringView(entries[size_t(b.Index)].Name), Qt::CaseSensitive) < 0;
     });
-    std::vector<TDirEntry> sorted;
-    sorted.reserve(entries.size());
+    TFolderListing listing;
+    listing.Undecodable = undecodable;
+    listing.Entries.reserve(entries.size());
     for (const TSortKey& k : keys)
-        sorted.push_back(std::move(entries[size_t(k.Index)]));
-    return sorted;
+        listing.Entries.push_back(std::move(entries[size_t(k.Index)]));
+    return listing;
 }
 
 bool TFileSystem::FolderExists(const QString& path) const
@@ -325,7 +398,11 @@ bool TFileSystem::FolderExists(const QString& path) const
         return false;
     struct stat st
     {};
-    return ::stat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(Native(path).constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    if (MeansNothingThere(errno))
+        return false;
+    throw FolderError(path, errno);
 }
 
 TReadFile TFileSystem::OpenIfFile(const QString& path) const
@@ -369,6 +446,15 @@ qint64 TFileSystem::ReadHead(const QString& path, char* buffer, qint64 len) cons
 }
 
 QByteArray TFileSystem::ReadAll(const QString& path) const
+{
+    try {
+        return ReadAllOrRaise(path);
+    } catch (const std::bad_alloc&) {
+        throw TFileOpenError(QStringLiteral("Cannot read \"%1\": out of memory").arg(path));
+    }
+}
+
+QByteArray TFileSystem::ReadAllOrRaise(const QString& path) const
 {
     const int fd = OpenRetrying(Native(path), O_RDONLY | O_NONBLOCK);
     if (fd < 0)
@@ -455,8 +541,6 @@ void TFileSystem::SaveFile(const QString& path, const QByteArray& content)
         }
     }
 
-    const QByteArray temp = TempNameBeside(native);
-
     auto fail = [&path](int err) {
         return TFileCreateError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(path, SystemReason(err)));
@@ -466,8 +550,15 @@ void TFileSystem::SaveFile(const QString& path, const QByteArray& content)
     // takes bits away or the mode has more than permission bits.
     const bool needsChmod =
         haveMode && ((keepMode & ~mode_t(0777)) != 0 || (keepMode & CreationMask()) != 0);
-    const int fd =
-        OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, haveMode ? keepMode & 0777 : 0666);
+    QByteArray temp;
+    int fd = -1;
+    // A name taken by a leftover of another process is skipped, never reused.
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = TempNameBeside(native);
+        fd = OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, haveMode ? keepMode & 0777 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0)
         throw fail(errno);
     qint64 done = 0;
@@ -501,20 +592,58 @@ void TFileSystem::SaveFile(const QString& path, const QByteArray& content)
     }
 }
 
-bool TFileSystem::DeleteFile(const QString& path)
+void TFileSystem::DeleteFile(const QString& path)
 {
     const QByteArray native = Native(path);
+    const auto fail = [&path](const QString& reason) {
+        return TFileDeleteError(QStringLiteral("Cannot delete file \"%1\". %2").arg(path, reason));
+    };
     struct stat st
     {};
     if (::lstat(native.constData(), &st) != 0)
-        return false;
+        throw fail(SystemReason(errno));
     if (S_ISREG(st.st_mode)) {
         if ((st.st_mode & 0222) == 0)
-            return false;
+            throw fail(QStringLiteral("The file is read-only."));
     } else if (!S_ISLNK(st.st_mode)) {
-        return false;
+        throw fail(QStringLiteral("It is not a regular file."));
     }
-    return ::unlink(native.constData()) == 0;
+    if (::unlink(native.constData()) != 0)
+        throw fail(SystemReason(errno));
+}
+
+bool TFileSystem::RemoveSaveLeftover(const QString& folder, const QString& name)
+{
+    const qint64 pid = SaveLeftoverPid(name);
+    if (pid <= 0)
+        return false;
+    // A save takes milliseconds; a temporary file older than this is nobody's.
+    constexpr time_t kOldestSaveSeconds = 300;
+    const QByteArray native = Native(folder + name);
+    struct stat st
+    {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    const bool ownerGone = pid == OwnPid() || pid > std::numeric_limits<pid_t>::max() ||
+                           (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+    if (ownerGone || ::time(nullptr) - st.st_mtime > kOldestSaveSeconds)
+        ::unlink(native.constData());
+    return true;
+}
+
+void TFileSystem::FlushToDisk(const QString& folder)
+{
+    const int fd = OpenRetrying(Native(folder), O_RDONLY | O_DIRECTORY);
+    // One call for the whole file system: cheaper than a flush per file, and it also puts
+    // the renames (the folder's entries) on disk.
+    if (fd < 0 || ::syncfs(fd) != 0) {
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        throw TFileCreateError(QStringLiteral("Cannot put the files in \"%1\" on disk: %2")
+                                   .arg(folder, SystemReason(err)));
+    }
+    ::close(fd);
 }
 
 qint64 TFileSystem::WriteChunk(int fd, const char* data, qint64 len)

@@ -13,6 +13,13 @@ struct TDirEntry
     bool IsFolder = false;
 };
 
+// A folder's entries, and how many names it left out because they do not decode faithfully.
+struct TFolderListing
+{
+    std::vector<TDirEntry> Entries;
+    int Undecodable = 0;
+};
+
 // A file opened for reading. Others may read and write it meanwhile; it is closed when the
 // object goes away, on every path.
 class TReadFile
@@ -48,10 +55,14 @@ public:
 
     // The folder's folders and files, sorted by name (upper-cased code unit by code unit,
     // ties by plain code-unit order). Hidden entries (a leading ".") are left out unless
-    // asked for; "." and ".." never appear, nor names that do not decode faithfully. A
-    // folder that cannot be listed gives nothing.
-    virtual std::vector<TDirEntry> ListFolder(const QString& folder, bool includeHidden) const;
+    // asked for; "." and ".." never appear, nor names that do not decode faithfully (they are
+    // counted). Only a folder that is not there (or is no folder) gives nothing: any other
+    // failure raises TFolderError naming the folder and the reason, since an empty listing
+    // would make the dumps below it count as gone.
+    virtual TFolderListing ListFolder(const QString& folder, bool includeHidden) const;
 
+    // False when nothing or something other than a folder is there; TFolderError when the
+    // system cannot tell (no access to a parent, a path too long, a loop).
     virtual bool FolderExists(const QString& path) const;
 
     // Opens the path for reading when it names a file. Gives a closed handle when there is
@@ -77,14 +88,32 @@ public:
     // TFileCreateError naming the file and the cause.
     virtual void SaveFile(const QString& path, const QByteArray& content);
 
-    // Deletes a file or a link as itself. A read-only file is not deleted. Returns success.
-    virtual bool DeleteFile(const QString& path);
+    // Deletes a file or a link as itself. A read-only file is not deleted. Raises
+    // TFileDeleteError naming the file and the reason.
+    virtual void DeleteFile(const QString& path);
+
+    // Removes what a save killed half-way left in the folder: a hidden temporary file of the
+    // exact name a save makes, when the process named in it is gone, is this one (which
+    // saves nothing while it scans), or the file is older than any save takes. True when
+    // name is such a temporary file, removed or not; it is then no file of the user's.
+    virtual bool RemoveSaveLeftover(const QString& folder, const QString& name);
+
+    // Puts everything written below the folder on disk, so that a power loss after a batch
+    // cannot leave empty or old project files behind. TFileCreateError when the system says
+    // it could not.
+    virtual void FlushToDisk(const QString& folder);
 
 protected:
     // The one write call of SaveFile, so a test can make the disk fill up mid-way.
     // Returns the bytes written or -1 with errno set.
     virtual qint64 WriteChunk(int fd, const char* data, qint64 len);
+
+private:
+    QByteArray ReadAllOrRaise(const QString& path) const;
 };
+
+// The warning for names a listing of folder left out.
+QString UndecodableNamesWarning(const QString& folder, int count);
 
 // Orders names as the listings do; exposed for the tests.
 bool ListingOrderLess(const QString& a, const QString& b);

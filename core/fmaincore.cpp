@@ -2,6 +2,7 @@
 
 #include "filesystem.h"
 #include "frontend.h"
+#include "stoprequest.h"
 
 TFMainCore::TFMainCore(TFrontEnd& frontEnd, TFileSystem& fileSystem)
     : m_frontEnd(frontEnd), m_fileSystem(fileSystem)
@@ -40,4 +41,9 @@ int TFMainCore::FindFwStartIndex(const QString& prjFN) const
         m_matcherTable = sFwStart;
     }
     return m_matcher.FindIndex(prjFN);
+}
+
+bool TFMainCore::StopRequested() const
+{
+    return m_stop && m_stop->IsRequested();
 }

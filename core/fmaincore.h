@@ -8,6 +8,25 @@
 
 class TFrontEnd;
 class TFileSystem;
+class TStopRequest;
+
+// What the writer did with one entry: whether it counts in the batch's summary, and whether
+// its project file was written (a counted entry that was not is an error).
+struct TProcessResult
+{
+    bool Counts = false;
+    bool Written = false;
+};
+
+// What a batch did, as its summary lines tell it.
+struct TBatchSummary
+{
+    int Total = 0;
+    int Ok = 0;
+    int Errors = 0;
+    // It ended early on a stop request; the entries after the one in hand were not touched.
+    bool Stopped = false;
+};
 
 // The state of one run of the tool and the operations on it. The window and the companion
 // each own one and drive it through their handlers; it reaches them only through TFrontEnd.
@@ -18,6 +37,9 @@ public:
 
     TFrontEnd& FrontEnd() const { return m_frontEnd; }
     TFileSystem& FileSystem() const { return m_fileSystem; }
+
+    // Long work looks at the request between items; none means it always runs to the end.
+    void SetStopRequest(const TStopRequest* stop) { m_stop = stop; }
 
     // Start-up up to the reading of the settings: empty catalogue and paths, caption, an
     // empty log, the three guarded buttons disabled, an empty table that counts as read.
@@ -52,10 +74,10 @@ public:
     int FindFwStartIndex(const QString& prjFN) const;
 
     // Project file writer (projectwriter.cpp) and batch (batch.cpp).
-    bool ProcessProjectFile(int index, bool updateMode, bool& written);
-    void ProcessProjectFiles(bool updateMode);
-    void BCreateAllClick();
-    void BUpdateClick();
+    TProcessResult ProcessProjectFile(int index, bool updateMode);
+    TBatchSummary ProcessProjectFiles(bool updateMode);
+    TBatchSummary BCreateAllClick();
+    TBatchSummary BUpdateClick();
 
     TPlatformList PlatformList;
     QString IniFileName;
@@ -64,8 +86,11 @@ public:
     bool iniFwStart = true;
 
 private:
+    bool StopRequested() const;
+
     TFrontEnd& m_frontEnd;
     TFileSystem& m_fileSystem;
+    const TStopRequest* m_stop = nullptr;
     // The table's prefixes split once; rebuilt whenever sFwStart is not the table it was
     // built from.
     mutable QStringList m_matcherTable;

@@ -38,6 +38,10 @@ public:
     // A modal box with a caption, a text and a single OK button.
     virtual void ShowMessage(const QString& caption, const QString& text) = 0;
 
+    // Something the user should know that does not stop the command and has no log line of
+    // its own (names left out of a listing, a file that could not be deleted).
+    virtual void ShowWarning(const QString& text) = 0;
+
     // Lets the user pick an existing folder; folder holds the start folder on the way in and
     // the chosen folder's full path on the way out. False when cancelled.
     virtual bool PickFolder(const QString& title, QString& folder, bool allowNewFolder) = 0;

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "filesystem.h"
 #include "fmaincore.h"
+#include "frontend.h"
 #include "paths.h"
 
 #include <QStringBuilder>
@@ -33,11 +34,15 @@ QString ProjectNameFor(QStringView relative, QStringView marker)
 
 } // namespace
 
-void FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list, int depth)
+void FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list, int depth,
+                         QStringList* warnings)
 {
     const QString prefix = WithTrailingSep(folder);
     QStringList kept;
-    for (const TDirEntry& entry : fs.ListFolder(prefix, false)) {
+    const TFolderListing listing = fs.ListFolder(prefix, false);
+    if (listing.Undecodable > 0 && warnings)
+        warnings->append(UndecodableNamesWarning(prefix, listing.Undecodable));
+    for (const TDirEntry& entry : listing.Entries) {
         if (!entry.IsFolder)
             continue;
         // A view in front: QString % QString copies the first and appends the second.
@@ -49,9 +54,9 @@ void FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringLi
         return;
     for (const QString& path : std::as_const(kept)) {
         if (depth == 0)
-            FindPlatformFolders(fs, path, list, 1);
+            FindPlatformFolders(fs, path, list, 1, warnings);
         else if (path.endsWith(QStringLiteral("sub"), Qt::CaseSensitive))
-            FindPlatformFolders(fs, path, list, 2);
+            FindPlatformFolders(fs, path, list, 2, warnings);
     }
 }
 
@@ -64,7 +69,10 @@ void TFMainCore::ScanPlatforms()
 {
     PlatformList.clear();
     QStringList folders;
-    FindPlatformFolders(m_fileSystem, PlatformInfo.PlatformPath, folders, 0);
+    QStringList warnings;
+    FindPlatformFolders(m_fileSystem, PlatformInfo.PlatformPath, folders, 0, &warnings);
+    for (const QString& warning : std::as_const(warnings))
+        m_frontEnd.ShowWarning(warning);
     const qsizetype rootLength = WithTrailingSep(PlatformInfo.PlatformPath).size();
     const QString subMarker = kPathSep + QStringLiteral("sub") + kPathSep;
     const QString dumpName = QString::fromUtf16(kDumpFileName);

@@ -7,9 +7,10 @@ class TFileSystem;
 
 // Appends the folders below folder to list: the camera folders, every folder in a camera
 // folder, and the folders in those whose names end in "sub". Each folder's subfolders are
-// appended together before the walk descends into them. Hidden folders are left out.
-void FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list,
-                         int depth);
+// appended together before the walk descends into them. Hidden folders are left out. A
+// warning for each folder whose listing left names out goes to warnings, when given.
+void FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list, int depth,
+                         QStringList* warnings = nullptr);
 
 // The file name of every firmware dump.
 inline constexpr auto kDumpFileName = u"PRIMARY.BIN";

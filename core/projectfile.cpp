@@ -234,3 +234,8 @@ QStringView TLineFields::At(int index, const QString& fileName, int lineNumber) 
         RaiseMissingField(index, fileName, lineNumber);
     return m_fields[index];
 }
+
+bool HasLineBreak(QStringView folder)
+{
+    return folder.contains(u'\n') || folder.contains(u'\r');
+}

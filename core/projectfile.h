@@ -39,6 +39,9 @@ QByteArray EncodeProjectText(const QStringList& lines);
 // The four lines of a project file written afresh.
 QStringList FreshProjectLines(const QString& workDir, qint64 start, qint64 end);
 
+// A folder that no line of a project file can hold: its WORKDIR line would break in two.
+bool HasLineBreak(QStringView folder);
+
 // The line a changed start or end puts in place.
 QString SegmentLine(qint64 start);
 QString SearchLine(qint64 start, qint64 end);

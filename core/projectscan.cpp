@@ -2,6 +2,7 @@
 
 #include "filesystem.h"
 #include "fmaincore.h"
+#include "frontend.h"
 #include "paths.h"
 #include "projectfile.h"
 #include "textrules.h"
@@ -129,6 +130,10 @@ bool TableStart(const TFMainCore& core, const QString& prjFN, qint64& start)
 // it now. Lines that do not read as expected count for nothing, but a missing field raises.
 void CompareProjectFile(const TFMainCore& core, const QString& path, TPlatformRecord& record)
 {
+    // No file can hold this folder (the writer refuses it), so no file is outdated for it
+    // either: comparing would find the WORKDIR line different on every scan.
+    if (HasLineBreak(record.WorkDir))
+        return;
     // Only looked at, so the lines and their fields stay views into the decoded text.
     const QString text = DecodeProjectBody(core.FileSystem().ReadAll(path));
     int lineNumber = 0;
@@ -170,22 +175,32 @@ void CompareProjectFile(const TFMainCore& core, const QString& path, TPlatformRe
 
 } // namespace
 
-void FindProjectFiles(const TFileSystem& fs, const QString& folder, QStringList& list)
+int FindProjectFiles(TFileSystem& fs, const QString& folder, QStringList& list)
 {
     // No folder chosen yet: listing the file-system root or the working folder in its place
     // would match whatever project files happen to lie there.
     if (folder.isEmpty())
-        return;
-    for (const TDirEntry& entry : fs.ListFolder(WithTrailingSep(folder), true)) {
-        if (!entry.IsFolder && HasProjectExtension(entry.Name))
+        return 0;
+    const QString prefix = WithTrailingSep(folder);
+    const TFolderListing listing = fs.ListFolder(prefix, true);
+    for (const TDirEntry& entry : listing.Entries) {
+        if (entry.IsFolder)
+            continue;
+        if (HasProjectExtension(entry.Name))
             list.append(entry.Name);
+        else if (entry.Name.startsWith(u'.'))
+            fs.RemoveSaveLeftover(prefix, entry.Name);
     }
+    return listing.Undecodable;
 }
 
 void TFMainCore::ScanProjects()
 {
     QStringList listing;
-    FindProjectFiles(m_fileSystem, PlatformInfo.ProjectPath, listing);
+    const int undecodable = FindProjectFiles(m_fileSystem, PlatformInfo.ProjectPath, listing);
+    if (undecodable > 0)
+        m_frontEnd.ShowWarning(
+            UndecodableNamesWarning(WithTrailingSep(PlatformInfo.ProjectPath), undecodable));
     if (listing.isEmpty())
         return;
 

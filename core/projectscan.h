@@ -6,5 +6,6 @@
 class TFileSystem;
 
 // Appends the names of the folder's project files (extension ".prj" in any letter case;
-// hidden files included, folders never) to list, in listing order.
-void FindProjectFiles(const TFileSystem& fs, const QString& folder, QStringList& list);
+// hidden files included, folders never) to list, in listing order, and removes what killed
+// saves left there. Gives how many names the listing left out as undecodable.
+int FindProjectFiles(TFileSystem& fs, const QString& folder, QStringList& list);

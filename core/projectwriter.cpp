@@ -40,19 +40,26 @@ void AddChange(QString& description, const QString& item)
 
 } // namespace
 
-bool TFMainCore::ProcessProjectFile(int index, bool updateMode, bool& written)
+TProcessResult TFMainCore::ProcessProjectFile(int index, bool updateMode)
 {
-    written = false;
-    bool counts = !updateMode;
+    TProcessResult result{.Counts = !updateMode};
     if (index < 0 || index >= qsizetype(PlatformList.size()))
-        return counts;
+        return result;
     const TPlatformRecord& rec = PlatformList[size_t(index)];
     if (rec.WorkDir.isEmpty() || rec.PrjFN.isEmpty())
-        return counts;
+        return result;
     const bool anyChange = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;
     if (updateMode && rec.ExistPrjFN && !anyChange)
-        return counts;
-    counts = true;
+        return result;
+    result.Counts = true;
+    bool& written = result.Written;
+
+    // The folder is written as one line of the file: a line break in it would cut the line,
+    // and every later Update would find the file outdated and add to it.
+    if (HasLineBreak(rec.WorkDir)) {
+        m_frontEnd.AppendLog(u"ERROR Projectfile: " % rec.PrjFN % u" [line break in folder name]");
+        return result;
+    }
 
     const QString osName = ReadOsName(m_fileSystem, rec.WorkDir % u"PRIMARY.BIN");
 
@@ -74,7 +81,7 @@ bool TFMainCore::ProcessProjectFile(int index, bool updateMode, bool& written)
             if (!text.RoundTrips) {
                 m_frontEnd.AppendLog(u"ERROR Projectfile: "_s + rec.PrjFN +
                                      u" [cannot be written back unchanged]"_s);
-                return counts;
+                return result;
             }
             QString description;
             for (qsizetype i = 0; i < text.Lines.size(); ++i) {
@@ -110,5 +117,5 @@ bool TFMainCore::ProcessProjectFile(int index, bool updateMode, bool& written)
         else
             m_frontEnd.AppendLog(u"ERROR Projectfile: " % rec.PrjFN);
     }
-    return counts;
+    return result;
 }

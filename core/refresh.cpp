@@ -36,6 +36,10 @@ void ShowPath(TFrontEnd& frontEnd, TPathLabel label, const QString& path)
 
 void TFMainCore::TestFolders()
 {
+    // Until this scan has ended well, nothing it found may be written or deleted: an error
+    // part-way leaves a catalogue that would take the unscanned dumps for gone.
+    m_frontEnd.SetButtonEnabled(TButton::CreateAll, false);
+    m_frontEnd.SetButtonEnabled(TButton::Update, false);
     bool firmwareFound = false;
     if (m_fileSystem.FolderExists(PlatformInfo.PlatformPath)) {
         // A zero length forces the first summary call to recount, also for an empty catalogue.

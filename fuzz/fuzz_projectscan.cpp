@@ -15,12 +15,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString kProjectName = u"a1_fw1.prj"_s;
 
 struct TFixture
 {
@@ -29,6 +28,13 @@ struct TFixture
         QByteArray dump(0x100, '\0');
         dump.replace(4, 8, "gaonisoy");
         folder.WriteFile(u"root/a1/sub/fw1/PRIMARY.BIN"_s, dump);
+    }
+    // One dump below root<n>/ for each version folder name.
+    void UseVersionFolder(const QString& root, const QString& version)
+    {
+        QByteArray dump(0x100, '\0');
+        dump.replace(4, 8, "gaonisoy");
+        folder.WriteFile(root + u"/a1/sub/"_s + version + u"/PRIMARY.BIN"_s, dump);
     }
     TFuzzFolder folder;
     TFileSystem fs;
@@ -103,17 +109,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TFixture fixture;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    fixture.folder.WriteFile(u"prj/"_s + kProjectName, bytes);
+    const size_t pick = size % std::size(kFuzzVersionFolders);
+    const QString version = QString::fromUtf16(kFuzzVersionFolders[pick]);
+    const QString root = u"root%1"_s.arg(pick);
+    const QString projects = u"prj%1/"_s.arg(pick);
+    static bool made[std::size(kFuzzVersionFolders)] = {};
+    if (!made[pick]) {
+        fixture.UseVersionFolder(root, version);
+        made[pick] = true;
+    }
+    const QString kProjectName = u"a1_"_s + version + u".prj"_s;
+    fixture.folder.WriteFile(projects + kProjectName, bytes);
 
     TFuzzFrontEnd frontEnd;
     TFMainCore core(frontEnd, fixture.fs);
     core.sFwStart = BuiltInFwStartTable();
-    core.PlatformInfo.PlatformPath = fixture.folder.Path(u"root"_s);
-    core.PlatformInfo.ProjectPath = fixture.folder.Path(u"prj/"_s);
+    core.PlatformInfo.PlatformPath = fixture.folder.Path(root);
+    core.PlatformInfo.ProjectPath = fixture.folder.Path(projects);
 
-    const QString workDir = fixture.folder.Path(u"root/a1/sub/fw1/"_s);
-    // The built-in table starts cameras whose names begin with "a" at FFC00000.
-    const TExpected expected = Compare(DecodeProjectText(bytes).Lines, workDir, 0xFF, 0xFFC00000LL);
+    const QString workDir = fixture.folder.Path(root + u"/a1/sub/"_s + version + u"/"_s);
+    // The built-in table starts cameras whose names begin with "a" at FFC00000. No file can
+    // hold a folder with a line break, so none is compared with it.
+    const TExpected expected = HasLineBreak(workDir) ? TExpected{}
+                                                     : Compare(DecodeProjectText(bytes).Lines,
+                                                               workDir, 0xFF, 0xFFC00000LL);
 
     bool raised = false;
     try {
@@ -142,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rec.UpdateFirmSize != expected.UpdateFirmSize ||
         rec.UpdateFirmStart != expected.UpdateFirmStart)
         FuzzFailure("the scan's start or flags differ from a plain reading of the file");
-    if (fixture.folder.ReadFile(u"prj/"_s + kProjectName) != bytes)
+    if (fixture.folder.ReadFile(projects + kProjectName) != bytes)
         FuzzFailure("the scan changed the project file");
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -29,7 +30,9 @@ struct TFixture
     {
         QByteArray dump(0x100, '\0');
         dump.replace(4, 8, "gaonisoy");
-        folder.WriteFile(u"root/a1/sub/fw1/PRIMARY.BIN"_s, dump);
+        for (const char16_t* version : kFuzzVersionFolders)
+            folder.WriteFile(u"root/a1/sub/"_s + QString::fromUtf16(version) + u"/PRIMARY.BIN"_s,
+                             dump);
     }
     TFuzzFolder folder;
     TFileSystem fs;
@@ -67,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     core.sFwStart = BuiltInFwStartTable();
     core.PlatformInfo.ProjectPath = fixture.folder.Path(u"prj/"_s);
     TPlatformRecord rec;
-    rec.WorkDir = fixture.folder.Path(u"root/a1/sub/fw1/"_s);
+    const QString version =
+        QString::fromUtf16(kFuzzVersionFolders[size % std::size(kFuzzVersionFolders)]);
+    rec.WorkDir = fixture.folder.Path(u"root/a1/sub/"_s + version + u"/"_s);
     rec.PrjFN = kProjectName;
     rec.ExistPrjFN = true;
     rec.FirmSize = 0xFF;
@@ -81,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool written = false;
     bool counts = false;
     try {
-        counts = core.ProcessProjectFile(0, true, written);
+        const TProcessResult result = core.ProcessProjectFile(0, true);
+        counts = result.Counts;
+        written = result.Written;
     } catch (const TListIndexError& e) {
         if (!e.Message().contains(kProjectName))
             FuzzFailure("the list-index error does not name the file:", e.Message());
@@ -94,6 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool anyFlag = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;
     if (counts != anyFlag)
         FuzzFailure("an entry with a flag set counts, one without does not");
+    if (HasLineBreak(rec.WorkDir) && (written || after != bytes))
+        FuzzFailure("a folder with a line break was written into a project file");
     if (!written) {
         if (after != bytes)
             FuzzFailure("the file changed although nothing was written");

@@ -19,6 +19,7 @@ public:
     {
         Messages.append(caption + QStringLiteral(": ") + text);
     }
+    void ShowWarning(const QString&) override {}
     bool PickFolder(const QString&, QString&, bool) override { return false; }
     void SetCaption(const QString&) override {}
     void CloseWindow() override {}

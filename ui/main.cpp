@@ -31,6 +31,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     TFileSystem fileSystem;
     TFMain window(QCoreApplication::applicationFilePath(), fileSystem);
+    window.CloseOnSignals();
     window.show();
     return app.exec();
 }

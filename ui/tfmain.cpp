@@ -4,12 +4,15 @@
 #include "folderpicker.h"
 #include "messagebox.h"
 #include "settingsfile.h"
+#include "systemsignals.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSocketNotifier>
+#include <QStatusBar>
 
 #include <new>
 
@@ -51,8 +54,21 @@ private:
 TFMain::TFMain(const QString& executablePath, TFileSystem& fileSystem, QWidget* parent)
     : QMainWindow(parent), m_executablePath(executablePath), m_core(*this, fileSystem)
 {
+    m_core.SetStopRequest(&m_stop);
     CreateControls();
     FormCreate();
+}
+
+void TFMain::CloseOnSignals()
+{
+    const int descriptor = WatchCloseSignals(m_stop);
+    if (descriptor < 0)
+        return;
+    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this, descriptor] {
+        DrainCloseSignals(descriptor);
+        close();
+    });
 }
 
 TFMain::~TFMain() = default;
@@ -93,6 +109,7 @@ void TFMain::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    m_stop.Clear();
     RunCommand([this] { WriteSettings(m_core); });
 }
 
@@ -201,6 +218,11 @@ void TFMain::SetButtonEnabled(TButton button, bool enabled)
 bool TFMain::IsButtonEnabled(TButton button) const
 {
     return Button(button)->isEnabled();
+}
+
+void TFMain::ShowWarning(const QString& text)
+{
+    SB->showMessage(text);
 }
 
 void TFMain::ShowMessage(const QString& caption, const QString& text)

@@ -2,6 +2,7 @@
 
 #include "fmaincore.h"
 #include "frontend.h"
+#include "stoprequest.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -24,6 +25,10 @@ public:
     ~TFMain() override;
 
     TFMainCore& Core() { return m_core; }
+
+    // SIGTERM and SIGHUP stop the work in hand and close the window normally, so that the
+    // shut-down runs and the settings are kept. For the program's one window.
+    void CloseOnSignals();
 
     // The log as the user sees it, one entry per line.
     QStringList LogLines();
@@ -49,6 +54,7 @@ public:
     void SetButtonEnabled(TButton button, bool enabled) override;
     bool IsButtonEnabled(TButton button) const override;
     void ShowMessage(const QString& caption, const QString& text) override;
+    void ShowWarning(const QString& text) override;
     bool PickFolder(const QString& title, QString& folder, bool allowNewFolder) override;
     void SetCaption(const QString& caption) override;
     void CloseWindow() override;
@@ -85,6 +91,7 @@ private:
     template <typename Command> void RunCommand(Command&& command);
 
     QString m_executablePath;
+    TStopRequest m_stop;
     TFMainCore m_core;
     // Log lines are gathered and handed to the pane in one go; a report of 100,000 lines
     // appended one by one would cost more than the scan that made it.

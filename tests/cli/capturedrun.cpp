@@ -34,13 +34,13 @@ QStringList TCapturedRun::OutLines() const
 }
 
 TCapturedRun RunCaptured(const QStringList& arguments, const QString& executablePath,
-                         TFileSystem& fileSystem)
+                         TFileSystem& fileSystem, const TStopRequest* stop)
 {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     EXPECT_TRUE(out && err);
     TCapturedRun run;
-    run.Status = RunCompanion(arguments, executablePath, out, err, fileSystem);
+    run.Status = RunCompanion(arguments, executablePath, out, err, fileSystem, stop);
     run.Out = ReadBack(out);
     run.Err = ReadBack(err);
     return run;

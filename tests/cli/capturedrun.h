@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class TFileSystem;
+class TStopRequest;
 
 // What one run of the companion left on its two streams.
 struct TCapturedRun
@@ -20,4 +21,4 @@ struct TCapturedRun
 
 // Runs the companion in this process, its streams caught in temporary files.
 TCapturedRun RunCaptured(const QStringList& arguments, const QString& executablePath,
-                         TFileSystem& fileSystem);
+                         TFileSystem& fileSystem, const TStopRequest* stop = nullptr);

@@ -47,9 +47,11 @@ public:
         if (AfterSave)
             AfterSave();
     }
-    bool DeleteFile(const QString& path) override
+    void DeleteFile(const QString& path) override
     {
-        return !IsReadOnly(path) && TFileSystem::DeleteFile(path);
+        if (IsReadOnly(path))
+            throw TFileDeleteError(u"Cannot delete file \"%1\". %2"_s.arg(path, Reason(EROFS)));
+        TFileSystem::DeleteFile(path);
     }
 
     QString ReadOnlyFolder;

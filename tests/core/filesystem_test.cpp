@@ -36,11 +36,11 @@ TEST(FileSystem, ListingIsSortedByUpperCaseThenCodeUnitAndHoldsOnlyFoldersAndFil
 
     TFileSystem fs;
     // "_" (0x5F) sorts after the upper-cased letters; "B" before "b" on the tie.
-    EXPECT_EQ(Names(fs.ListFolder(tree.Root(), false)),
+    EXPECT_EQ(Names(fs.ListFolder(tree.Root(), false).Entries),
               (QStringList{u"A1"_s, u"a_1"_s, u"B"_s, u"b"_s, u"c.prj"_s, u"dir/"_s, u"linkdir/"_s,
                            u"linkfile"_s, u"_x"_s}));
-    EXPECT_TRUE(Names(fs.ListFolder(tree.Root(), true)).contains(u".hidden"_s));
-    EXPECT_TRUE(fs.ListFolder(tree.Path(u"missing"_s), true).empty());
+    EXPECT_TRUE(Names(fs.ListFolder(tree.Root(), true).Entries).contains(u".hidden"_s));
+    EXPECT_TRUE(fs.ListFolder(tree.Path(u"missing"_s), true).Entries.empty());
 }
 
 TEST(FileSystem, OpenIfFileTellsFilesFromOtherThings)
@@ -134,7 +134,8 @@ TEST(FileSystem, SaveFileReplacesTheContentAndKeepsTheMode)
     }
     fs.SaveFile(tree.Path(u"fresh"_s), "x");
     EXPECT_EQ(modeOf(u"fresh"_s), 0666 & ~mask);
-    EXPECT_EQ(fs.ListFolder(tree.Root(), true).size(), 7u) << "no temporary file stays behind";
+    EXPECT_EQ(fs.ListFolder(tree.Root(), true).Entries.size(), 7u)
+        << "no temporary file stays behind";
 }
 
 } // namespace

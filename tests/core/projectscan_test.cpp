@@ -315,7 +315,7 @@ TEST_F(ProjectScan, UnreadableMatchedFileEndsTheScan)
 class TMemoryProjectFolder : public TFileSystem
 {
 public:
-    std::vector<TDirEntry> ListFolder(const QString&, bool) const override { return Entries; }
+    TFolderListing ListFolder(const QString&, bool) const override { return {Entries, 0}; }
     QByteArray ReadAll(const QString&) const override { return "XREF\r\n"; }
     std::vector<TDirEntry> Entries;
 };

@@ -70,7 +70,11 @@ protected:
     // Runs the writer on the last entry.
     bool Run(bool updateMode, bool& written)
     {
-        return core.ProcessProjectFile(int(core.PlatformList.size()) - 1, updateMode, written);
+        written = false;
+        const TProcessResult result =
+            core.ProcessProjectFile(int(core.PlatformList.size()) - 1, updateMode);
+        written = result.Written;
+        return result.Counts;
     }
 
     TFixtureTree tree;
@@ -225,8 +229,8 @@ TEST_F(ProjectWriter, EntriesThatAreNotDueAreLeftAlone)
     bool written = true;
     EXPECT_FALSE(Run(true, written)) << "up to date in update mode";
     EXPECT_FALSE(written);
-    EXPECT_FALSE(core.ProcessProjectFile(-1, true, written));
-    EXPECT_TRUE(core.ProcessProjectFile(-1, false, written));
+    EXPECT_FALSE(core.ProcessProjectFile(-1, true).Counts);
+    EXPECT_TRUE(core.ProcessProjectFile(-1, false).Counts);
     const TPlatformRecord due = rec;
     for (QString TPlatformRecord::*field : {&TPlatformRecord::WorkDir, &TPlatformRecord::PrjFN}) {
         TPlatformRecord blank = due;
@@ -379,9 +383,7 @@ TEST_F(ProjectWriter, FailedSaveLeavesThePreviousFile)
     failing.sFwStart = core.sFwStart;
     failing.PlatformList.push_back(AddEntry(u"cam1"_s, TFixtureTree::Dump(16, "vx")));
     PutProject(u"cam1_fw1.prj"_s, "WORKDIR,/old/\r\nXREF\r\n");
-    bool written = true;
-    EXPECT_THROW(failing.ProcessProjectFile(0, false, written), TFileCreateError);
-    EXPECT_FALSE(written);
+    EXPECT_THROW(failing.ProcessProjectFile(0, false), TFileCreateError);
     EXPECT_EQ(Project(u"cam1_fw1.prj"_s), "WORKDIR,/old/\r\nXREF\r\n");
     EXPECT_EQ(QDir(tree.Path(u"prj"_s)).entryList(QDir::Files | QDir::Hidden),
               QStringList{u"cam1_fw1.prj"_s});

@@ -162,7 +162,7 @@ TEST_F(Refresh, ScanErrorEndsTheRefreshBeforeAnyOutput)
     EXPECT_THROW(core.BTestFolderClick(), TListIndexError);
     EXPECT_TRUE(frontEnd.Log.isEmpty());
     EXPECT_TRUE(frontEnd.Labels.isEmpty());
-    EXPECT_EQ(Buttons(), "PB");
+    EXPECT_EQ(Buttons(), "P") << "no batch may run on a catalogue the failed scan left half-made";
 }
 
 enum class TProjectFolder

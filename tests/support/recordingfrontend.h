@@ -26,6 +26,7 @@ public:
     {
         Messages.append(caption + QStringLiteral(": ") + text);
     }
+    void ShowWarning(const QString& text) override { Warnings.append(text); }
     bool PickFolder(const QString& title, QString& folder, bool allowNewFolder) override;
     void SetCaption(const QString& caption) override { Caption = caption; }
     void CloseWindow() override { Closed = true; }
@@ -36,6 +37,7 @@ public:
     QMap<TPathLabel, QString> Labels;
     QMap<TButton, bool> Buttons;
     QStringList Messages;
+    QStringList Warnings;
     QString Caption;
     bool Closed = false;
     QString ExePath = QStringLiteral("/opt/plexu/plexu-projects");

@@ -1,0 +1,160 @@
+// The companion on unsound trees and machines: a folder it cannot list, a current folder
+// that is gone, a signal in the middle of a batch, a file it cannot delete, memory that runs
+// out. It says what happened on standard error, with the status a script can act on, and
+// deletes or writes nothing it should not.
+#include "capturedrun.h"
+#include "companion.h"
+#include "errors.h"
+#include "filesystem.h"
+#include "fixturetree.h"
+#include "stoprequest.h"
+#include "systemsignals.h"
+
+#include <QDir>
+
+#include "qtprinters.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class THookedFileSystem : public TFileSystem
+{
+public:
+    TFolderListing ListFolder(const QString& folder, bool includeHidden) const override
+    {
+        if (!RefusedFolder.isEmpty() && folder.startsWith(RefusedFolder))
+            throw TFolderError(u"Cannot list folder \"%1\": %2"_s.arg(
+                folder, QString::fromLocal8Bit(std::strerror(EACCES))));
+        return TFileSystem::ListFolder(folder, includeHidden);
+    }
+    QByteArray ReadAll(const QString& path) const override
+    {
+        if (ExhaustMemory)
+            throw std::bad_alloc();
+        return TFileSystem::ReadAll(path);
+    }
+    void SaveFile(const QString& path, const QByteArray& content) override
+    {
+        TFileSystem::SaveFile(path, content);
+        if (AfterSave)
+            AfterSave();
+    }
+
+    QString RefusedFolder;
+    bool ExhaustMemory = false;
+    std::function<void()> AfterSave;
+};
+
+class CompanionOnUnsoundTrees : public testing::Test
+{
+protected:
+    CompanionOnUnsoundTrees()
+    {
+        for (const char* camera : {"cam1", "cam2", "cam3"})
+            tree.WriteFile(u"platform/%1/sub/fw1/PRIMARY.BIN"_s.arg(QLatin1StringView(camera)),
+                           TFixtureTree::Dump(64, "vx"));
+        tree.MakeFolder(u"projects"_s);
+    }
+    QStringList Arguments(const QString& batch) const
+    {
+        return {u"--settings=/nonexistent/plexu.ini"_s,
+                u"--platform"_s,
+                tree.Path(u"platform"_s),
+                u"--projects"_s,
+                tree.Path(u"projects"_s),
+                batch};
+    }
+    TCapturedRun Run(const QStringList& arguments, const TStopRequest* stop = nullptr)
+    {
+        return RunCaptured(arguments, tree.Path(u"bin/plexu-projects-cli"_s), fs, stop);
+    }
+    QStringList Projects() const
+    {
+        return QDir(tree.Path(u"projects"_s)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    TFixtureTree tree;
+    THookedFileSystem fs;
+};
+
+TEST_F(CompanionOnUnsoundTrees, AFolderItCannotListFailsTheRunBeforeAnyBatch)
+{
+    ASSERT_EQ(Run(Arguments(u"--all"_s)).Status, kExitSuccess);
+    fs.RefusedFolder = tree.Path(u"platform/cam2/"_s);
+    const TCapturedRun run = Run(Arguments(u"--update"_s));
+    EXPECT_EQ(run.Status, kExitFailure);
+    EXPECT_EQ(run.ErrText(),
+              u"plexu-projects-cli: Cannot list folder \"%1\": %2\n"_s.arg(
+                  tree.Path(u"platform/cam2/"_s), QString::fromLocal8Bit(std::strerror(EACCES))));
+    EXPECT_FALSE(run.OutLines().contains(u"Process Projectfiles ..."_s));
+    EXPECT_EQ(Projects(), (QStringList{u"cam1_fw1.prj"_s, u"cam2_fw1.prj"_s, u"cam3_fw1.prj"_s}));
+}
+
+TEST_F(CompanionOnUnsoundTrees, ARelativeFolderNeedsAKnownCurrentFolder)
+{
+    const QString gone = tree.Path(u"gone"_s);
+    ASSERT_TRUE(QDir().mkpath(gone));
+    const QString before = QDir::currentPath();
+    ASSERT_EQ(::chdir(QFile::encodeName(gone).constData()), 0);
+    ASSERT_TRUE(QDir().rmdir(gone));
+    const TCapturedRun run = Run({u"--settings=/nonexistent/plexu.ini"_s, u"--platform=rel"_s,
+                                  u"--projects"_s, tree.Path(u"projects"_s), u"--all"_s});
+    ASSERT_EQ(::chdir(QFile::encodeName(before).constData()), 0);
+    EXPECT_EQ(run.Status, kExitUsage);
+    EXPECT_TRUE(run.Out.isEmpty());
+    EXPECT_TRUE(run.ErrText().startsWith(
+        u"plexu-projects-cli: cannot make \"rel\" absolute: the current folder is unknown"_s))
+        << run.Err.constData();
+    EXPECT_TRUE(Projects().isEmpty());
+}
+
+TEST_F(CompanionOnUnsoundTrees, ASignalMidBatchFinishesTheFileInHandAndTellsTheSignal)
+{
+    TStopRequest stop;
+    StopOnSignals(stop);
+    fs.AfterSave = [] { std::raise(SIGTERM); };
+    const TCapturedRun run = Run(Arguments(u"--all"_s), &stop);
+    EXPECT_EQ(run.Status, 128 + SIGTERM);
+    const QStringList lines = run.OutLines();
+    EXPECT_EQ(lines.mid(lines.size() - 5),
+              (QStringList{u"Summary Process Projectfiles"_s, u"Files Total    : 1"_s,
+                           u"Files OK       : 1"_s, u"Files ERROR: 0"_s,
+                           u"Stopped: the remaining project files were left as they were."_s}));
+    EXPECT_EQ(Projects(), QStringList{u"cam1_fw1.prj"_s}) << "whole, and nothing half-written";
+    EXPECT_TRUE(tree.ReadFile(u"projects/cam1_fw1.prj"_s).endsWith("XREF\r\n"));
+}
+
+TEST_F(CompanionOnUnsoundTrees, AFailedDeletionIsNamedOnStandardError)
+{
+    tree.WriteFile(u"projects/old_fw1.prj"_s, "XREF\r\n");
+    QFile::setPermissions(tree.Path(u"projects/old_fw1.prj"_s), QFile::ReadOwner);
+    const TCapturedRun run = Run(Arguments(u"--all"_s));
+    QFile::setPermissions(tree.Path(u"projects/old_fw1.prj"_s),
+                          QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(run.Status, kExitFailure);
+    EXPECT_TRUE(run.OutLines().contains(u"Files ERROR: 1"_s));
+    EXPECT_EQ(run.ErrText(),
+              u"plexu-projects-cli: Cannot delete file \"%1\". The file is read-only.\n"_s.arg(
+                  tree.Path(u"projects/old_fw1.prj"_s)));
+}
+
+TEST_F(CompanionOnUnsoundTrees, OutOfMemorySaysSoInWords)
+{
+    tree.WriteFile(u"projects/cam1_fw1.prj"_s, "XREF\r\n");
+    fs.ExhaustMemory = true;
+    const TCapturedRun run = Run(Arguments(u"--update"_s));
+    EXPECT_EQ(run.Status, kExitFailure);
+    EXPECT_EQ(run.ErrText(), u"plexu-projects-cli: out of memory\n"_s);
+}
+
+} // namespace
