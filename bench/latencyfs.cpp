@@ -9,16 +9,21 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <new>
 #include <stdexcept>
+#include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -35,28 +40,30 @@ struct TOpenFolder
 
 } // namespace
 
-struct TLatencyFs::TState
+// What the benchmark and the serving process both see: in memory shared between them.
+struct TLatencyFs::TShared
 {
-    int Root = -1; // the backing folder
     std::atomic<long long> LatencyMicros{0};
     std::array<std::atomic<std::uint64_t>, kFsCalls> Calls{};
     std::atomic<long long> Handles{0}; // opened and not yet released
+};
+static_assert(std::atomic<long long>::is_always_lock_free &&
+              std::atomic<std::uint64_t>::is_always_lock_free);
 
+namespace {
+
+// The serving process's side.
+struct TServer
+{
+    int Root = -1; // the backing folder
+    TLatencyFs::TShared* Shared = nullptr;
     TLatencyNodes Nodes;
-
-    fuse_session* Session = nullptr;
-
-    ~TState()
-    {
-        if (Root >= 0)
-            ::close(Root);
-    }
 
     // Counts the call and waits as a round trip would, from when it came in.
     void Answer(TFsCall call)
     {
-        Calls[size_t(call)].fetch_add(1, std::memory_order_relaxed);
-        const long long micros = LatencyMicros.load(std::memory_order_relaxed);
+        Shared->Calls[size_t(call)].fetch_add(1, std::memory_order_relaxed);
+        const long long micros = Shared->LatencyMicros.load(std::memory_order_relaxed);
         if (micros <= 0)
             return;
         // The default slack of 50 us would add a twentieth to every millisecond.
@@ -75,11 +82,9 @@ struct TLatencyFs::TState
     std::string PathOf(fuse_ino_t parent, const char* name) { return Nodes.PathOf(parent, name); }
 };
 
-namespace {
-
-TLatencyFs::TState& State(fuse_req_t req)
+TServer& State(fuse_req_t req)
 {
-    return *static_cast<TLatencyFs::TState*>(fuse_req_userdata(req));
+    return *static_cast<TServer*>(fuse_req_userdata(req));
 }
 
 void ReplyErrno(fuse_req_t req)
@@ -129,7 +134,7 @@ void OnLookup(fuse_req_t req, fuse_ino_t parent, const char* name)
 void OnForget(fuse_req_t req, fuse_ino_t ino, std::uint64_t lookups)
 {
     auto& s = State(req);
-    s.Calls[size_t(TFsCall::Forget)].fetch_add(1, std::memory_order_relaxed);
+    s.Shared->Calls[size_t(TFsCall::Forget)].fetch_add(1, std::memory_order_relaxed);
     s.Nodes.Forget(ino, lookups);
     fuse_reply_none(req);
 }
@@ -137,7 +142,7 @@ void OnForget(fuse_req_t req, fuse_ino_t ino, std::uint64_t lookups)
 void OnForgetMulti(fuse_req_t req, size_t count, fuse_forget_data* forgets)
 {
     auto& s = State(req);
-    s.Calls[size_t(TFsCall::Forget)].fetch_add(count, std::memory_order_relaxed);
+    s.Shared->Calls[size_t(TFsCall::Forget)].fetch_add(count, std::memory_order_relaxed);
     for (size_t i = 0; i < count; ++i)
         s.Nodes.Forget(forgets[i].ino, forgets[i].nlookup);
     fuse_reply_none(req);
@@ -230,10 +235,10 @@ void ReplyNewEntry(fuse_req_t req, fuse_ino_t parent, const char* name, int fd, 
     }
     fi->fh = std::uint64_t(fd);
     Uncached(fi);
-    ++s.Handles;
+    ++s.Shared->Handles;
     if (fuse_reply_create(req, &entry, fi) != 0) {
         ::close(fd);
-        --s.Handles;
+        --s.Shared->Handles;
         s.Nodes.Forget(entry.ino, 1);
     }
 }
@@ -306,10 +311,10 @@ void OnOpen(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
         return ReplyErrno(req);
     fi->fh = std::uint64_t(fd);
     Uncached(fi);
-    ++s.Handles;
+    ++s.Shared->Handles;
     if (fuse_reply_open(req, fi) != 0) {
         ::close(fd);
-        --s.Handles;
+        --s.Shared->Handles;
     }
 }
 
@@ -346,7 +351,7 @@ void OnRelease(fuse_req_t req, fuse_ino_t, fuse_file_info* fi)
     s.Answer(TFsCall::Release);
     ::close(int(fi->fh));
     fuse_reply_err(req, 0);
-    --s.Handles;
+    --s.Shared->Handles;
 }
 
 void OnFsync(fuse_req_t req, fuse_ino_t, int dataOnly, fuse_file_info* fi)
@@ -371,11 +376,11 @@ void OnOpendir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
     }
     auto* folder = new TOpenFolder{dir};
     fi->fh = reinterpret_cast<std::uint64_t>(folder);
-    ++s.Handles;
+    ++s.Shared->Handles;
     if (fuse_reply_open(req, fi) != 0) {
         ::closedir(dir);
         delete folder;
-        --s.Handles;
+        --s.Shared->Handles;
     }
 }
 
@@ -424,7 +429,7 @@ void OnReleasedir(fuse_req_t req, fuse_ino_t, fuse_file_info* fi)
     ::closedir(folder->Dir);
     delete folder;
     fuse_reply_err(req, 0);
-    --s.Handles;
+    --s.Shared->Handles;
 }
 
 void OnStatfs(fuse_req_t req, fuse_ino_t)
@@ -509,71 +514,137 @@ bool TLatencyFs::CanMount(std::string& why)
     return true;
 }
 
-TLatencyFs::TLatencyFs(const std::string& backing, const std::string& mountPoint,
-                       std::chrono::microseconds latency)
-    : m_mountPoint(mountPoint), m_state(std::make_unique<TState>())
-{
-    m_state->LatencyMicros = latency.count();
-    m_state->Root = ::open(backing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_state->Root < 0)
-        throw std::runtime_error("cannot open " + backing + ": " + std::strerror(errno));
+namespace {
 
+// Writes all of text, as far as the pipe takes it.
+void Tell(int fd, const std::string& text)
+{
+    [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
+}
+
+std::string g_servedMountPoint; // for the serving process's signal handler
+
+// The benchmark is gone (or asks to end): the mount goes with it. Exiting closes the
+// connection, which fails whatever the benchmark's last threads still wait for.
+void OnServerSignal(int)
+{
+    ::umount2(g_servedMountPoint.c_str(), MNT_DETACH);
+    ::_exit(0);
+}
+
+// The serving process, forked from the benchmark: mounts, tells the benchmark "" when
+// mounted (else why not), answers until the mount is taken down, and exits. Answering
+// from a process of its own keeps the benchmark killable: a process that serves its own
+// mount and dies with calls in flight would wait for itself for ever.
+[[noreturn]] void Serve(TLatencyFs::TShared* shared, const std::string& backing,
+                        const std::string& mountPoint, pid_t benchmark, int ready)
+{
+    g_servedMountPoint = mountPoint;
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != benchmark)
+        ::_exit(0);
+    struct sigaction action
+    {};
+    action.sa_handler = OnServerSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+    // Ctrl+C reaches the whole process group; the benchmark decides what it means.
+    ::signal(SIGINT, SIG_IGN);
+
+    TServer server;
+    server.Shared = shared;
+    server.Root = ::open(backing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (server.Root < 0) {
+        Tell(ready, "cannot open " + backing + ": " + std::strerror(errno));
+        ::_exit(1);
+    }
     char program[] = "plexu-latencyfs";
     char option[] = "-o";
     char options[] = "fsname=plexu-latency,subtype=latency";
     char* argv[] = {program, option, options, nullptr};
     fuse_args args = FUSE_ARGS_INIT(3, argv);
     const fuse_lowlevel_ops ops = Operations();
-    m_state->Session = fuse_session_new(&args, &ops, sizeof ops, m_state.get());
-    if (!m_state->Session)
-        throw TMountError("cannot start a file system for " + mountPoint);
-    if (!GuardMount(mountPoint.c_str()) ||
-        fuse_session_mount(m_state->Session, mountPoint.c_str()) != 0) {
-        UnguardMount(mountPoint.c_str());
-        fuse_session_destroy(m_state->Session);
-        throw TMountError("cannot mount " + mountPoint);
+    fuse_session* session = fuse_session_new(&args, &ops, sizeof ops, &server);
+    if (!session || fuse_session_mount(session, mountPoint.c_str()) != 0) {
+        Tell(ready, "cannot mount " + mountPoint);
+        ::_exit(1);
     }
-    fuse_session* session = m_state->Session;
-    m_loop = std::thread([session] {
-        // Signals go to the benchmark's own threads, whose handler takes the mount down.
-        sigset_t all;
-        sigfillset(&all);
-        ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
-        fuse_loop_config* config = fuse_loop_cfg_create();
-        // Enough threads that a caller with sixteen calls in flight never waits for one.
-        fuse_loop_cfg_set_max_threads(config, 64);
-        fuse_loop_cfg_set_idle_threads(config, 64);
-        fuse_session_loop_mt(session, config);
-        fuse_loop_cfg_destroy(config);
-    });
+    Tell(ready, std::string(1, '\0'));
+    ::close(ready);
+    fuse_loop_config* config = fuse_loop_cfg_create();
+    // Enough threads that a caller with sixteen calls in flight never waits for one.
+    fuse_loop_cfg_set_max_threads(config, 64);
+    fuse_loop_cfg_set_idle_threads(config, 64);
+    fuse_session_loop_mt(session, config);
+    fuse_loop_cfg_destroy(config);
+    fuse_session_unmount(session);
+    fuse_session_destroy(session);
+    ::_exit(0);
+}
+
+} // namespace
+
+TLatencyFs::TLatencyFs(const std::string& backing, const std::string& mountPoint,
+                       std::chrono::microseconds latency)
+    : m_mountPoint(mountPoint)
+{
+    void* memory =
+        ::mmap(nullptr, sizeof(TShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        throw std::runtime_error("cannot share memory for " + mountPoint);
+    m_shared = new (memory) TShared;
+    m_shared->LatencyMicros = latency.count();
+
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0 || !GuardMount(mountPoint.c_str()))
+        throw TMountError("cannot prepare to mount " + mountPoint);
+    const pid_t benchmark = ::getpid();
+    m_server = ::fork();
+    if (m_server == 0) {
+        ::close(ready[0]);
+        Serve(m_shared, backing, mountPoint, benchmark, ready[1]);
+    }
+    ::close(ready[1]);
+    std::string answer;
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::read(ready[0], buffer, sizeof buffer)) > 0) {
+        answer.append(buffer, size_t(n));
+        if (answer == std::string(1, '\0'))
+            break;
+    }
+    ::close(ready[0]);
+    if (m_server < 0 || answer != std::string(1, '\0')) {
+        UnguardMount(mountPoint.c_str());
+        if (m_server > 0)
+            ::waitpid(m_server, nullptr, 0);
+        throw TMountError(answer.empty() ? "cannot mount " + mountPoint : answer);
+    }
 }
 
 TLatencyFs::~TLatencyFs()
 {
-    // Unmounting aborts the connection, which wakes every answering thread and ends the loop.
-    const bool unmounted = Unmount(m_mountPoint.c_str());
-    UnguardMount(m_mountPoint.c_str());
-    if (!unmounted) {
+    // Taking the mount down ends the serving process's loop.
+    if (!Unmount(m_mountPoint.c_str())) {
         std::fprintf(stderr, "bench: cannot unmount %s\n", m_mountPoint.c_str());
-        // Its threads still use the state; better to leak it than to free it under them.
-        m_loop.detach();
-        (void)m_state.release();
-        return;
+        ::kill(m_server, SIGTERM);
     }
-    m_loop.join();
-    fuse_session_unmount(m_state->Session);
-    fuse_session_destroy(m_state->Session);
+    UnguardMount(m_mountPoint.c_str());
+    ::waitpid(m_server, nullptr, 0);
+    m_shared->~TShared();
+    ::munmap(m_shared, sizeof(TShared));
 }
 
 void TLatencyFs::SetLatency(std::chrono::microseconds latency)
 {
-    m_state->LatencyMicros = latency.count();
+    m_shared->LatencyMicros = latency.count();
 }
 
 void TLatencyFs::WaitForReleases() const
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (m_state->Handles.load() > 0 && std::chrono::steady_clock::now() < until)
+    while (m_shared->Handles.load() > 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
@@ -581,6 +652,6 @@ TFsCounts TLatencyFs::Counts() const
 {
     TFsCounts counts;
     for (size_t c = 0; c < counts.Calls.size(); ++c)
-        counts.Calls[c] = m_state->Calls[c].load(std::memory_order_relaxed);
+        counts.Calls[c] = m_shared->Calls[c].load(std::memory_order_relaxed);
     return counts;
 }

@@ -3,10 +3,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 // The calls a file system answers, as the kernel sends them.
 enum class TFsCall
@@ -56,7 +54,8 @@ public:
 // them. Nothing is cached by the kernel (attributes, names, data, folder listings), so every
 // path component the caller names costs a lookup, as it does on a share with caching off.
 // Calls are answered by a pool of threads that wait side by side, so calls made at once
-// overlap as they would on the wire.
+// overlap as they would on the wire; they run in a process of their own, forked when the
+// share is mounted, which takes the mount down and ends when the benchmark ends.
 class TLatencyFs
 {
 public:
@@ -67,7 +66,7 @@ public:
     // Raises TMountError, or std::runtime_error for the backing folder, naming the folder.
     TLatencyFs(const std::string& backing, const std::string& mountPoint,
                std::chrono::microseconds latency);
-    // Unmounts, and waits for the threads that answered.
+    // Unmounts, and waits for the serving process to end.
     ~TLatencyFs();
     TLatencyFs(const TLatencyFs&) = delete;
     TLatencyFs& operator=(const TLatencyFs&) = delete;
@@ -81,10 +80,10 @@ public:
     // been released.
     void WaitForReleases() const;
 
-    struct TState;
+    struct TShared;
 
 private:
     std::string m_mountPoint;
-    std::unique_ptr<TState> m_state;
-    std::thread m_loop;
+    TShared* m_shared = nullptr;
+    int m_server = -1; // the serving process
 };
