@@ -63,7 +63,7 @@ public:
     static bool CanMount(std::string& why);
 
     // Mounts over the empty folder mountPoint, passing through to the folder backing.
-    // Raises TMountError, or std::runtime_error for the backing folder, naming the folder.
+    // Raises TMountError naming the folder (or the backing folder) when it cannot.
     TLatencyFs(const std::string& backing, const std::string& mountPoint,
                std::chrono::microseconds latency);
     // Unmounts, and waits for the serving process to end.

@@ -33,7 +33,7 @@ void DetachAll()
 }
 
 // A lazy unmount returns at once even while this process waits on the mount; the process
-// then dies by the signal as it would have, which ends its answering threads too.
+// then dies by the signal as it would have, and the process serving the mount ends with it.
 void OnSignal(int sig)
 {
     DetachAll();

@@ -1,8 +1,8 @@
 #pragma once
 
-// A mount that a process of its own serves outlives the process as a dead folder, unless it
-// is taken down. These keep a list of the benchmark's mounts and detach them when the
-// process is stopped by SIGINT or SIGTERM or leaves through exit().
+// A mount outlives the process that made it unless it is taken down. These keep a list of
+// the benchmark's mounts and detach them when the process is stopped by SIGINT or SIGTERM
+// or leaves through exit().
 
 // Adds the mount point to the list (at most a few at once); false when the list is full.
 bool GuardMount(const char* mountPoint);
