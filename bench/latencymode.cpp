@@ -53,13 +53,15 @@ double SecondsSince(TClock::time_point start)
     return std::chrono::duration<double>(TClock::now() - start).count();
 }
 
-// The calls of each kind per dump, the kinds that were made at all.
+// The calls of each kind per dump, leaving out the kinds too rare to show (such as the one
+// listing of the project folder that a batch's flush takes).
 void PrintCalls(const char* who, const TFsCounts& calls, int dumps)
 {
     std::printf("    %-14s %6.2f:", who, double(calls.Total()) / dumps);
     for (int c = 0; c < kFsCalls; ++c) {
-        if (calls.Calls[size_t(c)] > 0)
-            std::printf(" %s %.2f", FsCallName(TFsCall(c)), double(calls.Calls[size_t(c)]) / dumps);
+        const double perDump = double(calls.Calls[size_t(c)]) / dumps;
+        if (perDump >= 0.005)
+            std::printf(" %s %.2f", FsCallName(TFsCall(c)), perDump);
     }
     std::printf("\n");
 }
