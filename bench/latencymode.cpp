@@ -54,7 +54,7 @@ double SecondsSince(TClock::time_point start)
 }
 
 // The calls of each kind per dump, leaving out the kinds too rare to show (such as the one
-// listing of the project folder that a batch's flush takes).
+// open of the project folder that a batch's flush takes).
 void PrintCalls(const char* who, const TFsCounts& calls, int dumps)
 {
     std::printf("    %-14s %6.2f:", who, double(calls.Total()) / dumps);
