@@ -40,22 +40,25 @@ const char* StateName(TProjectState state)
     return "?";
 }
 
-TBenchTree::TBenchTree(const QString& base, int dumps)
+TBenchTree::TBenchTree(const QString& base, int dumps, const QString& diskBase)
     : m_platform(base + QStringLiteral("/platform/")),
-      m_projects(base + QStringLiteral("/projects/")), m_dumps(dumps)
+      m_projects(base + QStringLiteral("/projects/")),
+      m_diskPlatform((diskBase.isEmpty() ? base : diskBase) + QStringLiteral("/platform/")),
+      m_diskProjects((diskBase.isEmpty() ? base : diskBase) + QStringLiteral("/projects/")),
+      m_dumps(dumps)
 {
     Generate();
 }
 
 TBenchTree::~TBenchTree()
 {
-    RemoveTreeInParallel(m_platform);
-    RemoveTreeInParallel(m_projects);
+    RemoveTreeInParallel(m_diskPlatform);
+    RemoveTreeInParallel(m_diskProjects);
 }
 
 void TBenchTree::Generate()
 {
-    QDir().mkpath(m_projects);
+    QDir().mkpath(m_diskProjects);
     const int cameras = (m_dumps + kVersionsPerCamera - 1) / kVersionsPerCamera;
     for (int c = 0; c < cameras; ++c) {
         // Some cameras are claimed by prefixes of the built-in table, most fall to the default.
@@ -67,17 +70,19 @@ void TBenchTree::Generate()
 
     const QStringList table = BuiltInFwStartTable();
     const QStringList dumps = DumpPaths();
+    const QStringList diskDumps = DumpPathsBelow(m_diskPlatform);
     for (int d = 0; d < m_dumps; ++d) {
         const QString dumpPath = dumps[d];
-        QDir().mkpath(dumpPath.left(dumpPath.lastIndexOf(kPathSep)));
+        const QString diskPath = diskDumps[d];
+        QDir().mkpath(diskPath.left(diskPath.lastIndexOf(kPathSep)));
         const int fd =
-            ::open(QFile::encodeName(dumpPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::open(QFile::encodeName(diskPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || ::ftruncate(fd, kDumpSize) != 0)
-            Die("create", dumpPath);
+            Die("create", diskPath);
         if (HasMarker(d)) {
             const bool dry = d % 2 == 0;
             if (::pwrite(fd, dry ? "gaonisoy" : "Copyrigh", 8, dry ? 4 : 8) != 8)
-                Die("write", dumpPath);
+                Die("write", diskPath);
         }
         ::close(fd);
 
@@ -126,12 +131,12 @@ QStringList TBenchTree::CameraFolders() const
     return folders;
 }
 
-QStringList TBenchTree::DumpPaths() const
+QStringList TBenchTree::DumpPathsBelow(const QString& platform) const
 {
     QStringList paths;
     paths.reserve(m_dumps);
     for (int d = 0; d < m_dumps; ++d) {
-        paths.append(m_platform + m_cameras[d / kVersionsPerCamera] + QStringLiteral("/sub/") +
+        paths.append(platform + m_cameras[d / kVersionsPerCamera] + QStringLiteral("/sub/") +
                      m_versions[d % kVersionsPerCamera] + QStringLiteral("/PRIMARY.BIN"));
     }
     return paths;
@@ -165,10 +170,10 @@ void TBenchTree::SetState(TProjectState state)
 {
     if (m_stateValid && m_state == state)
         return;
-    const QByteArray folder = QFile::encodeName(m_projects);
+    const QByteArray folder = QFile::encodeName(m_diskProjects);
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
-        Die("list", m_projects);
+        Die("list", m_diskProjects);
     const int dirFd = ::dirfd(dir);
     std::vector<QByteArray> old;
     while (const dirent* e = ::readdir(dir)) {
@@ -177,13 +182,13 @@ void TBenchTree::SetState(TProjectState state)
             old.emplace_back(n);
     }
     if (!UnlinkInParallel(dirFd, old, 0))
-        Die("delete in", m_projects);
+        Die("delete in", m_diskProjects);
     for (const TProjectFile& file : Files(state)) {
         const QByteArray name = QFile::encodeName(file.Name);
         const int fd = ::openat(dirFd, name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || ::write(fd, file.Content.constData(), size_t(file.Content.size())) !=
                           file.Content.size())
-            Die("write", m_projects + file.Name);
+            Die("write", m_diskProjects + file.Name);
         ::close(fd);
     }
     ::closedir(dir);

@@ -21,7 +21,11 @@ const char* StateName(TProjectState state);
 class TBenchTree
 {
 public:
-    TBenchTree(const QString& base, int dumps);
+    // The jobs see the tree below base. With a disk base, its files are made below that
+    // instead, as when a share is mounted at base over a folder of the disk: the project
+    // files name the folders as the jobs see them, but are written and deleted on the disk
+    // directly, so that only the timed jobs go through the share.
+    TBenchTree(const QString& base, int dumps, const QString& diskBase = QString());
     ~TBenchTree();
     TBenchTree(const TBenchTree&) = delete;
     TBenchTree& operator=(const TBenchTree&) = delete;
@@ -39,7 +43,7 @@ public:
 
     // What the floors need: every camera, sub and dump, and the project files of a state.
     QStringList CameraFolders() const;
-    QStringList DumpPaths() const;
+    QStringList DumpPaths() const { return DumpPathsBelow(m_platform); }
     QStringList ProjectNames() const; // the project file name of every dump, in dump order
     static bool HasMarker(int dump) { return dump % 20 != 19; }
     struct TProjectFile
@@ -54,9 +58,12 @@ public:
 
 private:
     void Generate();
+    QStringList DumpPathsBelow(const QString& platform) const;
 
     QString m_platform;
     QString m_projects;
+    QString m_diskPlatform;
+    QString m_diskProjects;
     int m_dumps;
     TProjectState m_state = TProjectState::Empty;
     bool m_stateValid = false;

@@ -1,5 +1,7 @@
 #include "floors.h"
 
+#include "inflight.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -102,6 +104,12 @@ void WriteAndRename(const QByteArray& target, const QByteArray& content)
     ::rename(temp.constData(), target.constData());
 }
 
+void DeleteOrphans(const TNativeJob& job, int inFlight)
+{
+    ForEachInFlight(job.Orphans.size(), inFlight,
+                    [&](size_t o) { ::unlink(job.Orphans[o].constData()); });
+}
+
 // A batch's one flush at its end: everything it wrote, and the renames, put on disk.
 void SyncFolder(const QByteArray& folder)
 {
@@ -114,61 +122,58 @@ void SyncFolder(const QByteArray& folder)
 
 } // namespace
 
-TTiming RefreshFloor(const TBenchTree& tree, TProjectState state)
+TTiming RefreshFloor(const TBenchTree& tree, TProjectState state, int inFlight)
 {
     const TNativeJob job = Prepare(tree, state);
     const TStopwatch watch;
-    for (const QByteArray& folder : job.Folders)
-        ListFolder(folder);
-    for (const QByteArray& dump : job.Dumps) {
-        const int fd = ::open(dump.constData(), O_RDONLY);
+    ForEachInFlight(job.Folders.size(), inFlight, [&](size_t f) { ListFolder(job.Folders[f]); });
+    ForEachInFlight(job.Dumps.size(), inFlight, [&](size_t d) {
+        const int fd = ::open(job.Dumps[d].constData(), O_RDONLY);
         struct stat st
         {};
         if (fd >= 0) {
             ::fstat(fd, &st);
             ::close(fd);
         }
-    }
+    });
     ListFolder(job.ProjectFolder);
-    for (size_t d = 0; d < job.Dumps.size(); ++d) {
+    ForEachInFlight(job.Dumps.size(), inFlight, [&](size_t d) {
         if (job.ProjectOfDump[d] >= 0)
             ReadWhole(job.Targets[d]);
-    }
+    });
     return watch.Elapsed();
 }
 
-TTiming AllFloor(const TBenchTree& tree, TProjectState state)
+TTiming AllFloor(const TBenchTree& tree, TProjectState state, int inFlight)
 {
     const TNativeJob job = Prepare(tree, state);
     const TStopwatch watch;
-    for (size_t d = 0; d < job.Dumps.size(); ++d) {
+    ForEachInFlight(job.Dumps.size(), inFlight, [&](size_t d) {
         ReadMarker(job.Dumps[d]);
         if (job.HasMarker[d])
             WriteAndRename(job.Targets[d], job.Fresh[d]);
-    }
-    for (const QByteArray& orphan : job.Orphans)
-        ::unlink(orphan.constData());
+    });
+    DeleteOrphans(job, inFlight);
     SyncFolder(job.ProjectFolder);
     return watch.Elapsed();
 }
 
-TTiming UpdateFloor(const TBenchTree& tree, TProjectState state)
+TTiming UpdateFloor(const TBenchTree& tree, TProjectState state, int inFlight)
 {
     const TNativeJob job = Prepare(tree, state);
     const TStopwatch watch;
-    for (size_t d = 0; d < job.Dumps.size(); ++d) {
+    ForEachInFlight(job.Dumps.size(), inFlight, [&](size_t d) {
         const bool missing = job.ProjectOfDump[d] < 0;
         if (!missing && !job.Outdated[d])
-            continue;
+            return;
         ReadMarker(job.Dumps[d]);
         if (!job.HasMarker[d])
-            continue;
+            return;
         if (!missing)
             ReadWhole(job.Targets[d]);
         WriteAndRename(job.Targets[d], job.Fresh[d]);
-    }
-    for (const QByteArray& orphan : job.Orphans)
-        ::unlink(orphan.constData());
+    });
+    DeleteOrphans(job, inFlight);
     SyncFolder(job.ProjectFolder);
     return watch.Elapsed();
 }

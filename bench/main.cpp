@@ -9,8 +9,10 @@
 #include "fwstarttable.h"
 #include "recordingfrontend.h"
 #include "startcheckbench.h"
+#include "latencymode.h"
 #include "stopwatch.h"
 #include "tfmain.h"
+#include "timedjobs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,39 +32,6 @@
 namespace {
 
 using TClock = std::chrono::steady_clock;
-
-enum class TOperation
-{
-    Refresh,
-    All,
-    Update,
-};
-
-constexpr TOperation kOperations[] = {TOperation::Refresh, TOperation::All, TOperation::Update};
-constexpr TProjectState kStates[] = {TProjectState::Empty, TProjectState::UpToDate,
-                                     TProjectState::Outdated};
-
-const char* OperationName(TOperation op)
-{
-    switch (op) {
-    case TOperation::Refresh:
-        return "refresh";
-    case TOperation::All:
-        return "all";
-    case TOperation::Update:
-        return "update";
-    }
-    return "?";
-}
-
-double Median(std::vector<double> samples)
-{
-    if (samples.empty())
-        return 0;
-    std::sort(samples.begin(), samples.end());
-    const size_t n = samples.size();
-    return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
-}
 
 double Seconds(const std::function<void()>& job)
 {
@@ -118,54 +87,6 @@ struct TPhases
     double Cleanup = 0;
 };
 
-// One run of an operation through the core, as the window would do it.
-TTiming TimeOperation(const TBenchTree& tree, TOperation op, QStringList* report = nullptr)
-{
-    // The window's label width and a plain font's average character width.
-    TRecordingFrontEnd frontEnd;
-    frontEnd.LabelWidthPixels = 560;
-    frontEnd.PixelsPerCharacter = 6;
-    TFileSystem fileSystem;
-    TFMainCore core(frontEnd, fileSystem);
-    core.sFwStart = BuiltInFwStartTable();
-    core.iniFwStart = false;
-    core.PlatformInfo.PlatformPath = tree.PlatformPath();
-    core.PlatformInfo.ProjectPath = tree.ProjectPath();
-    TTiming timing;
-    if (op == TOperation::Refresh) {
-        const TStopwatch watch;
-        core.TestFolders();
-        timing = watch.Elapsed();
-    } else {
-        core.TestFolders();
-        const TStopwatch watch;
-        core.ProcessProjectFiles(op == TOperation::Update);
-        timing = watch.Elapsed();
-    }
-    if (report)
-        *report = frontEnd.Log;
-    return timing;
-}
-
-TTiming TimeFloor(const TBenchTree& tree, TOperation op, TProjectState state)
-{
-    switch (op) {
-    case TOperation::Refresh:
-        return RefreshFloor(tree, state);
-    case TOperation::All:
-        return AllFloor(tree, state);
-    case TOperation::Update:
-        break;
-    }
-    return UpdateFloor(tree, state);
-}
-
-// Whether the job changes the project folder; the folder needs no rewriting after the others.
-bool Writes(TOperation op, TProjectState state)
-{
-    return op == TOperation::All || (op == TOperation::Update && state != TProjectState::UpToDate);
-}
-
 struct TRow
 {
     double Median = 0;
@@ -193,15 +114,6 @@ double CompanionPeakMiB(const TBenchTree& tree, const QString& iniFile, const ch
     const long peak = TCompanionRunner::PeakKiB(argv);
     return peak < 0 ? -1 : double(peak) / 1024.0;
 }
-
-struct TOptions
-{
-    std::vector<int> Sizes{10000};
-    int Runs = 0;
-    std::vector<TProjectState> States{std::begin(kStates), std::end(kStates)};
-    std::vector<TOperation> Jobs{std::begin(kOperations), std::end(kOperations)};
-    QString Folder; // where the temporary tree goes; the system's temporary folder if empty
-};
 
 struct TSizeFigures
 {
@@ -231,7 +143,7 @@ double TimeWindowLog(const QString& folder, const QStringList& report)
     });
 }
 
-TSizeFigures RunSize(int dumps, int runs, const TOptions& options)
+TSizeFigures RunSize(int dumps, int runs, const TBenchOptions& options)
 {
     const double cpuAtStart = CpuSeconds();
     const auto wallAtStart = TClock::now();
@@ -376,11 +288,11 @@ int Usage()
     std::fprintf(stderr,
                  "usage: plexu-projects-bench [--dumps N[,N...]] [--runs R] [--dir FOLDER]\n"
                  "                            [--states empty,up-to-date,outdated]\n"
-                 "                            [--jobs refresh,all,update]\n");
+                 "                            [--jobs refresh,all,update] [--latency-ms MS]\n");
     return 2;
 }
 
-bool ParseOptions(const QStringList& args, TOptions& options)
+bool ParseOptions(const QStringList& args, TBenchOptions& options)
 {
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -399,6 +311,11 @@ bool ParseOptions(const QStringList& args, TOptions& options)
             bool ok = false;
             options.Runs = value.toInt(&ok);
             if (!ok || options.Runs <= 0)
+                return false;
+        } else if (arg == QStringLiteral("--latency-ms")) {
+            bool ok = false;
+            options.LatencyMs = value.toDouble(&ok);
+            if (!ok || options.LatencyMs <= 0)
                 return false;
         } else if (arg == QStringLiteral("--dir")) {
             options.Folder = value;
@@ -444,11 +361,13 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    TOptions options;
+    TBenchOptions options;
     if (!ParseOptions(app.arguments(), options))
         return Usage();
 
     std::printf("priority: %s\n", raised ? "raised (nice -10)" : "normal");
+    if (options.LatencyMs > 0)
+        return RunLatencyMode(options);
     std::vector<TSizeFigures> all;
     for (int dumps : options.Sizes) {
         const int runs = options.Runs > 0 ? options.Runs : dumps <= 10000 ? 7 : 3;

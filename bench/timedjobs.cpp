@@ -1,0 +1,82 @@
+#include "timedjobs.h"
+
+#include "filesystem.h"
+#include "floors.h"
+#include "fmaincore.h"
+#include "fwstarttable.h"
+#include "recordingfrontend.h"
+
+#include <algorithm>
+
+const char* OperationName(TOperation op)
+{
+    switch (op) {
+    case TOperation::Refresh:
+        return "refresh";
+    case TOperation::All:
+        return "all";
+    case TOperation::Update:
+        return "update";
+    }
+    return "?";
+}
+
+double Median(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const size_t n = samples.size();
+    return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+}
+
+TTiming TimeOperation(const TBenchTree& tree, TOperation op, QStringList* report,
+                      const std::function<void()>& clockStarts)
+{
+    // The window's label width and a plain font's average character width.
+    TRecordingFrontEnd frontEnd;
+    frontEnd.LabelWidthPixels = 560;
+    frontEnd.PixelsPerCharacter = 6;
+    TFileSystem fileSystem;
+    TFMainCore core(frontEnd, fileSystem);
+    core.sFwStart = BuiltInFwStartTable();
+    core.iniFwStart = false;
+    core.PlatformInfo.PlatformPath = tree.PlatformPath();
+    core.PlatformInfo.ProjectPath = tree.ProjectPath();
+    TTiming timing;
+    if (op == TOperation::Refresh) {
+        if (clockStarts)
+            clockStarts();
+        const TStopwatch watch;
+        core.TestFolders();
+        timing = watch.Elapsed();
+    } else {
+        core.TestFolders();
+        if (clockStarts)
+            clockStarts();
+        const TStopwatch watch;
+        core.ProcessProjectFiles(op == TOperation::Update);
+        timing = watch.Elapsed();
+    }
+    if (report)
+        *report = frontEnd.Log;
+    return timing;
+}
+
+TTiming TimeFloor(const TBenchTree& tree, TOperation op, TProjectState state, int inFlight)
+{
+    switch (op) {
+    case TOperation::Refresh:
+        return RefreshFloor(tree, state, inFlight);
+    case TOperation::All:
+        return AllFloor(tree, state, inFlight);
+    case TOperation::Update:
+        break;
+    }
+    return UpdateFloor(tree, state, inFlight);
+}
+
+bool Writes(TOperation op, TProjectState state)
+{
+    return op == TOperation::All || (op == TOperation::Update && state != TProjectState::UpToDate);
+}

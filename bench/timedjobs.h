@@ -1,0 +1,48 @@
+#pragma once
+
+#include "benchtree.h"
+#include "stopwatch.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// The jobs the benchmark times, how it runs each through the core and its floor, and what
+// a run was asked for.
+
+enum class TOperation
+{
+    Refresh,
+    All,
+    Update,
+};
+
+constexpr TOperation kOperations[] = {TOperation::Refresh, TOperation::All, TOperation::Update};
+constexpr TProjectState kStates[] = {TProjectState::Empty, TProjectState::UpToDate,
+                                     TProjectState::Outdated};
+
+const char* OperationName(TOperation op);
+
+double Median(std::vector<double> samples);
+
+// One run of an operation through the core, as the window would do it. A batch needs a
+// refresh first, which is not timed; clockStarts, when given, is called as the clock starts.
+TTiming TimeOperation(const TBenchTree& tree, TOperation op, QStringList* report = nullptr,
+                      const std::function<void()>& clockStarts = nullptr);
+
+TTiming TimeFloor(const TBenchTree& tree, TOperation op, TProjectState state, int inFlight = 1);
+
+// Whether the job changes the project folder; the folder needs no rewriting after the others.
+bool Writes(TOperation op, TProjectState state);
+
+struct TBenchOptions
+{
+    std::vector<int> Sizes{10000};
+    int Runs = 0;
+    std::vector<TProjectState> States{std::begin(kStates), std::end(kStates)};
+    std::vector<TOperation> Jobs{std::begin(kOperations), std::end(kOperations)};
+    QString Folder;       // where the temporary tree goes; the system's temporary folder if empty
+    double LatencyMs = 0; // above 0: every file-system call of the jobs waits that long
+};
