@@ -137,7 +137,7 @@ QString CompanionUsage()
 {
     return uR"(Usage: plexu-projects-cli [--settings FILE] [--platform DIR] [--projects DIR] [--all | --update]
                           [--check-starts[=all]] [--jobs N] [--check-step STEP] [--cache-dir DIR]
-       plexu-projects-cli --help | --version
+  or:  plexu-projects-cli --help | --version
 
 Runs the project generator without its window: reads the window program's settings,
 prints the start-address table, scans the platform tree and the project folder, and

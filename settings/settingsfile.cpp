@@ -188,6 +188,8 @@ void WriteSettings(const TSettings& settings, TFileSystem& fs)
     const QString target = fs.WriteTarget(path);
     try {
         fs.SaveFile(target, file.Encode());
+        // The program is usually closing now, and the machine may be shutting down with it.
+        fs.FlushToDisk(QFileInfo(target).absolutePath());
     } catch (const TPlatformError& e) {
         throw WriteError(path, ReasonIn(e.Message(), target));
     }
