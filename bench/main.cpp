@@ -3,7 +3,7 @@
 
 #include "benchtree.h"
 #include "companionrunner.h"
-#include "filesystem.h"
+#include "defaultfilesystem.h"
 #include "floors.h"
 #include "fmaincore.h"
 #include "fwstarttable.h"
@@ -121,7 +121,7 @@ struct TPhases
 TTiming TimeOperation(const TBenchTree& tree, TOperation op, QStringList* report = nullptr)
 {
     TKeepingFrontEnd frontEnd;
-    TFileSystem fileSystem;
+    TDefaultFileSystem fileSystem;
     TFMainCore core(frontEnd, fileSystem);
     core.sFwStart = BuiltInFwStartTable();
     core.iniFwStart = false;
@@ -215,7 +215,7 @@ template <typename T> bool Contains(const std::vector<T>& list, T value)
 // Appends the refresh report to a shown window's log and lets it paint, as a user sees it.
 double TimeWindowLog(const QString& folder, const QStringList& report)
 {
-    TFileSystem fileSystem;
+    TDefaultFileSystem fileSystem;
     TFMain window(folder + QStringLiteral("/bench-window"), fileSystem);
     window.show();
     QApplication::processEvents();

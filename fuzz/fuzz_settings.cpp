@@ -2,8 +2,8 @@
 // shape (never empty, entry 0 without value, every later entry a valid name with a prefix
 // list in normal form), and writing the settings back and reading them again gives the same
 // folders and table.
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
 #include "fmaincore.h"
 #include "fuzzfolder.h"
 #include "fuzzfrontend.h"
@@ -23,7 +23,7 @@ namespace {
 struct TFixture
 {
     TFuzzFolder folder;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
 };
 
 void CheckTableShape(const QStringList& table)

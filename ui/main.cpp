@@ -1,4 +1,4 @@
-#include "filesystem.h"
+#include "defaultfilesystem.h"
 #include "tfmain.h"
 
 #include <QApplication>
@@ -29,7 +29,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    TFileSystem fileSystem;
+    TDefaultFileSystem fileSystem;
     TFMain window(QCoreApplication::applicationFilePath(), fileSystem);
     window.CloseOnSignals();
     window.show();

@@ -1,5 +1,5 @@
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
 #include "fixturetree.h"
 
 #include <QFile>
@@ -34,7 +34,7 @@ TEST(FileSystem, ListingIsSortedByUpperCaseThenCodeUnitAndHoldsOnlyFoldersAndFil
     ASSERT_EQ(::symlink("c.prj", QFile::encodeName(tree.Path(u"linkfile"_s)).constData()), 0);
     ASSERT_EQ(::symlink("missing", QFile::encodeName(tree.Path(u"dangling"_s)).constData()), 0);
 
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     // "_" (0x5F) sorts after the upper-cased letters; "B" before "b" on the tie.
     EXPECT_EQ(Names(fs.ListFolder(tree.Root(), false).Entries),
               (QStringList{u"A1"_s, u"a_1"_s, u"B"_s, u"b"_s, u"c.prj"_s, u"dir/"_s, u"linkdir/"_s,
@@ -49,7 +49,7 @@ TEST(FileSystem, OpenIfFileTellsFilesFromOtherThings)
     tree.WriteFile(u"f"_s, "0123456789abcdef");
     tree.MakeFolder(u"d"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(tree.Path(u"p"_s)).constData(), 0644), 0);
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     const TReadFile file = fs.OpenIfFile(tree.Path(u"f"_s));
     ASSERT_TRUE(file.IsOpen());
     EXPECT_EQ(file.Size(), 16);
@@ -68,7 +68,7 @@ TEST(FileSystem, OpenIfFileTellsFilesFromOtherThings)
 TEST(FileSystem, ReadAllGivesEveryByteAndRefusesWhatIsNoFile)
 {
     TFixtureTree tree;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     // Around the size of the first read and well past it.
     for (int size : {0, 1, 150, 4095, 4096, 4097, 70000}) {
         QByteArray bytes(size, Qt::Uninitialized);
@@ -100,7 +100,7 @@ TEST(FileSystem, ReadHeadReadsTheStartOfAFileAndTellsOtherThingsApart)
     tree.WriteFile(u"short"_s, "0123");
     tree.MakeFolder(u"d"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(tree.Path(u"p"_s)).constData(), 0644), 0);
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     char head[16];
     ASSERT_EQ(fs.ReadHead(tree.Path(u"long"_s), head, sizeof head), 16);
     EXPECT_EQ(QByteArray(head, 16), "0123456789abcdef");
@@ -114,7 +114,7 @@ TEST(FileSystem, ReadHeadReadsTheStartOfAFileAndTellsOtherThingsApart)
 TEST(FileSystem, SaveFileReplacesTheContentAndKeepsTheMode)
 {
     TFixtureTree tree;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     const mode_t mask = ::umask(022);
     ::umask(mask);
     const auto modeOf = [&tree](const QString& name) {

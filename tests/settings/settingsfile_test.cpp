@@ -1,5 +1,6 @@
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
+#include "fillingdiskfilesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "fwstarttable.h"
@@ -67,7 +68,7 @@ protected:
 
     TFixtureTree tree;
     TRecordingFrontEnd frontEnd;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     TFMainCore core{frontEnd, fs};
 };
 
@@ -232,25 +233,6 @@ TEST_F(SettingsFile, ShutDownKeepsOtherSectionsKeysAndComments)
     EXPECT_EQ(IniText(), written) << "a second shut-down changes nothing";
 }
 
-// Writes fail once a few bytes are out, as on a full disk.
-class TFullDiskFileSystem : public TFileSystem
-{
-protected:
-    qint64 WriteChunk(int fd, const char* data, qint64 len) override
-    {
-        if (m_written >= 10) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const qint64 n = TFileSystem::WriteChunk(fd, data, std::min<qint64>(len, 10));
-        m_written += n;
-        return n;
-    }
-
-private:
-    qint64 m_written = 0;
-};
-
 TEST_F(SettingsFile, FailedWriteLeavesThePreviousFileAndNamesIt)
 {
     const QByteArray old = "[FMain]\nPlatformPath=/old/\nProjectPath=/older/\n";
@@ -258,7 +240,9 @@ TEST_F(SettingsFile, FailedWriteLeavesThePreviousFileAndNamesIt)
     StartUp();
     core.PlatformInfo.PlatformPath = u"/new/"_s;
 
-    TFullDiskFileSystem fullDisk;
+    // Writes fail once a few bytes are out.
+    TFillingDiskFileSystem fullDisk;
+    fullDisk.DiskLeft = 10;
     TFMainCore onFullDisk{frontEnd, fullDisk};
     onFullDisk.IniFileName = core.IniFileName;
     onFullDisk.PlatformInfo = core.PlatformInfo;
