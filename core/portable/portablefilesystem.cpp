@@ -51,8 +51,8 @@ bool ProcessSeenGone(qint64 pid)
     static const bool procShowsProcesses = fs::is_directory(fs::path("/proc/self"), error);
     if (!procShowsProcesses)
         return false;
-    fs::status(fs::path("/proc/" + std::to_string(pid)), error);
-    return error == std::errc::no_such_file_or_directory;
+    return fs::status(fs::path("/proc/" + std::to_string(pid)), error).type() ==
+           fs::file_type::not_found;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "defaultfilesystem.h"
 #include "errors.h"
 #include "fixturetree.h"
+#include "savetempnames.h"
 
 #include <QFile>
 
@@ -136,6 +137,51 @@ TEST(FileSystem, SaveFileReplacesTheContentAndKeepsTheMode)
     EXPECT_EQ(modeOf(u"fresh"_s), 0666 & ~mask);
     EXPECT_EQ(fs.ListFolder(tree.Root(), true).Entries.size(), 7u)
         << "no temporary file stays behind";
+}
+
+// Stops a save in the middle of its first write, as a kill would: nothing cleans up after it.
+class TKilledSaveFileSystem : public TDefaultFileSystem
+{
+protected:
+    TWriteResult WriteChunk(TWriteFile& file, const char* data, qint64 len) override
+    {
+        TDefaultFileSystem::WriteChunk(file, data, len / 2);
+        throw std::runtime_error("killed");
+    }
+};
+
+TEST(FileSystem, WhatAKilledSaveLeavesIsKnownAsItsLeftoverAndRemoved)
+{
+    TFixtureTree tree;
+    tree.WriteFile(u"cam_1.prj"_s, "old");
+    TKilledSaveFileSystem killed;
+    EXPECT_THROW(killed.SaveFile(tree.Path(u"cam_1.prj"_s), "new content"), std::runtime_error);
+
+    TDefaultFileSystem fs;
+    const std::vector<TDirEntry> entries = fs.ListFolder(tree.Root(), true).Entries;
+    ASSERT_EQ(entries.size(), 2u) << Names(entries).join(u' ').toStdString();
+    const QString leftover = entries[0].Name;
+    EXPECT_EQ(entries[1].Name, u"cam_1.prj"_s);
+    EXPECT_EQ(tree.ReadFile(u"cam_1.prj"_s), "old");
+    EXPECT_EQ(SaveLeftoverPid(leftover), OwnProcessId()) << leftover.toStdString();
+    EXPECT_TRUE(fs.RemoveSaveLeftover(tree.Root() + u'/', leftover));
+    EXPECT_FALSE(tree.Exists(leftover)) << "this process saves nothing while it scans";
+    EXPECT_FALSE(fs.RemoveSaveLeftover(tree.Root() + u'/', u"cam_1.prj"_s));
+    EXPECT_TRUE(tree.Exists(u"cam_1.prj"_s));
+}
+
+TEST(FileSystem, FlushToDiskNamesAFolderThatIsGone)
+{
+    TFixtureTree tree;
+    TDefaultFileSystem fs;
+    EXPECT_NO_THROW(fs.FlushToDisk(tree.Root()));
+    const QString gone = tree.Path(u"gone/"_s);
+    try {
+        fs.FlushToDisk(gone);
+        ADD_FAILURE() << "flushed a folder that is not there";
+    } catch (const TFileCreateError& e) {
+        EXPECT_TRUE(e.Message().contains(gone)) << e.what();
+    }
 }
 
 } // namespace
