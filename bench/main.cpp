@@ -3,7 +3,7 @@
 
 #include "benchtree.h"
 #include "companionrunner.h"
-#include "filesystem.h"
+#include "defaultfilesystem.h"
 #include "floors.h"
 #include "fmaincore.h"
 #include "fwstarttable.h"
@@ -131,7 +131,7 @@ template <typename T> bool Contains(const std::vector<T>& list, T value)
 // Appends the refresh report to a shown window's log and lets it paint, as a user sees it.
 double TimeWindowLog(const QString& folder, const QStringList& report)
 {
-    TFileSystem fileSystem;
+    TDefaultFileSystem fileSystem;
     TFMain window(folder + QStringLiteral("/bench-window"), fileSystem);
     window.show();
     QApplication::processEvents();

@@ -1,3 +1,4 @@
+#include "defaultfilesystem.h"
 #include "timedjobs.h"
 
 #include "filesystem.h"
@@ -37,7 +38,7 @@ TTiming TimeOperation(const TBenchTree& tree, TOperation op, QStringList* report
     TRecordingFrontEnd frontEnd;
     frontEnd.LabelWidthPixels = 560;
     frontEnd.PixelsPerCharacter = 6;
-    TFileSystem fileSystem;
+    TDefaultFileSystem fileSystem;
     TFMainCore core(frontEnd, fileSystem);
     core.sFwStart = BuiltInFwStartTable();
     core.iniFwStart = false;

@@ -1,5 +1,5 @@
 #include "companion.h"
-#include "filesystem.h"
+#include "defaultfilesystem.h"
 #include "outputflusher.h"
 #include "stoprequest.h"
 #include "systemsignals.h"
@@ -30,7 +30,7 @@ int main(int argc, char* argv[])
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    TFileSystem fileSystem;
+    TDefaultFileSystem fileSystem;
     const int status = RunCompanion(arguments, QCoreApplication::applicationFilePath(), stdout,
                                     stderr, fileSystem, &stop);
     flusher.reset();

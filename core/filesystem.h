@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // One entry of a folder listing: only folders and files are listed, never FIFOs, sockets,
@@ -20,30 +21,34 @@ struct TFolderListing
     int Undecodable = 0;
 };
 
+// What a back end holds for a file it opened for reading.
+class TOpenFile
+{
+public:
+    virtual ~TOpenFile() = default;
+    // The size as it was when the file was opened, when the opener read it then.
+    virtual qint64 Size() const = 0;
+    // Reads up to len bytes at offset; returns how many were read (short at the end).
+    virtual qint64 ReadAt(qint64 offset, char* buffer, qint64 len) const = 0;
+};
+
 // A file opened for reading. Others may read and write it meanwhile; it is closed when the
 // object goes away, on every path.
 class TReadFile
 {
 public:
     TReadFile() = default;
-    // knownSize: the size the opener has just read from the descriptor, or -1.
-    explicit TReadFile(int fd, QString path, qint64 knownSize = -1);
-    TReadFile(TReadFile&& other) noexcept;
-    TReadFile& operator=(TReadFile&& other) noexcept;
-    TReadFile(const TReadFile&) = delete;
-    TReadFile& operator=(const TReadFile&) = delete;
-    ~TReadFile();
+    explicit TReadFile(std::unique_ptr<TOpenFile> file) : m_file(std::move(file)) {}
 
-    bool IsOpen() const { return m_fd >= 0; }
-    // The size as it was when the file was opened, when the opener read it then.
-    qint64 Size() const;
-    // Reads up to len bytes at offset; returns how many were read (short at the end).
-    qint64 ReadAt(qint64 offset, char* buffer, qint64 len) const;
+    bool IsOpen() const { return m_file != nullptr; }
+    qint64 Size() const { return m_file->Size(); }
+    qint64 ReadAt(qint64 offset, char* buffer, qint64 len) const
+    {
+        return m_file->ReadAt(offset, buffer, len);
+    }
 
 private:
-    int m_fd = -1;
-    QString m_path;
-    qint64 m_size = -1;
+    std::unique_ptr<TOpenFile> m_file;
 };
 
 // What a path names, links followed; for the settings file (the methods at the end of
@@ -57,89 +62,103 @@ enum class TPathKind
     Other,        // a FIFO, a socket or a device
 };
 
-// The file-system operations the core uses. The real one talks to the operating system;
-// tests put a failing one in its place where the system cannot be made to fail on demand.
+// What one write call did: how many bytes it took, or why it took none.
+struct TWriteResult
+{
+    qint64 Written = 0;
+    // The system's reason; empty unless the call failed.
+    QString Failure;
+};
+
+// The temporary file a save writes into, as its back end created it.
+class TWriteFile
+{
+public:
+    virtual ~TWriteFile() = default;
+    virtual TWriteResult Write(const char* data, qint64 len) = 0;
+};
+
+// The file-system operations the core uses, by path. A back end talks to the operating
+// system; tests put a failing one in its place where the system cannot be made to fail on
+// demand. Every error names the file or folder and the system's reason.
 class TFileSystem
 {
 public:
     virtual ~TFileSystem() = default;
 
-    // The folder's folders and files, sorted by name (upper-cased code unit by code unit,
-    // ties by plain code-unit order). Hidden entries (a leading ".") are left out unless
-    // asked for; "." and ".." never appear, nor names that do not decode faithfully (they are
-    // counted). Only a folder that is not there (or is no folder) gives nothing: any other
-    // failure raises TFolderError naming the folder and the reason, since an empty listing
-    // would make the dumps below it count as gone.
-    virtual TFolderListing ListFolder(const QString& folder, bool includeHidden) const;
+    // The folder's folders and files, sorted by name (see SortByListingOrder). Hidden
+    // entries (a leading ".") are left out unless asked for; "." and ".." never appear, nor
+    // names that do not decode faithfully (they are counted). Only a folder that is not there
+    // (or is no folder) gives nothing: any other failure raises TFolderError naming the
+    // folder and the reason, since an empty listing would make the dumps below it count as
+    // gone.
+    virtual TFolderListing ListFolder(const QString& folder, bool includeHidden) const = 0;
 
     // False when nothing or something other than a folder is there; TFolderError when the
     // system cannot tell (no access to a parent, a path too long, a loop).
-    virtual bool FolderExists(const QString& path) const;
+    virtual bool FolderExists(const QString& path) const = 0;
 
     // Opens the path for reading when it names a file. Gives a closed handle when there is
     // no such file (a folder does not count); raises TFileOpenError when the file exists but
     // cannot be opened.
-    virtual TReadFile OpenIfFile(const QString& path) const;
+    virtual TReadFile OpenIfFile(const QString& path) const = 0;
 
     // Reads up to len bytes from the start of the file at path and gives how many it read,
-    // or -1 when there is no such file: a folder or a FIFO does not count, but since only the
-    // read tells them from a file (it saves an fstat per dump a batch writes), a device in
-    // its place is read like one. Raises TFileOpenError when the file exists but cannot be
-    // opened or read.
-    virtual qint64 ReadHead(const QString& path, char* buffer, qint64 len) const;
+    // or -1 when there is no such file: a folder or a FIFO does not count. Raises
+    // TFileOpenError when the file exists but cannot be opened or read.
+    virtual qint64 ReadHead(const QString& path, char* buffer, qint64 len) const = 0;
 
     // The whole content of a file; TFileOpenError when it cannot be read or is not a
-    // regular file. A short first read is taken as the end, as it is for a regular file,
-    // so only what fills the first read, or gives nothing, is asked for its type.
-    virtual QByteArray ReadAll(const QString& path) const;
+    // regular file.
+    virtual QByteArray ReadAll(const QString& path) const = 0;
 
     // Replaces the file's content as one step: a temporary file beside it is written and
     // renamed over it, so a failure leaves the previous file as it was. A read-only file
     // (no write bit) and anything that is not a file or a link are not replaced. Raises
     // TFileCreateError naming the file and the cause.
-    virtual void SaveFile(const QString& path, const QByteArray& content);
+    virtual void SaveFile(const QString& path, const QByteArray& content) = 0;
 
     // Deletes a file or a link as itself. A read-only file is not deleted. Raises
     // TFileDeleteError naming the file and the reason.
-    virtual void DeleteFile(const QString& path);
+    virtual void DeleteFile(const QString& path) = 0;
 
     // Removes what a save killed half-way left in the folder: a hidden temporary file of the
     // exact name a save makes, when the process named in it is gone, is this one (which
     // saves nothing while it scans), or the file is older than any save takes. True when
     // name is such a temporary file, removed or not; it is then no file of the user's.
-    virtual bool RemoveSaveLeftover(const QString& folder, const QString& name);
+    virtual bool RemoveSaveLeftover(const QString& folder, const QString& name) = 0;
 
     // Puts everything written below the folder on disk, so that a power loss after a batch
     // cannot leave empty or old project files behind. TFileCreateError when the system says
     // it could not.
-    virtual void FlushToDisk(const QString& folder);
+    virtual void FlushToDisk(const QString& folder) = 0;
 
     // --- For the settings file: telling "no file" from "a file that cannot be read",
     // writing through a link, making the per-user configuration folder.
 
     // Raises TFileOpenError naming the path when the system cannot tell (a folder on the
     // way that may not be searched, an I/O error).
-    virtual TPathKind PathKind(const QString& path) const;
+    virtual TPathKind PathKind(const QString& path) const = 0;
 
     // The file that saving to path replaces: path itself, or for a symbolic link the file
     // at the end of its chain, so that the link stays and its target gets the content.
-    virtual QString WriteTarget(const QString& path) const;
+    virtual QString WriteTarget(const QString& path) const = 0;
 
     // Makes the folder and the folders above it that are missing; TFileCreateError naming
     // the folder and the cause.
-    virtual void MakeFolders(const QString& path);
+    virtual void MakeFolders(const QString& path) = 0;
 
 protected:
     // The one write call of SaveFile, so a test can make the disk fill up mid-way.
-    // Returns the bytes written or -1 with errno set.
-    virtual qint64 WriteChunk(int fd, const char* data, qint64 len);
-
-private:
-    QByteArray ReadAllOrRaise(const QString& path) const;
+    virtual TWriteResult WriteChunk(TWriteFile& file, const char* data, qint64 len);
 };
 
 // The warning for names a listing of folder left out.
 QString UndecodableNamesWarning(const QString& folder, int count);
+
+// The order of every listing: upper-cased code unit by code unit, ties by plain code-unit
+// order, whatever order the system gave.
+void SortByListingOrder(std::vector<TDirEntry>& entries);
 
 // Orders names as the listings do; exposed for the tests.
 bool ListingOrderLess(const QString& a, const QString& b);

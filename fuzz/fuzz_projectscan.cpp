@@ -2,8 +2,9 @@
 // read by the platform and project scans as in a refresh. The flags and the start must be
 // what a plain reading of the rules gives, line by line and field by field; a missing field
 // (list index) is the one error the rules allow, and the scan never changes the file.
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
+#include "defaultfilesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "fuzzfailure.h"
@@ -38,7 +39,7 @@ struct TFixture
         folder.WriteFile(root + u"/a1/sub/"_s + version + u"/PRIMARY.BIN"_s, dump);
     }
     TFixtureTree folder;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
 };
 
 // What the comparison must give, read plainly from the decoded lines.

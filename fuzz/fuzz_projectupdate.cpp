@@ -2,8 +2,9 @@
 // has change flags set, written by the Update command. Either the file stays as it was, or
 // it reads back as the same number of lines, each flagged keyword line replaced and every
 // other line kept exactly.
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
+#include "defaultfilesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "fuzzfailure.h"
@@ -36,7 +37,7 @@ struct TFixture
                              dump);
     }
     TFixtureTree folder;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
 };
 
 // The line the writer must leave where the old one stood.

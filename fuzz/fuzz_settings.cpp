@@ -5,7 +5,7 @@
 // again gives the same folders and table.
 #include "coresettings.h"
 #include "errors.h"
-#include "filesystem.h"
+#include "defaultfilesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "fuzzfailure.h"
@@ -26,14 +26,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Root reads any file, so a refused read is put in by hand.
-class TRefusingFileSystem : public TFileSystem
+class TRefusingFileSystem : public TDefaultFileSystem
 {
 public:
     QByteArray ReadAll(const QString& path) const override
     {
         if (Refuse)
             throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
-        return TFileSystem::ReadAll(path);
+        return TDefaultFileSystem::ReadAll(path);
     }
     bool Refuse = false;
 };

@@ -1,5 +1,5 @@
+#include "defaultfilesystem.h"
 #include "displayprobe.h"
-#include "filesystem.h"
 #include "tfmain.h"
 
 #include <QApplication>
@@ -86,7 +86,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     parser.process(app);
     QApplication::setWindowIcon(WindowIcon());
-    TFileSystem fileSystem;
+    TDefaultFileSystem fileSystem;
     TFMain window(QCoreApplication::applicationFilePath(), fileSystem);
     window.CloseOnSignals();
     window.show();

@@ -1,7 +1,7 @@
 #include "capturedrun.h"
 #include "companion.h"
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
 #include "fixturetree.h"
 #include "fwstarttable.h"
 
@@ -54,7 +54,7 @@ protected:
     }
 
     TFixtureTree tree;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
 };
 
 TEST_F(Companion, AllPrintsTheWindowsLogAndWritesEveryProjectFile)
@@ -239,20 +239,20 @@ TEST_F(Companion, DefaultSettingsAreTheWindowProgramsBesideTheCompanion)
 }
 
 // A dump that cannot be opened, as a disk error or a lock would cause.
-class TLockedDumpFileSystem : public TFileSystem
+class TLockedDumpFileSystem : public TDefaultFileSystem
 {
 public:
     TReadFile OpenIfFile(const QString& path) const override
     {
         if (path.contains(u"/cam1/"_s))
             throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));
-        return TFileSystem::OpenIfFile(path);
+        return TDefaultFileSystem::OpenIfFile(path);
     }
     QByteArray ReadAll(const QString& path) const override
     {
         if (path.contains(u"/cam1/"_s))
             throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));
-        return TFileSystem::ReadAll(path);
+        return TDefaultFileSystem::ReadAll(path);
     }
 };
 

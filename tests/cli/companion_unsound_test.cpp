@@ -4,8 +4,8 @@
 // deletes or writes nothing it should not.
 #include "capturedrun.h"
 #include "companion.h"
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
 #include "fixturetree.h"
 #include "stoprequest.h"
 #include "systemsignals.h"
@@ -27,7 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class THookedFileSystem : public TFileSystem
+class THookedFileSystem : public TDefaultFileSystem
 {
 public:
     TFolderListing ListFolder(const QString& folder, bool includeHidden) const override
@@ -35,17 +35,17 @@ public:
         if (!RefusedFolder.isEmpty() && folder.startsWith(RefusedFolder))
             throw TFolderError(u"Cannot list folder \"%1\": %2"_s.arg(
                 folder, QString::fromLocal8Bit(std::strerror(EACCES))));
-        return TFileSystem::ListFolder(folder, includeHidden);
+        return TDefaultFileSystem::ListFolder(folder, includeHidden);
     }
     QByteArray ReadAll(const QString& path) const override
     {
         if (ExhaustMemory)
             throw std::bad_alloc();
-        return TFileSystem::ReadAll(path);
+        return TDefaultFileSystem::ReadAll(path);
     }
     void SaveFile(const QString& path, const QByteArray& content) override
     {
-        TFileSystem::SaveFile(path, content);
+        TDefaultFileSystem::SaveFile(path, content);
         if (AfterSave)
             AfterSave();
     }

@@ -1,3 +1,4 @@
+#include "defaultfilesystem.h"
 #include "capturedrun.h"
 #include "companion.h"
 #include "filesystem.h"
@@ -37,7 +38,7 @@ protected:
     }
 
     TFixtureTree tree;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
 };
 
 TEST_F(CompanionStartCheck, LinesFollowTheReportAndAMisfitExitsWithThree)

@@ -1,5 +1,5 @@
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "recordingfrontend.h"
@@ -68,7 +68,7 @@ protected:
 
     TFixtureTree tree;
     TButtonOrderFrontEnd frontEnd;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     TFMainCore core{frontEnd, fs};
 };
 

@@ -1,4 +1,4 @@
-#include "filesystem.h"
+#include "defaultfilesystem.h"
 #include "fmaincore.h"
 #include "recordingfrontend.h"
 
@@ -31,7 +31,7 @@ class CatalogueSummary : public testing::Test
 {
 protected:
     TRecordingFrontEnd frontEnd;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     TFMainCore core{frontEnd, fs};
 };
 

@@ -1,8 +1,8 @@
 // Faults of the file system between a refresh and a batch, or in the middle of one: the
 // message names the file and the cause, no project file is left half-written or lost, and
 // the next refresh works.
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
 #include "fillingdiskfilesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
@@ -43,7 +43,7 @@ public:
     {
         if (IsReadOnly(path))
             throw TFileCreateError(u"Cannot create file \"%1\". %2"_s.arg(path, Reason(EROFS)));
-        TFileSystem::SaveFile(path, content);
+        TDefaultFileSystem::SaveFile(path, content);
         if (AfterSave)
             AfterSave();
     }
@@ -51,7 +51,7 @@ public:
     {
         if (IsReadOnly(path))
             throw TFileDeleteError(u"Cannot delete file \"%1\". %2"_s.arg(path, Reason(EROFS)));
-        TFileSystem::DeleteFile(path);
+        TDefaultFileSystem::DeleteFile(path);
     }
 
     QString ReadOnlyFolder;

@@ -1,6 +1,7 @@
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
 #include "fixturetree.h"
+#include "savetempnames.h"
 
 #include <QFile>
 
@@ -34,7 +35,7 @@ TEST(FileSystem, ListingIsSortedByUpperCaseThenCodeUnitAndHoldsOnlyFoldersAndFil
     ASSERT_EQ(::symlink("c.prj", QFile::encodeName(tree.Path(u"linkfile"_s)).constData()), 0);
     ASSERT_EQ(::symlink("missing", QFile::encodeName(tree.Path(u"dangling"_s)).constData()), 0);
 
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     // "_" (0x5F) sorts after the upper-cased letters; "B" before "b" on the tie.
     EXPECT_EQ(Names(fs.ListFolder(tree.Root(), false).Entries),
               (QStringList{u"A1"_s, u"a_1"_s, u"B"_s, u"b"_s, u"c.prj"_s, u"dir/"_s, u"linkdir/"_s,
@@ -49,7 +50,7 @@ TEST(FileSystem, OpenIfFileTellsFilesFromOtherThings)
     tree.WriteFile(u"f"_s, "0123456789abcdef");
     tree.MakeFolder(u"d"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(tree.Path(u"p"_s)).constData(), 0644), 0);
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     const TReadFile file = fs.OpenIfFile(tree.Path(u"f"_s));
     ASSERT_TRUE(file.IsOpen());
     EXPECT_EQ(file.Size(), 16);
@@ -68,7 +69,7 @@ TEST(FileSystem, OpenIfFileTellsFilesFromOtherThings)
 TEST(FileSystem, ReadAllGivesEveryByteAndRefusesWhatIsNoFile)
 {
     TFixtureTree tree;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     // Around the size of the first read and well past it.
     for (int size : {0, 1, 150, 4095, 4096, 4097, 70000}) {
         QByteArray bytes(size, Qt::Uninitialized);
@@ -100,7 +101,7 @@ TEST(FileSystem, ReadHeadReadsTheStartOfAFileAndTellsOtherThingsApart)
     tree.WriteFile(u"short"_s, "0123");
     tree.MakeFolder(u"d"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(tree.Path(u"p"_s)).constData(), 0644), 0);
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     char head[16];
     ASSERT_EQ(fs.ReadHead(tree.Path(u"long"_s), head, sizeof head), 16);
     EXPECT_EQ(QByteArray(head, 16), "0123456789abcdef");
@@ -114,7 +115,7 @@ TEST(FileSystem, ReadHeadReadsTheStartOfAFileAndTellsOtherThingsApart)
 TEST(FileSystem, SaveFileReplacesTheContentAndKeepsTheMode)
 {
     TFixtureTree tree;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     const mode_t mask = ::umask(022);
     ::umask(mask);
     const auto modeOf = [&tree](const QString& name) {
@@ -136,6 +137,51 @@ TEST(FileSystem, SaveFileReplacesTheContentAndKeepsTheMode)
     EXPECT_EQ(modeOf(u"fresh"_s), 0666 & ~mask);
     EXPECT_EQ(fs.ListFolder(tree.Root(), true).Entries.size(), 7u)
         << "no temporary file stays behind";
+}
+
+// Stops a save in the middle of its first write, as a kill would: nothing cleans up after it.
+class TKilledSaveFileSystem : public TDefaultFileSystem
+{
+protected:
+    TWriteResult WriteChunk(TWriteFile& file, const char* data, qint64 len) override
+    {
+        TDefaultFileSystem::WriteChunk(file, data, len / 2);
+        throw std::runtime_error("killed");
+    }
+};
+
+TEST(FileSystem, WhatAKilledSaveLeavesIsKnownAsItsLeftoverAndRemoved)
+{
+    TFixtureTree tree;
+    tree.WriteFile(u"cam_1.prj"_s, "old");
+    TKilledSaveFileSystem killed;
+    EXPECT_THROW(killed.SaveFile(tree.Path(u"cam_1.prj"_s), "new content"), std::runtime_error);
+
+    TDefaultFileSystem fs;
+    const std::vector<TDirEntry> entries = fs.ListFolder(tree.Root(), true).Entries;
+    ASSERT_EQ(entries.size(), 2u) << Names(entries).join(u' ').toStdString();
+    const QString leftover = entries[0].Name;
+    EXPECT_EQ(entries[1].Name, u"cam_1.prj"_s);
+    EXPECT_EQ(tree.ReadFile(u"cam_1.prj"_s), "old");
+    EXPECT_EQ(SaveLeftoverPid(leftover), OwnProcessId()) << leftover.toStdString();
+    EXPECT_TRUE(fs.RemoveSaveLeftover(tree.Root() + u'/', leftover));
+    EXPECT_FALSE(tree.Exists(leftover)) << "this process saves nothing while it scans";
+    EXPECT_FALSE(fs.RemoveSaveLeftover(tree.Root() + u'/', u"cam_1.prj"_s));
+    EXPECT_TRUE(tree.Exists(u"cam_1.prj"_s));
+}
+
+TEST(FileSystem, FlushToDiskNamesAFolderThatIsGone)
+{
+    TFixtureTree tree;
+    TDefaultFileSystem fs;
+    EXPECT_NO_THROW(fs.FlushToDisk(tree.Root()));
+    const QString gone = tree.Path(u"gone/"_s);
+    try {
+        fs.FlushToDisk(gone);
+        ADD_FAILURE() << "flushed a folder that is not there";
+    } catch (const TFileCreateError& e) {
+        EXPECT_TRUE(e.Message().contains(gone)) << e.what();
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "platformscan.h"
@@ -30,7 +30,7 @@ protected:
 
     TFixtureTree tree;
     TRecordingFrontEnd frontEnd;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     TFMainCore core{frontEnd, fs};
 };
 
@@ -99,14 +99,14 @@ TEST_F(PlatformScan, StartsFromAnEmptyCatalogue)
 }
 
 // The file system as it is, but one dump refuses to open.
-class TLockedDumpFileSystem : public TFileSystem
+class TLockedDumpFileSystem : public TDefaultFileSystem
 {
 public:
     TReadFile OpenIfFile(const QString& path) const override
     {
         if (path.endsWith(u"/B/sub/1/PRIMARY.BIN"_s))
             throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
-        return TFileSystem::OpenIfFile(path);
+        return TDefaultFileSystem::OpenIfFile(path);
     }
 };
 

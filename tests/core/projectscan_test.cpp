@@ -1,5 +1,5 @@
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "fwstarttable.h"
@@ -65,7 +65,7 @@ protected:
 
     TFixtureTree tree;
     TRecordingFrontEnd frontEnd;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     TFMainCore core{frontEnd, fs};
 };
 
@@ -286,14 +286,14 @@ TEST_F(ProjectScan, MissingFieldEndsTheScanNamingFileLineAndField)
 }
 
 // The file system as it is, but one project file cannot be read.
-class TUnreadableProjectFileSystem : public TFileSystem
+class TUnreadableProjectFileSystem : public TDefaultFileSystem
 {
 public:
     QByteArray ReadAll(const QString& path) const override
     {
         if (path.endsWith(u"/cam_1.prj"_s))
             throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
-        return TFileSystem::ReadAll(path);
+        return TDefaultFileSystem::ReadAll(path);
     }
 };
 
@@ -312,7 +312,7 @@ TEST_F(ProjectScan, UnreadableMatchedFileEndsTheScan)
 }
 
 // A listing and file contents held in memory, so that large and odd name sets need no disk.
-class TMemoryProjectFolder : public TFileSystem
+class TMemoryProjectFolder : public TDefaultFileSystem
 {
 public:
     TFolderListing ListFolder(const QString&, bool) const override { return {Entries, 0}; }

@@ -1,5 +1,6 @@
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
+#include "fillingdiskfilesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "recordingfrontend.h"
@@ -17,26 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Lets the first few bytes of a save through and then reports a full disk.
-class TFullDiskFileSystem : public TFileSystem
-{
-protected:
-    qint64 WriteChunk(int fd, const char* data, qint64 len) override
-    {
-        if (m_left == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const qint64 n = TFileSystem::WriteChunk(fd, data, std::min(len, m_left));
-        if (n > 0)
-            m_left -= n;
-        return n;
-    }
-
-private:
-    qint64 m_left = 10;
-};
 
 class ProjectWriter : public testing::Test
 {
@@ -79,7 +60,7 @@ protected:
 
     TFixtureTree tree;
     TRecordingFrontEnd frontEnd;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     TFMainCore core{frontEnd, fs};
 };
 
@@ -377,7 +358,9 @@ TEST_F(ProjectWriter, UpdateFailuresRaiseAndKeepTheFile)
 
 TEST_F(ProjectWriter, FailedSaveLeavesThePreviousFile)
 {
-    TFullDiskFileSystem fullDisk;
+    // The first few bytes of the save go through, then the disk is full.
+    TFillingDiskFileSystem fullDisk;
+    fullDisk.DiskLeft = 10;
     TFMainCore failing{frontEnd, fullDisk};
     failing.PlatformInfo = core.PlatformInfo;
     failing.sFwStart = core.sFwStart;

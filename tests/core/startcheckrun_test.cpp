@@ -1,3 +1,4 @@
+#include "defaultfilesystem.h"
 #include "filesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
@@ -21,14 +22,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Counts the dumps read, so that a test can tell the cache's answers from fresh checks.
-class TCountingFileSystem : public TFileSystem
+class TCountingFileSystem : public TDefaultFileSystem
 {
 public:
     QByteArray ReadAll(const QString& path) const override
     {
         if (path.endsWith(u"PRIMARY.BIN"))
             ++DumpReads;
-        return TFileSystem::ReadAll(path);
+        return TDefaultFileSystem::ReadAll(path);
     }
     mutable std::atomic<int> DumpReads = 0;
 };

@@ -1,7 +1,7 @@
 // Inputs far larger or stranger than a camera tree holds: long lines, big project files,
 // odd characters and undecodable bytes in names, thousands of folders of other shapes.
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "fwstarttable.h"
@@ -78,7 +78,7 @@ protected:
 
     TFixtureTree tree;
     TRecordingFrontEnd frontEnd;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     TFMainCore core{frontEnd, fs};
 };
 

@@ -2,8 +2,8 @@
 // be listed, leftovers of a killed save, folder names with line breaks, names that do not
 // decode. Each must end in an error or a warning that names the folder, with nothing deleted
 // or written wrongly.
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "fwstarttable.h"
@@ -41,25 +41,25 @@ QString Reason(int err)
 // The real file system, but a folder listing can be refused as the system refuses it for a
 // user without read permission (tests run as root, who is never refused), and every flush is
 // counted.
-class TRefusingFileSystem : public TFileSystem
+class TRefusingFileSystem : public TDefaultFileSystem
 {
 public:
     TFolderListing ListFolder(const QString& folder, bool includeHidden) const override
     {
         if (!RefusedFolder.isEmpty() && folder.startsWith(RefusedFolder))
             throw TFolderError(u"Cannot list folder \"%1\": %2"_s.arg(folder, Reason(EACCES)));
-        return TFileSystem::ListFolder(folder, includeHidden);
+        return TDefaultFileSystem::ListFolder(folder, includeHidden);
     }
     void SaveFile(const QString& path, const QByteArray& content) override
     {
-        TFileSystem::SaveFile(path, content);
+        TDefaultFileSystem::SaveFile(path, content);
         if (AfterSave)
             AfterSave();
     }
     void FlushToDisk(const QString& folder) override
     {
         Flushed.append(folder);
-        TFileSystem::FlushToDisk(folder);
+        TDefaultFileSystem::FlushToDisk(folder);
     }
 
     QString RefusedFolder;

@@ -3,7 +3,7 @@
 // working, and a table of ten thousand entries comes through reading and writing intact.
 #include "coresettings.h"
 #include "errors.h"
-#include "filesystem.h"
+#include "fillingdiskfilesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "fwstarttable.h"
@@ -45,35 +45,17 @@ void Store(const TFMainCore& core, TSettings& settings)
 
 // A disk that fills up after a few bytes, or a read-only file system, which root cannot be
 // given on demand.
-class TFaultyFileSystem : public TFileSystem
+class TFaultyFileSystem : public TFillingDiskFileSystem
 {
 public:
     void SaveFile(const QString& path, const QByteArray& content) override
     {
         if (ReadOnly)
             throw TFileCreateError(u"Cannot create file \"%1\". %2"_s.arg(path, Reason(EROFS)));
-        TFileSystem::SaveFile(path, content);
+        TFillingDiskFileSystem::SaveFile(path, content);
     }
 
-    bool DiskFull = false;
     bool ReadOnly = false;
-
-protected:
-    qint64 WriteChunk(int fd, const char* data, qint64 len) override
-    {
-        if (!DiskFull)
-            return TFileSystem::WriteChunk(fd, data, len);
-        if (m_written >= 16) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const qint64 n = TFileSystem::WriteChunk(fd, data, std::min<qint64>(len, 16));
-        m_written += n;
-        return n;
-    }
-
-private:
-    qint64 m_written = 0;
 };
 
 enum class TFault
@@ -122,7 +104,7 @@ TEST_P(SettingsFault, ShutDownThatCannotWriteKeepsThePreviousSettings)
 
     switch (GetParam().Fault) {
     case TFault::DiskFull:
-        fs.DiskFull = true;
+        fs.DiskLeft = 16;
         break;
     case TFault::FolderRemoved:
         ASSERT_TRUE(QDir(tree.Path(u"conf"_s)).removeRecursively());
@@ -151,7 +133,8 @@ TEST_P(SettingsFault, ShutDownThatCannotWriteKeepsThePreviousSettings)
     core.BTestFolderClick();
     EXPECT_TRUE(frontEnd.Log.contains(u"Count Firms: 1"_s))
         << frontEnd.Log.join(u'\n').toStdString();
-    fs.DiskFull = fs.ReadOnly = false;
+    fs.DiskLeft = -1;
+    fs.ReadOnly = false;
     tree.MakeFolder(u"conf"_s);
     Store(core, settings);
     TFMainCore next{frontEnd, fs};
@@ -171,7 +154,7 @@ TEST(SettingsLarge, TenThousandTableEntriesReadWriteAndMatch)
 {
     TFixtureTree tree;
     TRecordingFrontEnd frontEnd;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     QByteArray ini = "[FW_START]\nFF810000=\n";
     QStringList expected{u"FF810000="_s};
     for (int i = 0; i < 10000; ++i) {
@@ -204,7 +187,7 @@ TEST(SettingsStrange, ValueThatBeginsWithAByteOrderMarkSurvivesRestarts)
     // Dropping the mark would bare the blank behind it, which the next start trims away.
     TFixtureTree tree;
     TRecordingFrontEnd frontEnd;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     tree.WriteFile(u"plexu-projects.ini"_s,
                    "[FMain]\nPlatformPath=\xEF\xBB\xBF b\n[FW_START]\n\xEF\xBB\xBF x=\n");
     for (int start = 0; start < 3; ++start) {

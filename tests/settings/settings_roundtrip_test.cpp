@@ -1,5 +1,6 @@
 // What a shut-down writes into a file that exists: the same encoding and mark, the same line
 // ends, and every byte of what the tool does not own.
+#include "defaultfilesystem.h"
 #include "coresettings.h"
 #include "filesystem.h"
 #include "fixturetree.h"
@@ -42,7 +43,7 @@ protected:
 
     TFixtureTree tree;
     TRecordingFrontEnd frontEnd;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
 };
 
 TEST_P(SettingsRoundTrip, ShutDownChangesOnlyWhatTheToolOwns)

@@ -1,5 +1,6 @@
 // Settings files that are there but cannot be read, or not as text, are told apart from no
 // file and never overwritten; a file that is a link is written through it.
+#include "defaultfilesystem.h"
 #include "coresettings.h"
 #include "errors.h"
 #include "filesystem.h"
@@ -27,14 +28,14 @@ namespace {
 const QByteArray kCustomTable = "[FW_START]\nFF810000=\nFF000000=cam\n";
 
 // Root reads any file, so a refused read is put in by hand.
-class TRefusingFileSystem : public TFileSystem
+class TRefusingFileSystem : public TDefaultFileSystem
 {
 public:
     QByteArray ReadAll(const QString& path) const override
     {
         if (Refuse)
             throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
-        return TFileSystem::ReadAll(path);
+        return TDefaultFileSystem::ReadAll(path);
     }
     bool Refuse = false;
 };
@@ -148,7 +149,7 @@ TEST_P(SettingsUndecodable, ReadsAsAbsentAndIsLeftByteForByteWithAMessage)
 {
     TFixtureTree tree;
     TRecordingFrontEnd frontEnd;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     const QString path = tree.Path(u"plexu-projects.ini"_s);
     tree.WriteFile(u"plexu-projects.ini"_s, GetParam().Bytes);
 
@@ -192,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SettingsLink, IsWrittenThroughAndStaysALink)
 {
     TFixtureTree tree;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     tree.WriteFile(u"dotfiles/plexu.ini"_s, "[FMain]\nPlatformPath=/old/\n" + kCustomTable);
     // A relative link to a relative link, as people make them.
     const QString link = tree.Path(u"bin/plexu-projects.ini"_s);

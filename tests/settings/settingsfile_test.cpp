@@ -1,6 +1,7 @@
 #include "coresettings.h"
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
+#include "fillingdiskfilesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "fwstarttable.h"
@@ -63,7 +64,7 @@ protected:
 
     TFixtureTree tree;
     TRecordingFrontEnd frontEnd;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     TFMainCore core{frontEnd, fs};
     TSettings settings;
 };
@@ -280,25 +281,6 @@ TEST_F(SettingsFile, ShutDownKeepsOtherSectionsKeysAndComments)
     EXPECT_EQ(IniText(), written) << "a second shut-down changes nothing";
 }
 
-// Writes fail once a few bytes are out, as on a full disk.
-class TFullDiskFileSystem : public TFileSystem
-{
-protected:
-    qint64 WriteChunk(int fd, const char* data, qint64 len) override
-    {
-        if (m_written >= 10) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const qint64 n = TFileSystem::WriteChunk(fd, data, std::min<qint64>(len, 10));
-        m_written += n;
-        return n;
-    }
-
-private:
-    qint64 m_written = 0;
-};
-
 TEST_F(SettingsFile, FailedWriteLeavesThePreviousFileAndNamesIt)
 {
     const QByteArray old = "[FMain]\nPlatformPath=/old/\nProjectPath=/older/\n";
@@ -307,7 +289,9 @@ TEST_F(SettingsFile, FailedWriteLeavesThePreviousFileAndNamesIt)
     core.PlatformInfo.PlatformPath = u"/new/"_s;
 
     TakeSettingsFromCore(core, settings);
-    TFullDiskFileSystem fullDisk;
+    // Writes fail once a few bytes are out.
+    TFillingDiskFileSystem fullDisk;
+    fullDisk.DiskLeft = 10;
     try {
         WriteSettings(settings, fullDisk);
         FAIL() << "a full disk went unnoticed";

@@ -1,5 +1,6 @@
 // Where the settings live: beside a program run from its own folder, in the user's
 // configuration folder for an installed one, and never in an installed program's folders.
+#include "defaultfilesystem.h"
 #include "coresettings.h"
 #include "filesystem.h"
 #include "fixturetree.h"
@@ -95,7 +96,7 @@ protected:
 
     TFixtureTree tree;
     TRecordingFrontEnd frontEnd;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
 
 private:
     QByteArray m_oldConfig;

@@ -1,30 +1,37 @@
 #pragma once
 
-#include "filesystem.h"
+#include "defaultfilesystem.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+
+// The system's reason for a full disk, as a write that meets one gives it.
+inline QString DiskFullReason()
+{
+    return QString::fromLocal8Bit(std::strerror(ENOSPC));
+}
 
 // The real file system on a disk that fills up: DiskLeft bytes still fit, then every write
 // fails with ENOSPC; -1 lets everything through. Tests run as root on a roomy disk, so a full
 // one has to be made up.
-class TFillingDiskFileSystem : public TFileSystem
+class TFillingDiskFileSystem : public TDefaultFileSystem
 {
 public:
     qint64 DiskLeft = -1;
 
 protected:
-    qint64 WriteChunk(int fd, const char* data, qint64 len) override
+    TWriteResult WriteChunk(TWriteFile& file, const char* data, qint64 len) override
     {
         if (DiskLeft < 0)
-            return TFileSystem::WriteChunk(fd, data, len);
-        if (DiskLeft == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const qint64 n = TFileSystem::WriteChunk(fd, data, std::min(len, DiskLeft));
-        if (n > 0)
-            DiskLeft -= n;
-        return n;
+            return TDefaultFileSystem::WriteChunk(file, data, len);
+        if (DiskLeft == 0)
+            return {0, DiskFullReason()};
+        const TWriteResult wrote =
+            TDefaultFileSystem::WriteChunk(file, data, std::min(len, DiskLeft));
+        DiskLeft -= wrote.Written;
+        return wrote;
     }
 };

@@ -1,3 +1,4 @@
+#include "defaultfilesystem.h"
 #include "filesystem.h"
 #include "fixturetree.h"
 #include "messagebox.h"
@@ -25,7 +26,7 @@ TEST(StartCheckCommand, AppendsTheCheckAfterTheLogAndMarksMisfits)
                    SyntheticFirmware(128 << 10, 0xE0000000));
     tree.WriteFile(u"bin/plexu-projects.ini"_s,
                    u"[FMain]\r\nPlatformPath=%1/\r\n"_s.arg(tree.Path(u"platform"_s)).toUtf8());
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     TFMain window(tree.Path(u"bin/plexu-projects"_s), fs);
     window.StartCheckCacheFolder = tree.Path(u"cache"_s);
     const QStringList before = window.LogLines();

@@ -1,3 +1,4 @@
+#include "defaultfilesystem.h"
 #include "filesystem.h"
 #include "fixturetree.h"
 #include "messagebox.h"
@@ -89,7 +90,7 @@ protected:
 
     const QFont m_appFont = QApplication::font();
     TFixtureTree tree;
-    TFileSystem fs;
+    TDefaultFileSystem fs;
     std::unique_ptr<TFMain> window;
 };
 

@@ -1,7 +1,7 @@
 // A logout or a service manager ends the window with SIGTERM or SIGHUP: the batch in hand
 // stops after its file, and the window closes as if the user had closed it, keeping its
 // settings.
-#include "filesystem.h"
+#include "defaultfilesystem.h"
 #include "fixturetree.h"
 #include "messagebox.h"
 #include "qtprinters.h"
@@ -21,12 +21,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class TSignallingFileSystem : public TFileSystem
+class TSignallingFileSystem : public TDefaultFileSystem
 {
 public:
     void SaveFile(const QString& path, const QByteArray& content) override
     {
-        TFileSystem::SaveFile(path, content);
+        TDefaultFileSystem::SaveFile(path, content);
         if (AfterSave)
             AfterSave();
     }

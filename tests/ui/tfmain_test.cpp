@@ -1,5 +1,5 @@
+#include "defaultfilesystem.h"
 #include "errors.h"
-#include "filesystem.h"
 #include "fixturetree.h"
 #include "folderpicker.h"
 #include "messagebox.h"
@@ -25,14 +25,14 @@ const QStringList kBuiltInPrintOut{u"Firmware Start Addresses (Built-in):"_s,
                                    u"0xFF810000 = All Other"_s, QString()};
 
 // A file system whose dumps can be made to refuse opening, as a locked file would.
-class TLockableFileSystem : public TFileSystem
+class TLockableFileSystem : public TDefaultFileSystem
 {
 public:
     TReadFile OpenIfFile(const QString& path) const override
     {
         if (Locked)
             throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
-        return TFileSystem::OpenIfFile(path);
+        return TDefaultFileSystem::OpenIfFile(path);
     }
     bool Locked = false;
 };

@@ -1,0 +1,302 @@
+#include "portablefilesystem.h"
+
+#include "fileerrors.h"
+#include "paths.h"
+#include "portablefiles.h"
+#include "savetempnames.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsReadOnly(const fs::file_status& status)
+{
+    constexpr fs::perms kWriteBits =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return (status.permissions() & kWriteBits) == fs::perms::none;
+}
+
+// What a path names, following links; nothing there or no folder on the way gives
+// file_type::not_found, anything else the system cannot tell raises what fail makes of it.
+template <typename Fail> fs::file_type TypeOf(const QString& path, Fail fail)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(FsPath(path), error);
+    if (!error)
+        return status.type();
+    if (MeansNothingThere(error))
+        return fs::file_type::not_found;
+    throw fail(SystemReason(error));
+}
+
+// ".<name>" and the suffix of this save, beside the target.
+QString TempNameBeside(const QString& target)
+{
+    const qsizetype slash = std::max(target.lastIndexOf(u'/'), target.lastIndexOf(kPathSep));
+    QByteArray suffix;
+    AppendSaveTempSuffix(suffix);
+    return target.left(slash + 1) + u'.' + target.mid(slash + 1) + QLatin1StringView(suffix);
+}
+
+// True when the system shows its processes as folders of /proc and pid has none; elsewhere
+// nothing tells, and a leftover waits until it is old.
+bool ProcessSeenGone(qint64 pid)
+{
+    std::error_code error;
+    static const bool procShowsProcesses = fs::is_directory(fs::path("/proc/self"), error);
+    if (!procShowsProcesses)
+        return false;
+    return fs::status(fs::path("/proc/" + std::to_string(pid)), error).type() ==
+           fs::file_type::not_found;
+}
+
+} // namespace
+
+TFolderListing TPortableFileSystem::ListFolder(const QString& folder, bool includeHidden) const
+{
+    std::error_code error;
+    fs::directory_iterator it(FsPath(folder.isEmpty() ? QStringLiteral(".") : folder), error);
+    if (error) {
+        if (MeansNothingThere(error))
+            return {};
+        throw ListFolderError(folder, SystemReason(error));
+    }
+    TFolderListing listing;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        const fs::directory_entry& entry = *it;
+        const fs::path name = entry.path().filename();
+        if (!includeHidden && name.native().front() == '.')
+            continue;
+        // Links count as what they point to; a dangling one, a FIFO, a socket or a device is
+        // left out. The listing's type answers for everything that is no link.
+        std::error_code typeError;
+        const bool isFolder = entry.is_directory(typeError);
+        if (!isFolder && !entry.is_regular_file(typeError))
+            continue;
+        std::optional<QString> text = DecodedName(name);
+        if (!text) {
+            ++listing.Undecodable;
+            continue;
+        }
+        listing.Entries.push_back(TDirEntry{std::move(*text), isFolder});
+    }
+    // Half a listing is as wrong as an empty one.
+    if (error)
+        throw ListFolderError(folder, SystemReason(error));
+    SortByListingOrder(listing.Entries);
+    return listing;
+}
+
+bool TPortableFileSystem::FolderExists(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    return TypeOf(path, [&path](const QString& reason) { return ListFolderError(path, reason); }) ==
+           fs::file_type::directory;
+}
+
+TReadFile TPortableFileSystem::OpenIfFile(const QString& path) const
+{
+    const auto fail = [&path](const QString& reason) { return OpenFileError(path, reason); };
+    if (TypeOf(path, fail) != fs::file_type::regular)
+        return TReadFile();
+    auto file = std::make_unique<TPortableOpenFile>(path);
+    if (!file->Open())
+        throw fail(file->ErrorString());
+    return TReadFile(std::move(file));
+}
+
+qint64 TPortableFileSystem::ReadHead(const QString& path, char* buffer, qint64 len) const
+{
+    const auto fail = [&path](const QString& reason) { return OpenFileError(path, reason); };
+    if (TypeOf(path, fail) != fs::file_type::regular)
+        return -1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw fail(file.errorString());
+    const qint64 got = ReadFully(file, buffer, len);
+    if (got < 0)
+        throw ReadFileError(path, file.errorString());
+    return got;
+}
+
+QByteArray TPortableFileSystem::ReadAll(const QString& path) const
+{
+    try {
+        return ReadAllOrRaise(path);
+    } catch (const std::bad_alloc&) {
+        throw ReadFileError(path, QStringLiteral("out of memory"));
+    }
+}
+
+QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path) const
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(FsPath(path), error);
+    if (error)
+        throw OpenFileError(path, SystemReason(error));
+    if (!fs::is_regular_file(status))
+        throw OpenFileError(path, NotARegularFileReason());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw OpenFileError(path, file.errorString());
+
+    // Room for a byte more than the size, so that the end is seen in the first pass.
+    QByteArray content(file.size() + 1, Qt::Uninitialized);
+    qint64 got = 0;
+    while (true) {
+        const qint64 n = ReadFully(file, content.data() + got, content.size() - got);
+        if (n < 0)
+            throw ReadFileError(path, file.errorString());
+        got += n;
+        if (got < content.size())
+            break;
+        // The file grew while it was read; take what is there.
+        content.resize(content.size() + 65536);
+    }
+    content.resize(got);
+    return content;
+}
+
+void TPortableFileSystem::SaveFile(const QString& path, const QByteArray& content)
+{
+    const fs::path target = FsPath(path);
+    std::optional<fs::perms> keepPermissions;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(target, error);
+    if (!error) {
+        if (fs::is_regular_file(status)) {
+            if (IsReadOnly(status))
+                throw CreateFileError(path, ReadOnlyFileReason());
+            keepPermissions = status.permissions();
+        } else if (!fs::is_symlink(status)) {
+            throw CreateFileError(path, NotARegularFileReason());
+        }
+    }
+
+    TPortableWriteFile file;
+    QString temp;
+    // A name taken by a leftover of another process is skipped, never reused.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = TempNameBeside(path);
+        file.File.setFileName(temp);
+        if (file.File.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            break;
+        std::error_code taken;
+        if (!fs::exists(fs::symlink_status(FsPath(temp), taken)))
+            break;
+    }
+    if (!file.File.isOpen())
+        throw CreateFileError(path, file.File.errorString());
+    const auto abandon = [&](const QString& reason) {
+        file.File.close();
+        std::error_code ignored;
+        fs::remove(FsPath(temp), ignored);
+        return CreateFileError(path, reason);
+    };
+    qint64 done = 0;
+    while (done < content.size()) {
+        const TWriteResult wrote =
+            WriteChunk(file, content.constData() + done, content.size() - done);
+        if (!wrote.Failure.isEmpty())
+            throw abandon(wrote.Failure);
+        done += wrote.Written;
+    }
+    file.File.close();
+    if (file.File.error() != QFileDevice::NoError)
+        throw abandon(file.File.errorString());
+    // Created with the system's default, the file takes the kept permissions (the special
+    // bits too) before it is put in place.
+    if (keepPermissions) {
+        fs::permissions(FsPath(temp), *keepPermissions, fs::perm_options::replace, error);
+        if (error)
+            throw abandon(SystemReason(error));
+    }
+    fs::rename(FsPath(temp), target, error);
+    if (error)
+        throw abandon(SystemReason(error));
+}
+
+void TPortableFileSystem::DeleteFile(const QString& path)
+{
+    const fs::path target = FsPath(path);
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(target, error);
+    if (error)
+        throw DeleteFileError(path, SystemReason(error));
+    if (fs::is_regular_file(status)) {
+        if (IsReadOnly(status))
+            throw DeleteFileError(path, ReadOnlyFileReason());
+    } else if (!fs::is_symlink(status)) {
+        throw DeleteFileError(path, NotARegularFileReason());
+    }
+    if (!fs::remove(target, error)) {
+        // Gone since it was looked at: as much an error as when it was never there.
+        if (!error)
+            error = std::make_error_code(std::errc::no_such_file_or_directory);
+        throw DeleteFileError(path, SystemReason(error));
+    }
+}
+
+bool TPortableFileSystem::RemoveSaveLeftover(const QString& folder, const QString& name)
+{
+    const qint64 pid = SaveLeftoverPid(name);
+    if (pid <= 0)
+        return false;
+    const fs::path leftover = FsPath(folder + name);
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(leftover, error)))
+        return true;
+    const fs::file_time_type written = fs::last_write_time(leftover, error);
+    const bool old = !error && fs::file_time_type::clock::now() - written >
+                                   std::chrono::seconds(kOldestSaveSeconds);
+    if (pid == OwnProcessId() || old || ProcessSeenGone(pid))
+        fs::remove(leftover, error);
+    return true;
+}
+
+void TPortableFileSystem::FlushToDisk(const QString& folder)
+{
+    const auto fail = [&folder](const QString& reason) { return FlushFolderError(folder, reason); };
+    const fs::file_type type = TypeOf(folder, fail);
+    if (type == fs::file_type::not_found)
+        throw fail(SystemReason(std::make_error_code(std::errc::no_such_file_or_directory)));
+    if (type != fs::file_type::directory)
+        throw fail(SystemReason(std::make_error_code(std::errc::not_a_directory)));
+}
+
+TPathKind TPortableFileSystem::PathKind(const QString& path) const
+{
+    // Without the system's own error, "cannot tell" reads as "nothing there".
+    const QFileInfo info(path);
+    if (info.exists()) {
+        if (info.isFile())
+            return TPathKind::File;
+        return info.isDir() ? TPathKind::Folder : TPathKind::Other;
+    }
+    return info.isSymLink() ? TPathKind::DanglingLink : TPathKind::None;
+}
+
+QString TPortableFileSystem::WriteTarget(const QString& path) const
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? path : target;
+}
+
+void TPortableFileSystem::MakeFolders(const QString& path)
+{
+    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
+        throw TFileCreateError(
+            QStringLiteral("Cannot create folder \"%1\". It cannot be made there.").arg(path));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "filesystem.h"
+
+// The file system through the C++ standard library and Qt Core alone, for systems the POSIX
+// back end does not serve. It keeps every rule of the interface; what it cannot ask the
+// system for, it does without: a file's type is looked at before it is opened (a FIFO would
+// block the open), whether a save's owner still runs is known only where /proc shows it, and
+// nothing can make the system write its caches back.
+class TPortableFileSystem : public TFileSystem
+{
+public:
+    TFolderListing ListFolder(const QString& folder, bool includeHidden) const override;
+    bool FolderExists(const QString& path) const override;
+    TReadFile OpenIfFile(const QString& path) const override;
+    qint64 ReadHead(const QString& path, char* buffer, qint64 len) const override;
+    QByteArray ReadAll(const QString& path) const override;
+    void SaveFile(const QString& path, const QByteArray& content) override;
+    void DeleteFile(const QString& path) override;
+    bool RemoveSaveLeftover(const QString& folder, const QString& name) override;
+    // Only tells that the folder is still there: neither library can ask for a flush.
+    void FlushToDisk(const QString& folder) override;
+
+    TPathKind PathKind(const QString& path) const override;
+    QString WriteTarget(const QString& path) const override;
+    void MakeFolders(const QString& path) override;
+
+private:
+    QByteArray ReadAllOrRaise(const QString& path) const;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "filesystem.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+// The pieces the POSIX back end builds its operations from.
+
+// The system's text for an errno value.
+QString SystemReason(int err);
+
+// The path as the system takes it.
+QByteArray Native(const QString& path);
+
+// open(2) with O_CLOEXEC, asked again when a signal cuts it short.
+int OpenRetrying(const QByteArray& path, int flags, mode_t mode = 0);
+
+// Reads into buffer from offset until len bytes are in, the file ends, or the bytes read so
+// far reach enough: a short read up to the size a regular file had when it was opened is its
+// end, and asking again would cost a call that reads nothing. -1 with errno set on a failure.
+qint64 ReadSpan(int fd, char* buffer, qint64 len, qint64 offset, qint64 enough);
+
+// A descriptor closed when it goes away, on every path.
+struct TDescriptor
+{
+    explicit TDescriptor(int fd) : Fd(fd) {}
+    TDescriptor(TDescriptor&& other) noexcept;
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+    TDescriptor& operator=(TDescriptor&&) = delete;
+    ~TDescriptor();
+
+    int Fd = -1;
+};
+
+// A file the back end opened for reading.
+class TPosixOpenFile : public TOpenFile
+{
+public:
+    // knownSize: the size the opener has just read from the descriptor, or -1.
+    TPosixOpenFile(TDescriptor file, QString path, qint64 knownSize);
+
+    qint64 Size() const override;
+    qint64 ReadAt(qint64 offset, char* buffer, qint64 len) const override;
+
+private:
+    TDescriptor m_file;
+    QString m_path;
+    qint64 m_size = -1;
+};
+
+// The temporary file of a save; its owner closes it, and checks that close.
+class TPosixWriteFile : public TWriteFile
+{
+public:
+    TPosixWriteFile() = default;
+    TPosixWriteFile(const TPosixWriteFile&) = delete;
+    TPosixWriteFile& operator=(const TPosixWriteFile&) = delete;
+    ~TPosixWriteFile() override;
+
+    TWriteResult Write(const char* data, qint64 len) override;
+
+    int Fd = -1;
+};

@@ -1,0 +1,429 @@
+#include "posixfilesystem.h"
+
+#include "fileerrors.h"
+#include "posixfiles.h"
+#include "savetempnames.h"
+
+#include <QFile>
+
+#include <new>
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+bool IsAscii(const char* text, qsizetype length)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// ".<name>" and the suffix of this save, beside the target.
+QByteArray TempNameBeside(const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    QByteArray temp;
+    temp.reserve(target.size() + 40);
+    temp.append(target.constData(), slash + 1);
+    temp.append('.');
+    temp.append(target.constData() + slash + 1, target.size() - slash - 1);
+    AppendSaveTempSuffix(temp);
+    return temp;
+}
+
+// The process's file-creation mask, read once without changing it: nothing in the tool sets
+// it.
+mode_t CreationMask()
+{
+    static const mode_t mask = [] {
+        char status[4096];
+        const int fd = OpenRetrying("/proc/self/status", O_RDONLY);
+        if (fd >= 0) {
+            const ssize_t n = ::read(fd, status, sizeof status - 1);
+            ::close(fd);
+            if (n > 0) {
+                status[n] = '\0';
+                if (const char* line = std::strstr(status, "\nUmask:"))
+                    return mode_t(std::strtoul(line + 7, nullptr, 8));
+            }
+        }
+        const mode_t old = ::umask(022);
+        ::umask(old);
+        return old;
+    }();
+    return mask;
+}
+
+bool MeansNothingThere(int err)
+{
+    return err == ENOENT || err == ENOTDIR;
+}
+
+// Opens path for reading; -1 when no file of that name can be opened and none is there (a
+// folder, something else that is no file, or nothing at all), TFileOpenError when a file is
+// there but refuses to open, or when the system cannot tell (too many open files, a path too
+// long): taking that for "no file" would make a dump count as gone. Non-blocking, so that a
+// FIFO of that name cannot hang a scan.
+int OpenExistingFile(const QString& path)
+{
+    const QByteArray native = Native(path);
+    const int fd = OpenRetrying(native, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        if (MeansNothingThere(err))
+            return -1;
+        struct stat st
+        {};
+        if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return -1;
+        throw OpenFileError(path, SystemReason(err));
+    }
+    return fd;
+}
+
+} // namespace
+
+TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeHidden) const
+{
+    TFolderListing listing;
+    std::vector<TDirEntry>& entries = listing.Entries;
+    const QByteArray nativeFolder = Native(folder);
+    // Read with getdents64 into a buffer on the stack: opendir would allocate 32 KiB and ask
+    // fstat for every folder, and a scan lists thousands of them.
+    const TDescriptor dir(OpenRetrying(
+        nativeFolder.isEmpty() ? QByteArrayLiteral(".") : nativeFolder, O_RDONLY | O_DIRECTORY));
+    if (dir.Fd < 0) {
+        if (MeansNothingThere(errno))
+            return {};
+        throw ListFolderError(folder, SystemReason(errno));
+    }
+    const auto take = [&](const char* n, unsigned char type) {
+        if (n[0] == '.') {
+            if (!includeHidden)
+                return;
+            if (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))
+                return;
+        }
+        bool isFolder = false;
+        bool isFile = false;
+        if (type == DT_DIR) {
+            isFolder = true;
+        } else if (type == DT_REG) {
+            isFile = true;
+        } else if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat st
+            {};
+            if (::fstatat(dir.Fd, n, &st, 0) == 0) {
+                isFolder = S_ISDIR(st.st_mode);
+                isFile = S_ISREG(st.st_mode);
+            }
+        }
+        if (!isFolder && !isFile)
+            return;
+        const qsizetype length = qsizetype(std::strlen(n));
+        QString name;
+        if (IsAscii(n, length)) {
+            // As names nearly always are; such a name decodes faithfully as it stands.
+            name = QString::fromLatin1(n, length);
+        } else {
+            // A name that is not valid in our encoding decodes lossily, so the decoded text
+            // would name another file or none: such an entry is left out, never matched,
+            // read or deleted.
+            name = QFile::decodeName(n);
+            if (QFile::encodeName(name) != QByteArrayView(n, length)) {
+                ++listing.Undecodable;
+                return;
+            }
+        }
+        entries.push_back(TDirEntry{std::move(name), isFolder});
+    };
+    alignas(dirent64) char buffer[32768];
+    while (true) {
+        const ssize_t got = ::getdents64(dir.Fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            // Half a listing is as wrong as an empty one.
+            throw ListFolderError(folder, SystemReason(errno));
+        }
+        if (got == 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+            at += e->d_reclen;
+            take(e->d_name, e->d_type);
+        }
+    }
+    SortByListingOrder(entries);
+    return listing;
+}
+
+bool TPosixFileSystem::FolderExists(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    struct stat st
+    {};
+    if (::stat(Native(path).constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    if (MeansNothingThere(errno))
+        return false;
+    throw ListFolderError(path, SystemReason(errno));
+}
+
+TReadFile TPosixFileSystem::OpenIfFile(const QString& path) const
+{
+    TDescriptor file(OpenExistingFile(path));
+    if (file.Fd < 0)
+        return TReadFile();
+    struct stat st
+    {};
+    if (::fstat(file.Fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return TReadFile();
+    // The scan asks for the size right away; this saves it a second fstat per dump.
+    return TReadFile(std::make_unique<TPosixOpenFile>(std::move(file), path, st.st_size));
+}
+
+qint64 TPosixFileSystem::ReadHead(const QString& path, char* buffer, qint64 len) const
+{
+    const TDescriptor file(OpenExistingFile(path));
+    if (file.Fd < 0)
+        return -1;
+    const qint64 got = ReadSpan(file.Fd, buffer, len, 0, len);
+    if (got < 0) {
+        // A folder or a FIFO took the file's place.
+        if (errno == EISDIR || errno == ESPIPE)
+            return -1;
+        throw ReadFileError(path, SystemReason(errno));
+    }
+    return got;
+}
+
+QByteArray TPosixFileSystem::ReadAll(const QString& path) const
+{
+    try {
+        return ReadAllOrRaise(path);
+    } catch (const std::bad_alloc&) {
+        throw ReadFileError(path, QStringLiteral("out of memory"));
+    }
+}
+
+QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path) const
+{
+    const TDescriptor file(OpenRetrying(Native(path), O_RDONLY | O_NONBLOCK));
+    if (file.Fd < 0)
+        throw OpenFileError(path, SystemReason(errno));
+
+    // A project or settings file fits into the first read, and a read that comes back
+    // short and not empty has reached the end of a regular file: that costs no fstat. What
+    // gives nothing, an error or a full buffer is asked for its type and size first, so
+    // that a folder, a FIFO or a device is refused before it is read on.
+    char first[4096];
+    const qint64 firstRead = ReadSpan(file.Fd, first, sizeof first, 0, 1);
+    if (firstRead > 0 && firstRead < qint64(sizeof first))
+        return QByteArray(first, firstRead);
+    const int readError = errno;
+
+    struct stat st
+    {};
+    if (::fstat(file.Fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw OpenFileError(path, NotARegularFileReason());
+    if (firstRead < 0)
+        throw ReadFileError(path, SystemReason(readError));
+    if (firstRead == 0)
+        return QByteArray();
+
+    const qint64 expected = st.st_size;
+    QByteArray content;
+    // Room for a byte more than the size, so that a file read whole in one call is known to
+    // have ended without a further call that reads nothing.
+    content.resize(std::max(expected, qint64(sizeof first)) + 1);
+    std::memcpy(content.data(), first, sizeof first);
+    qint64 got = qint64(sizeof first);
+    while (true) {
+        // A short read up to the size seen at opening is the end; one before it may not be.
+        const qint64 n =
+            ReadSpan(file.Fd, content.data() + got, content.size() - got, got, expected - got);
+        if (n < 0)
+            throw ReadFileError(path, SystemReason(errno));
+        got += n;
+        if (got < content.size())
+            break;
+        // The file grew while it was read; take what is there.
+        content.resize(content.size() + 65536);
+    }
+    content.resize(got);
+    return content;
+}
+
+void TPosixFileSystem::SaveFile(const QString& path, const QByteArray& content)
+{
+    const QByteArray native = Native(path);
+    mode_t keepMode = 0;
+    bool haveMode = false;
+    struct stat st
+    {};
+    if (::lstat(native.constData(), &st) == 0) {
+        if (S_ISREG(st.st_mode)) {
+            if ((st.st_mode & 0222) == 0)
+                throw CreateFileError(path, ReadOnlyFileReason());
+            keepMode = st.st_mode & 07777;
+            haveMode = true;
+        } else if (!S_ISLNK(st.st_mode)) {
+            throw CreateFileError(path, NotARegularFileReason());
+        }
+    }
+
+    const auto fail = [&path](int err) { return CreateFileError(path, SystemReason(err)); };
+
+    // Created with the mode it is to keep, the file needs no chmod unless the creation mask
+    // takes bits away or the mode has more than permission bits.
+    const bool needsChmod =
+        haveMode && ((keepMode & ~mode_t(0777)) != 0 || (keepMode & CreationMask()) != 0);
+    QByteArray temp;
+    TPosixWriteFile file;
+    // A name taken by a leftover of another process is skipped, never reused.
+    for (int attempt = 0; file.Fd < 0 && attempt < 100; ++attempt) {
+        temp = TempNameBeside(native);
+        file.Fd =
+            OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, haveMode ? keepMode & 0777 : 0666);
+        if (file.Fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (file.Fd < 0)
+        throw fail(errno);
+    const auto abandon = [&](const QString& reason) {
+        if (file.Fd >= 0)
+            ::close(std::exchange(file.Fd, -1));
+        ::unlink(temp.constData());
+        return CreateFileError(path, reason);
+    };
+    qint64 done = 0;
+    while (done < content.size()) {
+        const TWriteResult wrote =
+            WriteChunk(file, content.constData() + done, content.size() - done);
+        if (!wrote.Failure.isEmpty())
+            throw abandon(wrote.Failure);
+        done += wrote.Written;
+    }
+    if (needsChmod && ::fchmod(file.Fd, keepMode) != 0)
+        throw abandon(SystemReason(errno));
+    const int closed = ::close(std::exchange(file.Fd, -1));
+    if (closed != 0)
+        throw abandon(SystemReason(errno));
+    if (::rename(temp.constData(), native.constData()) != 0)
+        throw abandon(SystemReason(errno));
+}
+
+void TPosixFileSystem::DeleteFile(const QString& path)
+{
+    const QByteArray native = Native(path);
+    struct stat st
+    {};
+    if (::lstat(native.constData(), &st) != 0)
+        throw DeleteFileError(path, SystemReason(errno));
+    if (S_ISREG(st.st_mode)) {
+        if ((st.st_mode & 0222) == 0)
+            throw DeleteFileError(path, ReadOnlyFileReason());
+    } else if (!S_ISLNK(st.st_mode)) {
+        throw DeleteFileError(path, NotARegularFileReason());
+    }
+    if (::unlink(native.constData()) != 0)
+        throw DeleteFileError(path, SystemReason(errno));
+}
+
+bool TPosixFileSystem::RemoveSaveLeftover(const QString& folder, const QString& name)
+{
+    const qint64 pid = SaveLeftoverPid(name);
+    if (pid <= 0)
+        return false;
+    const QByteArray native = Native(folder + name);
+    struct stat st
+    {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    const bool ownerGone = pid == OwnProcessId() || pid > std::numeric_limits<pid_t>::max() ||
+                           (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+    if (ownerGone || ::time(nullptr) - st.st_mtime > kOldestSaveSeconds)
+        ::unlink(native.constData());
+    return true;
+}
+
+void TPosixFileSystem::FlushToDisk(const QString& folder)
+{
+    const TDescriptor dir(OpenRetrying(Native(folder), O_RDONLY | O_DIRECTORY));
+    // One call for the whole file system: cheaper than a flush per file, and it also puts
+    // the renames (the folder's entries) on disk.
+    if (dir.Fd < 0 || ::syncfs(dir.Fd) != 0)
+        throw FlushFolderError(folder, SystemReason(errno));
+}
+
+TPathKind TPosixFileSystem::PathKind(const QString& path) const
+{
+    const QByteArray native = Native(path);
+    struct stat st
+    {};
+    if (::stat(native.constData(), &st) == 0) {
+        if (S_ISREG(st.st_mode))
+            return TPathKind::File;
+        return S_ISDIR(st.st_mode) ? TPathKind::Folder : TPathKind::Other;
+    }
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) {
+        // A link may stand there with nothing behind it.
+        if (::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            return TPathKind::DanglingLink;
+        return TPathKind::None;
+    }
+    throw TFileOpenError(
+        QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(err)));
+}
+
+QString TPosixFileSystem::WriteTarget(const QString& path) const
+{
+    const QByteArray native = Native(path);
+    struct stat st
+    {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* resolved = ::realpath(native.constData(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    const QString target = QFile::decodeName(resolved);
+    std::free(resolved);
+    return target;
+}
+
+void TPosixFileSystem::MakeFolders(const QString& path)
+{
+    const QByteArray native = Native(path);
+    for (qsizetype slash = native.indexOf('/', 1);; slash = native.indexOf('/', slash + 1)) {
+        const QByteArray folder = slash < 0 ? native : native.first(slash);
+        if (!folder.isEmpty() && ::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST) {
+            const int err = errno;
+            throw TFileCreateError(QStringLiteral("Cannot create folder \"%1\". %2")
+                                       .arg(QFile::decodeName(folder), SystemReason(err)));
+        }
+        if (slash < 0)
+            break;
+    }
+    struct stat st
+    {};
+    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw TFileCreateError(
+            QStringLiteral("Cannot create folder \"%1\". A file stands in its place.").arg(path));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "filesystem.h"
+
+// The file system through POSIX and Linux calls, with as few of them per dump as the job
+// allows: folders are read with getdents64 and their entries' types taken from the listing,
+// a dump is opened and sized once, a small file is read in one call, and a save creates its
+// temporary file with the mode it is to keep.
+class TPosixFileSystem : public TFileSystem
+{
+public:
+    TFolderListing ListFolder(const QString& folder, bool includeHidden) const override;
+    bool FolderExists(const QString& path) const override;
+    TReadFile OpenIfFile(const QString& path) const override;
+    // Only the read tells a folder or a FIFO from a file (that saves an fstat per dump a
+    // batch writes), so a device in the file's place is read like one.
+    qint64 ReadHead(const QString& path, char* buffer, qint64 len) const override;
+    // A short first read is taken as the end, as it is for a regular file, so only what
+    // fills the first read, or gives nothing, is asked for its type.
+    QByteArray ReadAll(const QString& path) const override;
+    void SaveFile(const QString& path, const QByteArray& content) override;
+    void DeleteFile(const QString& path) override;
+    bool RemoveSaveLeftover(const QString& folder, const QString& name) override;
+    // One syncfs for the whole file system.
+    void FlushToDisk(const QString& folder) override;
+
+    TPathKind PathKind(const QString& path) const override;
+    QString WriteTarget(const QString& path) const override;
+    void MakeFolders(const QString& path) override;
+
+private:
+    QByteArray ReadAllOrRaise(const QString& path) const;
+};
