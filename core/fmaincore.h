@@ -128,9 +128,10 @@ private:
     mutable TFwStartMatcher m_matcher;
 };
 
-// Window texts that more than one front end shows.
 // The one line a stopped refresh writes in place of its report.
 inline constexpr auto kRefreshStoppedLine =
     u"Stopped: the folders were not scanned to the end, so there is no report; press \"Test "
     u"Folder\" to scan them again.";
+
+// Window texts that more than one front end shows.
 inline constexpr auto kMainCaption = u"Generate Plexu-Projects for Tessamo [V1.3]";

@@ -19,7 +19,7 @@ TWorkProgress::TWorkProgress(QStatusBar& statusBar)
     Stop = new QPushButton(u"Stop"_s, &statusBar);
     Stop->setObjectName(u"BStop"_s);
     Stop->setToolTip(u"Ends the work after the item in hand (Esc)"_s);
-    statusBar.addPermanentWidget(Text, 1);
+    statusBar.addPermanentWidget(Text);
     statusBar.addPermanentWidget(Bar);
     statusBar.addPermanentWidget(Stop);
     End();
