@@ -2,8 +2,8 @@
 // --progress, none with --no-progress; standard output byte for byte the same in every case.
 #include "capturedrun.h"
 #include "companion.h"
-#include "filesystem.h"
 #include "fixturetree.h"
+#include "hookedfilesystem.h"
 #include "stoprequest.h"
 #include "systemsignals.h"
 
@@ -25,18 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class TSavingFileSystem : public TFileSystem
-{
-public:
-    void SaveFile(const QString& path, const QByteArray& content) override
-    {
-        TFileSystem::SaveFile(path, content);
-        if (AfterSave)
-            AfterSave();
-    }
-    std::function<void()> AfterSave;
-};
 
 class CompanionProgress : public testing::Test
 {
@@ -71,7 +59,7 @@ protected:
     }
 
     TFixtureTree tree;
-    TSavingFileSystem fs;
+    THookedFileSystem fs;
 };
 
 TEST_F(CompanionProgress, GoesToStandardErrorOnlyAndOnlyWhenAsked)

@@ -1,7 +1,7 @@
 // Long work in the window: the progress it shows, the Stop button, the commands it holds back
 // while it runs, and closing the window in the middle of it.
-#include "filesystem.h"
 #include "fixturetree.h"
+#include "hookedfilesystem.h"
 #include "messagebox.h"
 #include "qtprinters.h"
 #include "tfmain.h"
@@ -14,33 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Calls a hook after each saved project file or each dump opened, so that a test can act in
-// the middle of a batch or a scan as a user would.
-class THookedFileSystem : public TFileSystem
-{
-public:
-    void SaveFile(const QString& path, const QByteArray& content) override
-    {
-        TFileSystem::SaveFile(path, content);
-        if (AfterSave)
-            AfterSave();
-    }
-    TReadFile OpenIfFile(const QString& path) const override
-    {
-        if (AfterOpen)
-            AfterOpen();
-        return TFileSystem::OpenIfFile(path);
-    }
-    std::function<void()> AfterSave;
-    std::function<void()> AfterOpen;
-};
 
 const QString kStoppedLine = u"Stopped: the remaining project files were left as they were."_s;
 
@@ -66,7 +44,7 @@ protected:
     void TearDown() override
     {
         fs.AfterSave = nullptr;
-        fs.AfterOpen = nullptr;
+        fs.BeforeOpen = nullptr;
         TMessageBox::Recorded().clear();
         TMessageBox::SetAnswer(true);
         TMessageBox::SetRecordOnly(false);
@@ -156,9 +134,9 @@ TEST_F(WindowAtWork, StopEndsTheBatchAfterTheFileInHandAndTheNextRefreshShowsThe
 
 TEST_F(WindowAtWork, AStoppedRefreshSaysSoAndHoldsTheBatchesBack)
 {
-    fs.AfterOpen = [this] { window->StopWork(); };
+    fs.BeforeOpen = [this] { window->StopWork(); };
     window->BTestFolderClick();
-    fs.AfterOpen = nullptr;
+    fs.BeforeOpen = nullptr;
 
     EXPECT_EQ(window->LogLines(), QStringList{QString::fromUtf16(kRefreshStoppedLine)});
     EXPECT_FALSE(window->BCreateAll->isEnabled());
