@@ -7,9 +7,11 @@
 #include "filesystem.h"
 #include "fmaincore.h"
 #include "paths.h"
+#include "progressline.h"
 #include "settingsfile.h"
 #include "stdoutfrontend.h"
 #include "stoprequest.h"
+#include "systemsignals.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -202,6 +204,15 @@ int RunCompanion(const QStringList& arguments, const QString& executablePath, st
         return frontEnd.FlushOutput() ? kExitSuccess : kExitFailure;
     }
 
+    // Progress never goes to standard output, whatever the options: scripts read it.
+    const bool errIsTerminal = IsTerminal(err);
+    std::optional<TProgressLine> progress;
+    if (options.Progress == TCompanionOptions::TProgress::On ||
+        (options.Progress == TCompanionOptions::TProgress::Auto && errIsTerminal)) {
+        progress.emplace(err, errIsTerminal);
+        frontEnd.SetProgress(&*progress);
+    }
+
     int status = kExitFailure;
     try {
         status = TCompanionRun(options, frontEnd, fileSystem, stop).Run();
@@ -212,6 +223,8 @@ int RunCompanion(const QStringList& arguments, const QString& executablePath, st
     } catch (const std::exception& e) {
         frontEnd.PrintError(u"%1: %2"_s.arg(name, QString::fromLocal8Bit(e.what())));
     }
+    if (progress)
+        progress->Erase();
     if (!frontEnd.FlushOutput()) {
         frontEnd.PrintError(u"%1: standard output could not be written"_s.arg(name));
         if (status == kExitSuccess)

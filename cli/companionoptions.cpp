@@ -106,8 +106,9 @@ bool ParseCompanionArguments(const QStringList& arguments, TCompanionOptions& op
                 return false;
             continue;
         }
-        if (inlineValue && (name == u"--all" || name == u"--update" || name == u"--help" ||
-                            name == u"--version")) {
+        if (inlineValue &&
+            (name == u"--all" || name == u"--update" || name == u"--help" || name == u"--version" ||
+             name == u"--progress" || name == u"--no-progress")) {
             error = u"option %1 takes no value"_s.arg(name);
             return false;
         }
@@ -118,6 +119,10 @@ bool ParseCompanionArguments(const QStringList& arguments, TCompanionOptions& op
             }
             options.Batch = name == u"--all" ? TCompanionOptions::TBatch::All
                                              : TCompanionOptions::TBatch::Update;
+        } else if (name == u"--progress" || name == u"--no-progress") {
+            // The last one given counts, so that a wrapper's default can be overridden.
+            options.Progress = name == u"--progress" ? TCompanionOptions::TProgress::On
+                                                     : TCompanionOptions::TProgress::Off;
         } else if (name == u"--help" || name == u"-h") {
             options.Help = true;
         } else if (name == u"--version") {
@@ -137,6 +142,7 @@ QString CompanionUsage()
 {
     return uR"(Usage: plexu-projects-cli [--settings FILE] [--platform DIR] [--projects DIR] [--all | --update]
                           [--check-starts[=all]] [--jobs N] [--check-step STEP] [--cache-dir DIR]
+                          [--progress | --no-progress]
   or:  plexu-projects-cli --help | --version
 
 Runs the project generator without its window: reads the window program's settings,
@@ -157,6 +163,9 @@ Options:
   --check-step STEP  step of the search, a power of two from 0x4 to 0x1000 (default
                    0x1000); finer steps find odd starts and take longer
   --cache-dir DIR  folder of the check's cache (default: ~/.cache/plexu-projects)
+  --progress       show the progress on standard error also when it is not a terminal
+                   (a plain line a second at most); on a terminal it is always shown
+  --no-progress    show no progress
   -h, --help       show this help and exit
   --version        show the version and exit
 

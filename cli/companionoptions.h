@@ -27,6 +27,13 @@ struct TCompanionOptions
     int Jobs = 0;         // 0: one per core
     qint64 CheckStep = 0; // 0: a page
     QString CacheFolder;  // empty: the user's cache folder
+    enum class TProgress
+    {
+        Auto, // when standard error is a terminal
+        On,   // --progress: also into a file or a pipe, as plain lines
+        Off,  // --no-progress
+    };
+    TProgress Progress = TProgress::Auto;
     bool Help = false;
     bool Version = false;
 };

@@ -26,7 +26,10 @@ int RunCompanionStartCheck(const TFMainCore& core, const TCompanionOptions& opti
 
     std::vector<TStartCheckItem> items =
         SelectStartChecks(core.PlatformList, core.sFwStart, params.AllVersions);
-    RunStartChecks(items, core.PlatformList, core.FileSystem(), params);
+    RunStartChecks(items, core.PlatformList, core.FileSystem(), params,
+                   [&frontEnd](int done, int total, const QString& camera) {
+                       frontEnd.ShowProgress(TWork::StartCheck, done, total, camera);
+                   });
     for (const QString& line :
          StartCheckLines(items, core.sFwStart, core.iniFwStart, params.AllVersions))
         frontEnd.AppendLog(line);

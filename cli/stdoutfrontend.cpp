@@ -1,6 +1,7 @@
 #include "stdoutfrontend.h"
 
 #include "companionoptions.h"
+#include "progressline.h"
 
 #include <utility>
 
@@ -23,7 +24,15 @@ TStdoutFrontEnd::TStdoutFrontEnd(std::FILE* out, std::FILE* err, QString executa
 
 void TStdoutFrontEnd::AppendLog(const QString& line)
 {
+    if (m_progress)
+        m_progress->Erase();
     WriteLine(m_out, line);
+}
+
+void TStdoutFrontEnd::ShowProgress(TWork work, int done, int total, QStringView camera)
+{
+    if (m_progress)
+        m_progress->Show(work, done, total, camera);
 }
 
 void TStdoutFrontEnd::ShowMessage(const QString& caption, const QString& text)
@@ -40,6 +49,8 @@ void TStdoutFrontEnd::PrintError(const QString& text)
 {
     // Keeps the two streams in the order things happened when they share a terminal or file.
     std::fflush(m_out);
+    if (m_progress)
+        m_progress->Erase();
     WriteLine(m_err, text);
     std::fflush(m_err);
 }

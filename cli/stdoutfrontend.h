@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+class TProgressLine;
+
 // The window's operations for a run without a window: every log line goes to standard
 // output as it is appended, messages go to standard error, and the labels, the caption and
 // the folder picker do nothing.
@@ -29,11 +31,16 @@ public:
     void ShowMessage(const QString& caption, const QString& text) override;
     void ShowWarning(const QString& text) override;
     bool PickFolder(const QString&, QString&, bool) override { return false; }
+    void ShowProgress(TWork work, int done, int total, QStringView camera) override;
     void SetCaption(const QString&) override {}
     QString ExecutablePath() const override { return m_executablePath; }
 
     // Writes one line to standard error, after what standard output holds so far.
     void PrintError(const QString& text);
+
+    // Where progress goes; none shows none.
+    void SetProgress(TProgressLine* progress) { m_progress = progress; }
+    TProgressLine* Progress() const { return m_progress; }
 
     // Flushes standard output; false when any line could not be written.
     bool FlushOutput();
@@ -44,4 +51,5 @@ private:
     std::FILE* m_out;
     std::FILE* m_err;
     QString m_executablePath;
+    TProgressLine* m_progress = nullptr;
 };

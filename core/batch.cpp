@@ -2,6 +2,7 @@
 #include "filesystem.h"
 #include "fmaincore.h"
 #include "frontend.h"
+#include "paths.h"
 
 using namespace Qt::StringLiterals;
 
@@ -11,16 +12,22 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
     m_frontEnd.AppendLog(QString());
     m_frontEnd.AppendLog(u"Process Projectfiles ..."_s);
 
-    for (size_t i = 0; i < PlatformList.size(); ++i) {
+    const int total = int(PlatformList.size());
+    const qsizetype rootLength = WithTrailingSep(PlatformInfo.PlatformPath).size();
+    for (int i = 0; i < total; ++i) {
+        const TPlatformRecord& rec = PlatformList[size_t(i)];
+        m_frontEnd.ShowProgress(TWork::Batch, i, total,
+                                rec.WorkDir.isEmpty()
+                                    ? QStringView(rec.PrjFN)
+                                    : FirstFolder(QStringView(rec.WorkDir).mid(rootLength)));
         if (StopRequested()) {
             summary.Stopped = true;
             break;
         }
-        const TPlatformRecord& rec = PlatformList[i];
         if (rec.PrjFN.isEmpty())
             continue;
         if (!rec.WorkDir.isEmpty()) {
-            const TProcessResult result = ProcessProjectFile(int(i), updateMode);
+            const TProcessResult result = ProcessProjectFile(i, updateMode);
             if (result.Counts) {
                 ++summary.Total;
                 if (result.Written)

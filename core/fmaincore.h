@@ -74,12 +74,13 @@ public:
     int GetAbsentProjectList(QStringList* list);
     int GetUpdateList(QStringList& list);
 
-    // Platform tree scan (platformscan.cpp).
-    void ScanPlatforms();
+    // Platform tree scan (platformscan.cpp). The scans give false when a stop request ended
+    // them early; the catalogue then holds only what was scanned so far.
+    bool ScanPlatforms();
     static qint64 AlignFirmSize(qint64 size);
 
     // Project folder scan and comparison (projectscan.cpp).
-    void ScanProjects();
+    bool ScanProjects();
 
     // Refresh and status report (refresh.cpp).
     void TestFolders();
@@ -126,6 +127,11 @@ private:
     mutable QStringList m_matcherTable;
     mutable TFwStartMatcher m_matcher;
 };
+
+// The one line a stopped refresh writes in place of its report.
+inline constexpr auto kRefreshStoppedLine =
+    u"Stopped: the folders were not scanned to the end, so there is no report; press \"Test "
+    u"Folder\" to scan them again.";
 
 // Window texts that more than one front end shows.
 inline constexpr auto kMainCaption = u"Generate Plexu-Projects for Tessamo [V1.3]";

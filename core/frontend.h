@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // The controls of the main window that the logic reaches.
 enum class TButton
@@ -9,6 +10,32 @@ enum class TButton
     CreateAll,     // "All"
     Update,        // "Update"
 };
+
+// The long loops that tell how far they got.
+enum class TWork
+{
+    PlatformScan, // the platform tree's folders while they are listed (total 0: not yet known),
+                  // then their dumps
+    ProjectScan,  // the catalogue's entries, compared with their project files
+    Batch,        // the entries of "All" or "Update"
+    StartCheck,   // the dumps whose start address is checked
+};
+
+// How a progress display names the work.
+inline const char16_t* WorkName(TWork work)
+{
+    switch (work) {
+    case TWork::PlatformScan:
+        return u"Scanning dumps";
+    case TWork::ProjectScan:
+        return u"Comparing project files";
+    case TWork::StartCheck:
+        return u"Checking start addresses";
+    case TWork::Batch:
+        break;
+    }
+    return u"Processing project files";
+}
 
 enum class TPathLabel
 {
@@ -44,6 +71,17 @@ public:
     // Lets the user pick an existing folder; folder holds the start folder on the way in and
     // the chosen folder's full path on the way out. False when cancelled.
     virtual bool PickFolder(const QString& title, QString& folder, bool allowNewFolder) = 0;
+
+    // Called before each item of long work: done items of total, and the camera of the item
+    // in hand (a view that lives only for the call). A front end that shows it decides how
+    // often; the call comes once per dump, so it must stay cheap.
+    virtual void ShowProgress(TWork work, int done, int total, QStringView camera)
+    {
+        Q_UNUSED(work);
+        Q_UNUSED(done);
+        Q_UNUSED(total);
+        Q_UNUSED(camera);
+    }
 
     virtual void SetCaption(const QString& caption) = 0;
     virtual QString ExecutablePath() const = 0;

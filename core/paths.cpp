@@ -6,3 +6,9 @@ QString WithTrailingSep(const QString& path)
         return path;
     return path + kPathSep;
 }
+
+QStringView FirstFolder(QStringView relative)
+{
+    const qsizetype sep = relative.indexOf(kPathSep);
+    return sep < 0 ? relative : relative.first(sep);
+}

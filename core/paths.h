@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringView>
 
 // The separator of stored paths and of the names the platform scan builds. Stored folders
 // end with it and file names are joined to them directly.
@@ -13,3 +14,7 @@ inline constexpr QChar kPathSep = u'/';
 
 // Appends the separator unless the path already ends with one.
 QString WithTrailingSep(const QString& path);
+
+// The first folder of a path below a root (the camera of a dump's folder): everything before
+// the first separator, or the whole path when it has none.
+QStringView FirstFolder(QStringView relative);

@@ -34,8 +34,8 @@ QString ProjectNameFor(QStringView relative, QStringView marker)
 
 } // namespace
 
-void FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list, int depth,
-                         QStringList* warnings)
+bool FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list, int depth,
+                         QStringList* warnings, const TFolderVisit& visit)
 {
     const QString prefix = WithTrailingSep(folder);
     QStringList kept;
@@ -51,13 +51,19 @@ void FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringLi
         kept.append(path);
     }
     if (depth >= 2)
-        return;
+        return true;
     for (const QString& path : std::as_const(kept)) {
-        if (depth == 0)
-            FindPlatformFolders(fs, path, list, 1, warnings);
-        else if (path.endsWith(QStringLiteral("sub"), Qt::CaseSensitive))
-            FindPlatformFolders(fs, path, list, 2, warnings);
+        if (depth == 0) {
+            if (visit && !visit(QStringView(path).mid(prefix.size())))
+                return false;
+            if (!FindPlatformFolders(fs, path, list, 1, warnings, visit))
+                return false;
+        } else if (path.endsWith(QStringLiteral("sub"), Qt::CaseSensitive)) {
+            if (!FindPlatformFolders(fs, path, list, 2, warnings, visit))
+                return false;
+        }
     }
+    return true;
 }
 
 qint64 TFMainCore::AlignFirmSize(qint64 size)
@@ -65,20 +71,34 @@ qint64 TFMainCore::AlignFirmSize(qint64 size)
     return (size / 4) * 4 - 1;
 }
 
-void TFMainCore::ScanPlatforms()
+bool TFMainCore::ScanPlatforms()
 {
     PlatformList.clear();
     QStringList folders;
     QStringList warnings;
-    FindPlatformFolders(m_fileSystem, PlatformInfo.PlatformPath, folders, 0, &warnings);
+    // Listing a large tree on a share takes long as well: each camera folder is heard of.
+    const auto visit = [this, &folders](QStringView camera) {
+        m_frontEnd.ShowProgress(TWork::PlatformScan, int(folders.size()), 0, camera);
+        return !StopRequested();
+    };
+    const bool listed =
+        FindPlatformFolders(m_fileSystem, PlatformInfo.PlatformPath, folders, 0, &warnings, visit);
     for (const QString& warning : std::as_const(warnings))
         m_frontEnd.ShowWarning(warning);
+    if (!listed)
+        return false;
     const qsizetype rootLength = WithTrailingSep(PlatformInfo.PlatformPath).size();
     const QString subMarker = kPathSep + QStringLiteral("sub") + kPathSep;
     const QString dumpName = QString::fromUtf16(kDumpFileName);
 
-    for (const QString& path : std::as_const(folders)) {
-        QString name = ProjectNameFor(QStringView(path).mid(rootLength), subMarker);
+    const int total = int(folders.size());
+    for (int i = 0; i < total; ++i) {
+        const QString& path = folders[i];
+        const QStringView relative = QStringView(path).mid(rootLength);
+        m_frontEnd.ShowProgress(TWork::PlatformScan, i, total, FirstFolder(relative));
+        if (StopRequested())
+            return false;
+        QString name = ProjectNameFor(relative, subMarker);
         if (name.isEmpty() || name.contains(kPathSep))
             continue;
 
@@ -100,4 +120,5 @@ void TFMainCore::ScanPlatforms()
             record.FirmSize = AlignFirmSize(size);
         PlatformList.push_back(std::move(record));
     }
+    return true;
 }

@@ -3,14 +3,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TFileSystem;
 
 // Appends the folders below folder to list: the camera folders, every folder in a camera
 // folder, and the folders in those whose names end in "sub". Each folder's subfolders are
 // appended together before the walk descends into them. Hidden folders are left out. A
-// warning for each folder whose listing left names out goes to warnings, when given.
-void FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list, int depth,
-                         QStringList* warnings = nullptr);
+// warning for each folder whose listing left names out goes to warnings, when given. visit,
+// when given, hears of each folder before it is listed (its path below the first folder),
+// and ends the walk by giving false; the function then gives false too.
+using TFolderVisit = std::function<bool(QStringView relative)>;
+bool FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list, int depth,
+                         QStringList* warnings = nullptr, const TFolderVisit& visit = {});
 
 // The file name of every firmware dump.
 inline constexpr auto kDumpFileName = u"PRIMARY.BIN";

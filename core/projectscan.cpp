@@ -194,7 +194,7 @@ int FindProjectFiles(TFileSystem& fs, const QString& folder, QStringList& list)
     return listing.Undecodable;
 }
 
-void TFMainCore::ScanProjects()
+bool TFMainCore::ScanProjects()
 {
     QStringList listing;
     const int undecodable = FindProjectFiles(m_fileSystem, PlatformInfo.ProjectPath, listing);
@@ -202,10 +202,17 @@ void TFMainCore::ScanProjects()
         m_frontEnd.ShowWarning(
             UndecodableNamesWarning(WithTrailingSep(PlatformInfo.ProjectPath), undecodable));
     if (listing.isEmpty())
-        return;
+        return true;
 
     TListingIndex index(listing);
-    for (TPlatformRecord& record : PlatformList) {
+    const int total = int(PlatformList.size());
+    const qsizetype rootLength = WithTrailingSep(PlatformInfo.PlatformPath).size();
+    for (int i = 0; i < total; ++i) {
+        TPlatformRecord& record = PlatformList[size_t(i)];
+        m_frontEnd.ShowProgress(TWork::ProjectScan, i, total,
+                                FirstFolder(QStringView(record.WorkDir).mid(rootLength)));
+        if (StopRequested())
+            return false;
         if (record.PrjFN.isEmpty())
             continue;
         const qsizetype pos = index.Take(record.PrjFN);
@@ -224,4 +231,5 @@ void TFMainCore::ScanProjects()
         orphan.ExistPrjFN = true;
         PlatformList.push_back(std::move(orphan));
     }
+    return true;
 }

@@ -46,8 +46,16 @@ void TFMainCore::TestFolders()
     if (platformExists) {
         // A zero length forces the first summary call to recount, also for an empty catalogue.
         PlatformInfo.LastPlatformRecordLength = 0;
-        ScanPlatforms();
-        ScanProjects();
+        if (!ScanPlatforms() || !ScanProjects()) {
+            // The catalogue is partial: the report would name dumps as absent that were
+            // merely not reached, and nothing may be written from it.
+            m_frontEnd.AppendLog(QString::fromUtf16(kRefreshStoppedLine));
+            ShowPath(m_frontEnd, TPathLabel::PlatformFolder, PlatformInfo.PlatformPath);
+            ShowPath(m_frontEnd, TPathLabel::ProjectFolder, PlatformInfo.ProjectPath);
+            m_canProcess = {TRefusal::NotScanned, u"the last scan of the folders was stopped"_s};
+            m_frontEnd.SetButtonEnabled(TButton::ProjectFolder, GetPlatformCount() > 0);
+            return;
+        }
         const int platformCount = GetPlatformCount();
         firmwareFound = platformCount > 0;
 

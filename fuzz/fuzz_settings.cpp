@@ -6,6 +6,7 @@
 #include "coresettings.h"
 #include "errors.h"
 #include "defaultfilesystem.h"
+#include "hookedfilesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "fuzzfailure.h"
@@ -25,23 +26,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Root reads any file, so a refused read is put in by hand.
-class TRefusingFileSystem : public TDefaultFileSystem
-{
-public:
-    QByteArray ReadAll(const QString& path) const override
-    {
-        if (Refuse)
-            throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
-        return TDefaultFileSystem::ReadAll(path);
-    }
-    bool Refuse = false;
-};
-
 struct TFixture
 {
     TFixtureTree folder;
-    TRefusingFileSystem fs;
+    THookedFileSystem fs;
 };
 
 void CheckTableShape(const QStringList& table)
@@ -168,9 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fixture.folder.WriteFile(u"plexu-projects.ini"_s, bytes);
 
     // Some inputs stand for a file that is there but may not be read.
-    fixture.fs.Refuse = size > 0 && data[size - 1] % 8 == 7;
+    fixture.fs.RefuseReads = size > 0 && data[size - 1] % 8 == 7;
     TSettings settings = ReadSettings(TSettingsLocation{path}, fixture.fs);
-    fixture.fs.Refuse = false;
+    fixture.fs.RefuseReads = false;
     if ((settings.Status == TSettingsStatus::Unreadable) != (size > 0 && data[size - 1] % 8 == 7))
         FuzzFailure("a refused read was not told as one, or a readable file was:", path);
 

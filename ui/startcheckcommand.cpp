@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -70,11 +69,9 @@ void RunStartCheckCommand(TFMain& window, bool allVersions)
     RunStartChecks(
         items, core.PlatformList, core.FileSystem(), params,
         [&window](int done, int total, const QString& camera) {
-            window.SB->showMessage(
-                u"Checking start addresses: %1 of %2 (%3)"_s.arg(done).arg(total).arg(camera));
-            window.SB->repaint();
-        });
-    window.SB->clearMessage();
+            window.ShowCheckProgress(done, total, camera);
+        },
+        &window.CheckStop());
 
     window.FlushLog();
     const int firstBlock = window.MDebug->document()->blockCount();

@@ -5,14 +5,18 @@
 #include "folderpicker.h"
 #include "messagebox.h"
 #include "settingsfile.h"
-#include "systemsignals.h"
 #include "startcheckcommand.h"
+#include "systemsignals.h"
+#include "workprogress.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGroupBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSocketNotifier>
 #include <QStatusBar>
 
@@ -58,6 +62,13 @@ TFMain::TFMain(const QString& executablePath, TFileSystem& fileSystem, QWidget* 
 {
     m_core.SetStopRequest(&m_stop);
     CreateControls();
+    m_progress = std::make_unique<TWorkProgress>(*SB);
+    connect(m_progress->Stop, &QPushButton::clicked, this, [this] { StopWork(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_working)
+            StopWork();
+    });
     FormCreate();
 }
 
@@ -77,7 +88,11 @@ TFMain::~TFMain() = default;
 
 template <typename Command> void TFMain::RunCommand(Command&& command)
 {
+    // A click that slipped through while work lets events in waits for no one.
+    if (m_working)
+        return;
     QString error;
+    BeginWork();
     {
         TBusyCursor busy;
         try {
@@ -91,8 +106,71 @@ template <typename Command> void TFMain::RunCommand(Command&& command)
         }
     }
     FlushLog();
+    EndWork();
     if (!error.isEmpty())
         ShowMessage(windowTitle(), error);
+    if (m_closeAfterWork) {
+        m_closeAfterWork = false;
+        close();
+    }
+}
+
+void TFMain::BeginWork()
+{
+    m_working = true;
+    m_stop.Clear();
+    m_checkStop = false;
+    SetCommandsEnabled(false);
+    m_progress->Begin();
+    m_sinceEvents.start();
+}
+
+void TFMain::EndWork()
+{
+    m_progress->End();
+    SetCommandsEnabled(true);
+    m_working = false;
+}
+
+void TFMain::SetCommandsEnabled(bool enabled)
+{
+    // The containers, not the buttons: each button keeps the state the last refresh gave it.
+    for (QWidget* container :
+         std::initializer_list<QWidget*>{GBPlatformFolder, GBProjectFolder, Panel1})
+        container->setEnabled(enabled);
+    for (QAction* menu : menuBar()->actions())
+        if (menu != MFile->menuAction())
+            menu->setEnabled(enabled);
+}
+
+void TFMain::StopWork()
+{
+    m_stop.Request(1);
+    m_checkStop = true;
+    m_progress->Stop->setEnabled(false);
+}
+
+void TFMain::KeepAlive()
+{
+    FlushLog();
+    QApplication::processEvents();
+    m_sinceEvents.start();
+}
+
+void TFMain::ShowProgress(TWork work, int done, int total, QStringView camera)
+{
+    if (!m_working || m_sinceEvents.elapsed() < ProgressInterval)
+        return;
+    m_progress->Show(work, done, total, camera);
+    KeepAlive();
+}
+
+void TFMain::ShowCheckProgress(int done, int total, const QString& camera)
+{
+    if (!m_working || (m_sinceEvents.elapsed() < ProgressInterval && done < total))
+        return;
+    m_progress->Show(TWork::StartCheck, done, total, camera);
+    KeepAlive();
 }
 
 void TFMain::FormCreate()
@@ -162,6 +240,19 @@ void TFMain::MFCloseClick()
 
 void TFMain::closeEvent(QCloseEvent* event)
 {
+    if (m_working) {
+        // The work must end before the settings are written: it is stopped after the item in
+        // hand, and the window closes once it has.
+        event->ignore();
+        if (m_stop.IsRequested() ||
+            TMessageBox::Ask(this, windowTitle(),
+                             QStringLiteral("Work is still running. Stop it after the file in "
+                                            "hand and close the window?"))) {
+            StopWork();
+            m_closeAfterWork = true;
+        }
+        return;
+    }
     FormDestroy();
     event->accept();
 }
@@ -248,7 +339,10 @@ bool TFMain::PickFolder(const QString& title, QString& folder, bool allowNewFold
 {
     FlushLog();
     TBusyCursorPause pause;
-    return BrowseForFolder(this, title, QString(), folder, allowNewFolder);
+    m_progress->Pause();
+    const bool picked = BrowseForFolder(this, title, QString(), folder, allowNewFolder);
+    m_progress->Resume();
+    return picked;
 }
 
 void TFMain::SetCaption(const QString& caption)

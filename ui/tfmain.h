@@ -2,12 +2,16 @@
 
 #include "fmaincore.h"
 #include "frontend.h"
-#include "stoprequest.h"
-#include "startcheckcache.h"
 #include "settingsfile.h"
+#include "startcheckcache.h"
+#include "stoprequest.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
+
+#include <atomic>
+#include <memory>
 
 class QAction;
 class QGroupBox;
@@ -17,6 +21,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class TFileSystem;
+class TWorkProgress;
 
 // The main window: the controls of the tool, bound to a TFMainCore that holds the state.
 class TFMain : public QMainWindow, public TFrontEnd
@@ -36,6 +41,19 @@ public:
     QStringList LogLines();
     // Hands the gathered log lines to the pane; commands do it when they end.
     void FlushLog();
+
+    // Whether a command is running; the window then takes no other command.
+    bool IsWorking() const { return m_working; }
+    // Ends the running work after the item in hand (the Stop button and Escape).
+    void StopWork();
+    // How often running work lets the window repaint and take the Stop, in milliseconds;
+    // tests set 0 to see every item.
+    int ProgressInterval = 50;
+    TWorkProgress& WorkProgress() { return *m_progress; }
+    // The start check's progress, on the same bar.
+    void ShowCheckProgress(int done, int total, const QString& camera);
+    // Set by StopWork, for the start check, which takes a flag of its own.
+    const std::atomic<bool>& CheckStop() const { return m_checkStop; }
 
     // Handlers, public so that tests can press the buttons without synthesising clicks.
     void FormCreate();
@@ -60,6 +78,7 @@ public:
     void ShowMessage(const QString& caption, const QString& text) override;
     void ShowWarning(const QString& text) override;
     bool PickFolder(const QString& title, QString& folder, bool allowNewFolder) override;
+    void ShowProgress(TWork work, int done, int total, QStringView camera) override;
     void SetCaption(const QString& caption) override;
     QString ExecutablePath() const override;
 
@@ -92,6 +111,12 @@ private:
     // Runs one command the way the application's default handler would: a platform error
     // ends the command and is shown in a message box, and the window stays usable.
     template <typename Command> void RunCommand(Command&& command);
+    // Everything but the log, the Stop button and closing is disabled while work runs.
+    void BeginWork();
+    void EndWork();
+    void SetCommandsEnabled(bool enabled);
+    // Lets the window repaint and take input for its own few controls, now and then.
+    void KeepAlive();
 
     QString m_executablePath;
     TStopRequest m_stop;
@@ -102,4 +127,10 @@ private:
     // appended one by one would cost more than the scan that made it.
     QStringList m_pendingLog;
     bool m_destroyed = false;
+    bool m_working = false;
+    // Closing was asked for while work ran; it happens when the work has ended.
+    bool m_closeAfterWork = false;
+    std::atomic<bool> m_checkStop{false};
+    QElapsedTimer m_sinceEvents;
+    std::unique_ptr<TWorkProgress> m_progress;
 };

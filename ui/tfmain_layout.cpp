@@ -94,6 +94,8 @@ void TFMain::CreateControls()
     MDebug->setObjectName(QStringLiteral("MDebug"));
     MDebug->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     MDebug->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A report can run to 200,000 lines; an undo record of each would cost more than it.
+    MDebug->setUndoRedoEnabled(false);
     MDebug->setPlainText(QStringLiteral("MDebug"));
 
     SB = statusBar();

@@ -1,6 +1,7 @@
 // Settings files that are there but cannot be read, or not as text, are told apart from no
 // file and never overwritten; a file that is a link is written through it.
 #include "defaultfilesystem.h"
+#include "hookedfilesystem.h"
 #include "coresettings.h"
 #include "errors.h"
 #include "filesystem.h"
@@ -27,19 +28,6 @@ namespace {
 
 const QByteArray kCustomTable = "[FW_START]\nFF810000=\nFF000000=cam\n";
 
-// Root reads any file, so a refused read is put in by hand.
-class TRefusingFileSystem : public TDefaultFileSystem
-{
-public:
-    QByteArray ReadAll(const QString& path) const override
-    {
-        if (Refuse)
-            throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
-        return TDefaultFileSystem::ReadAll(path);
-    }
-    bool Refuse = false;
-};
-
 enum class TThing
 {
     RefusedFile,
@@ -63,7 +51,7 @@ protected:
 
     TFixtureTree tree;
     TRecordingFrontEnd frontEnd;
-    TRefusingFileSystem fs;
+    THookedFileSystem fs;
 };
 
 TEST_P(SettingsUnreadable, IsToldByNameAndReasonAndNeverWritten)
@@ -72,7 +60,7 @@ TEST_P(SettingsUnreadable, IsToldByNameAndReasonAndNeverWritten)
     switch (GetParam().Thing) {
     case TThing::RefusedFile:
         tree.WriteFile(u"plexu-projects.ini"_s, kCustomTable);
-        fs.Refuse = true;
+        fs.RefuseReads = true;
         break;
     case TThing::Folder:
         tree.MakeFolder(u"plexu-projects.ini"_s);
@@ -95,7 +83,7 @@ TEST_P(SettingsUnreadable, IsToldByNameAndReasonAndNeverWritten)
     EXPECT_EQ(core.sFwStart, BuiltInFwStartTable());
 
     // Shut-down says nothing more and leaves the thing as it was.
-    fs.Refuse = false;
+    fs.RefuseReads = false;
     core.PlatformInfo.PlatformPath = u"/chosen/"_s;
     TakeSettingsFromCore(core, settings);
     WriteSettings(settings, fs);

@@ -3,6 +3,7 @@
 // settings.
 #include "defaultfilesystem.h"
 #include "fixturetree.h"
+#include "hookedfilesystem.h"
 #include "messagebox.h"
 #include "qtprinters.h"
 #include "tfmain.h"
@@ -21,18 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class TSignallingFileSystem : public TDefaultFileSystem
-{
-public:
-    void SaveFile(const QString& path, const QByteArray& content) override
-    {
-        TDefaultFileSystem::SaveFile(path, content);
-        if (AfterSave)
-            AfterSave();
-    }
-    std::function<void()> AfterSave;
-};
-
 TEST(MainWindowSignals, TerminationMidBatchStopsAfterTheFileAndClosesWithTheShutDown)
 {
     TMessageBox::SetRecordOnly(true);
@@ -44,7 +33,7 @@ TEST(MainWindowSignals, TerminationMidBatchStopsAfterTheFileAndClosesWithTheShut
     tree.WriteFile(u"bin/plexu-projects.ini"_s, u"[FMain]\nPlatformPath=%1\nProjectPath=%2\n"_s
                                                     .arg(tree.Path(u"fw/"_s), tree.Path(u"prj/"_s))
                                                     .toUtf8());
-    TSignallingFileSystem fs;
+    THookedFileSystem fs;
     for (const int signal : {SIGTERM, SIGHUP}) {
         TFMain window(tree.Path(u"bin/plexu-projects"_s), fs);
         window.CloseOnSignals();

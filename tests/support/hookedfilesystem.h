@@ -1,0 +1,39 @@
+#pragma once
+
+#include "defaultfilesystem.h"
+#include "errors.h"
+#include "filesystem.h"
+
+#include <functional>
+
+// The real file system with a hook after each saved file and before each dump is opened, so
+// that a test can act in the middle of a batch or a scan as a user or a signal would; and
+// whole-file reads that can be refused, since root reads any file.
+class THookedFileSystem : public TDefaultFileSystem
+{
+public:
+    void SaveFile(const QString& path, const QByteArray& content) override
+    {
+        TDefaultFileSystem::SaveFile(path, content);
+        if (AfterSave)
+            AfterSave();
+    }
+    TReadFile OpenIfFile(const QString& path) const override
+    {
+        if (BeforeOpen)
+            BeforeOpen();
+        return TDefaultFileSystem::OpenIfFile(path);
+    }
+
+    QByteArray ReadAll(const QString& path) const override
+    {
+        if (RefuseReads)
+            throw TFileOpenError(
+                QStringLiteral("Cannot open file \"%1\". Permission denied").arg(path));
+        return TDefaultFileSystem::ReadAll(path);
+    }
+
+    std::function<void()> AfterSave;
+    std::function<void()> BeforeOpen;
+    bool RefuseReads = false;
+};
