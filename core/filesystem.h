@@ -28,8 +28,6 @@ public:
     virtual ~TOpenFile() = default;
     // The size as it was when the file was opened, when the opener read it then.
     virtual qint64 Size() const = 0;
-    // Reads up to len bytes at offset; returns how many were read (short at the end).
-    virtual qint64 ReadAt(qint64 offset, char* buffer, qint64 len) const = 0;
 };
 
 // A file opened for reading. Others may read and write it meanwhile; it is closed when the
@@ -42,10 +40,6 @@ public:
 
     bool IsOpen() const { return m_file != nullptr; }
     qint64 Size() const { return m_file->Size(); }
-    qint64 ReadAt(qint64 offset, char* buffer, qint64 len) const
-    {
-        return m_file->ReadAt(offset, buffer, len);
-    }
 
 private:
     std::unique_ptr<TOpenFile> m_file;

@@ -59,24 +59,6 @@ bool HasLoneSurrogate(const QString& text)
     return false;
 }
 
-bool IsAscii(QByteArrayView bytes)
-{
-    // Eight bytes at a time: a project file is read for every dump at each refresh.
-    const char* p = bytes.data();
-    qsizetype n = bytes.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ULL)
-            return false;
-    }
-    for (; n > 0; ++p, --n) {
-        if (static_cast<unsigned char>(*p) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QString DecodeProjectBody(const QByteArray& bytes, bool* roundTrips)

@@ -1,5 +1,7 @@
 #include "textrules.h"
 
+#include <cstring>
+
 #include "errors.h"
 #include "paths.h"
 
@@ -174,4 +176,40 @@ QStringView RemoveExtension(QStringView name)
             break;
     }
     return name;
+}
+
+bool IsAscii(QStringView text)
+{
+    // Four code units at a time.
+    const char16_t* p = text.utf16();
+    qsizetype n = text.size();
+    for (; n >= 4; p += 4, n -= 4) {
+        quint64 units;
+        std::memcpy(&units, p, sizeof units);
+        if (units & 0xFF80FF80FF80FF80ULL)
+            return false;
+    }
+    for (; n > 0; ++p, --n) {
+        if (*p >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool IsAscii(QByteArrayView bytes)
+{
+    // Eight bytes at a time: every project file and every listed name passes here.
+    const char* p = bytes.data();
+    qsizetype n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; n > 0; ++p, --n) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    }
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -33,3 +34,8 @@ QString FormatAddress(qint64 value);
 // separator or ":" follows that dot.
 QString RemoveExtension(const QString& name);
 QStringView RemoveExtension(QStringView name);
+
+// Whether every code unit or byte is below 0x80: such a text encodes and decodes as it
+// stands, without a codec.
+bool IsAscii(QStringView text);
+bool IsAscii(QByteArrayView bytes);

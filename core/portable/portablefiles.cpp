@@ -62,14 +62,6 @@ bool TPortableOpenFile::Open()
     return true;
 }
 
-qint64 TPortableOpenFile::ReadAt(qint64 offset, char* buffer, qint64 len) const
-{
-    const qint64 got = m_file.seek(offset) ? ReadFully(m_file, buffer, len) : -1;
-    if (got < 0)
-        throw ReadFileError(m_file.fileName(), m_file.errorString());
-    return got;
-}
-
 TWriteResult TPortableWriteFile::Write(const char* data, qint64 len)
 {
     const qint64 n = File.write(data, len);

@@ -39,7 +39,6 @@ public:
     QString ErrorString() const { return m_file.errorString(); }
 
     qint64 Size() const override { return m_size; }
-    qint64 ReadAt(qint64 offset, char* buffer, qint64 len) const override;
 
 private:
     mutable QFile m_file;

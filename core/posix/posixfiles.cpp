@@ -1,6 +1,7 @@
 #include "posixfiles.h"
 
 #include "fileerrors.h"
+#include "textrules.h"
 
 #include <QFile>
 
@@ -10,28 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-
-namespace {
-
-bool IsAscii(QStringView text)
-{
-    // Four code units at a time.
-    const char16_t* p = text.utf16();
-    qsizetype n = text.size();
-    for (; n >= 4; p += 4, n -= 4) {
-        quint64 units;
-        std::memcpy(&units, p, sizeof units);
-        if (units & 0xFF80FF80FF80FF80ULL)
-            return false;
-    }
-    for (; n > 0; ++p, --n) {
-        if (*p >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 QString SystemReason(int err)
 {
@@ -94,14 +73,6 @@ qint64 TPosixOpenFile::Size() const
     if (::fstat(m_file.Fd, &st) != 0)
         throw FileSizeError(m_path, SystemReason(errno));
     return st.st_size;
-}
-
-qint64 TPosixOpenFile::ReadAt(qint64 offset, char* buffer, qint64 len) const
-{
-    const qint64 got = ReadSpan(m_file.Fd, buffer, len, offset, len);
-    if (got < 0)
-        throw ReadFileError(m_path, SystemReason(errno));
-    return got;
 }
 
 TPosixWriteFile::~TPosixWriteFile()

@@ -44,7 +44,6 @@ public:
     TPosixOpenFile(TDescriptor file, QString path, qint64 knownSize);
 
     qint64 Size() const override;
-    qint64 ReadAt(qint64 offset, char* buffer, qint64 len) const override;
 
 private:
     TDescriptor m_file;

@@ -3,6 +3,7 @@
 #include "fileerrors.h"
 #include "posixfiles.h"
 #include "savetempnames.h"
+#include "textrules.h"
 
 #include <QFile>
 
@@ -22,15 +23,6 @@
 #include <utility>
 
 namespace {
-
-bool IsAscii(const char* text, qsizetype length)
-{
-    for (qsizetype i = 0; i < length; ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80)
-            return false;
-    }
-    return true;
-}
 
 // ".<name>" and the suffix of this save, beside the target.
 QByteArray TempNameBeside(const QByteArray& target)
@@ -136,7 +128,7 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
             return;
         const qsizetype length = qsizetype(std::strlen(n));
         QString name;
-        if (IsAscii(n, length)) {
+        if (IsAscii(QByteArrayView(n, length))) {
             // As names nearly always are; such a name decodes faithfully as it stands.
             name = QString::fromLatin1(n, length);
         } else {

@@ -54,9 +54,6 @@ TEST(FileSystem, OpenIfFileTellsFilesFromOtherThings)
     const TReadFile file = fs.OpenIfFile(tree.Path(u"f"_s));
     ASSERT_TRUE(file.IsOpen());
     EXPECT_EQ(file.Size(), 16);
-    char buffer[8];
-    EXPECT_EQ(file.ReadAt(12, buffer, 8), 4) << "a read past the end is short";
-    EXPECT_EQ(QByteArray(buffer, 4), "cdef");
     EXPECT_FALSE(fs.OpenIfFile(tree.Path(u"d"_s)).IsOpen());
     EXPECT_FALSE(fs.OpenIfFile(tree.Path(u"p"_s)).IsOpen()) << "a FIFO never blocks the scan";
     EXPECT_FALSE(fs.OpenIfFile(tree.Path(u"none"_s)).IsOpen());
