@@ -7,6 +7,7 @@
 #include "defaultfilesystem.h"
 #include "errors.h"
 #include "fixturetree.h"
+#include "hookedfilesystem.h"
 #include "stoprequest.h"
 #include "systemsignals.h"
 
@@ -27,7 +28,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class THookedFileSystem : public TDefaultFileSystem
+// Faults the system cannot be made to give a test run as root: a refused listing and
+// memory that runs out.
+class TUnsoundFileSystem : public THookedFileSystem
 {
 public:
     TFolderListing ListFolder(const QString& folder, bool includeHidden) const override
@@ -35,24 +38,17 @@ public:
         if (!RefusedFolder.isEmpty() && folder.startsWith(RefusedFolder))
             throw TFolderError(u"Cannot list folder \"%1\": %2"_s.arg(
                 folder, QString::fromLocal8Bit(std::strerror(EACCES))));
-        return TDefaultFileSystem::ListFolder(folder, includeHidden);
+        return THookedFileSystem::ListFolder(folder, includeHidden);
     }
     QByteArray ReadAll(const QString& path) const override
     {
         if (ExhaustMemory)
             throw std::bad_alloc();
-        return TDefaultFileSystem::ReadAll(path);
-    }
-    void SaveFile(const QString& path, const QByteArray& content) override
-    {
-        TDefaultFileSystem::SaveFile(path, content);
-        if (AfterSave)
-            AfterSave();
+        return THookedFileSystem::ReadAll(path);
     }
 
     QString RefusedFolder;
     bool ExhaustMemory = false;
-    std::function<void()> AfterSave;
 };
 
 class CompanionOnUnsoundTrees : public testing::Test
@@ -85,7 +81,7 @@ protected:
     }
 
     TFixtureTree tree;
-    THookedFileSystem fs;
+    TUnsoundFileSystem fs;
 };
 
 TEST_F(CompanionOnUnsoundTrees, AFolderItCannotListFailsTheRunBeforeAnyBatch)
