@@ -2,7 +2,11 @@
 #include "filesystem.h"
 #include "fmaincore.h"
 #include "frontend.h"
+#include "iopool.h"
 #include "paths.h"
+
+#include <deque>
+#include <future>
 
 using namespace Qt::StringLiterals;
 
@@ -14,7 +18,46 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
 
     const int total = int(PlatformList.size());
     const qsizetype rootLength = WithTrailingSep(PlatformInfo.PlatformPath).size();
+    // The entries ahead of the one in hand are planned and their file-system part is on its
+    // way, up to the I/O depth of them; each is shown, stopped at and put in place only in
+    // its turn, so what the log, the files and an error show is what a plain loop gives.
+    // What was written ahead for entries never reached is removed with their saves.
+    TIoPool pool(m_ioDepth);
+    struct TAhead
+    {
+        TProcessResult Result;
+        std::future<TStagedWrite> Write;
+        bool Io = false;
+    };
+    std::deque<TAhead> ahead;
+    int planned = 0;
+    int writing = 0;
+    const auto planNext = [&] {
+        const TPlatformRecord& rec = PlatformList[size_t(planned)];
+        TAhead next;
+        if (!rec.WorkDir.isEmpty()) {
+            TFileWork work = PlanProjectFile(planned, updateMode);
+            next.Result = work.Result;
+            if (work.Io) {
+                next.Write = pool.Run(std::move(work.Io));
+                next.Io = true;
+                ++writing;
+            } else if (!work.Ready.Line.isEmpty()) {
+                std::promise<TStagedWrite> ready;
+                ready.set_value(std::move(work.Ready));
+                next.Write = ready.get_future();
+            }
+        }
+        ahead.push_back(std::move(next));
+        ++planned;
+    };
     for (int i = 0; i < total; ++i) {
+        while (planned < total && (planned == i || (writing < pool.Depth() && !StopRequested())))
+            planNext();
+        TAhead entry = std::move(ahead.front());
+        ahead.pop_front();
+        if (entry.Io)
+            --writing;
         const TPlatformRecord& rec = PlatformList[size_t(i)];
         m_frontEnd.ShowProgress(TWork::Batch, i, total,
                                 rec.WorkDir.isEmpty()
@@ -27,7 +70,11 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
         if (rec.PrjFN.isEmpty())
             continue;
         if (!rec.WorkDir.isEmpty()) {
-            const TProcessResult result = ProcessProjectFile(i, updateMode);
+            TProcessResult result = entry.Result;
+            if (entry.Write.valid()) {
+                TStagedWrite write = entry.Write.get();
+                result = FinishProjectFile(result, write);
+            }
             if (result.Counts) {
                 ++summary.Total;
                 if (result.Written)

@@ -85,3 +85,9 @@ TWriteResult TFileSystem::WriteChunk(TWriteFile& file, const char* data, qint64 
 {
     return file.Write(data, len);
 }
+
+void TFileSystem::SaveFile(const QString& path, const QByteArray& content)
+{
+    TStagedSave save = StageSave(path, content);
+    CommitSave(save);
+}

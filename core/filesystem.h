@@ -72,6 +72,36 @@ public:
     virtual TWriteResult Write(const char* data, qint64 len) = 0;
 };
 
+// What a back end holds for a save written to its temporary file and not yet put in place.
+// Going away before it is put in place, it removes the temporary file.
+class TStagedFile
+{
+public:
+    virtual ~TStagedFile() = default;
+};
+
+// A save whose content is written beside its target but not yet put in place, so that many
+// can be written at once and still replace their targets one by one in a set order. Dropped
+// without CommitSave, it leaves the target as it was.
+class TStagedSave
+{
+public:
+    TStagedSave() = default;
+    TStagedSave(QString target, std::unique_ptr<TStagedFile> file)
+        : m_target(std::move(target)), m_file(std::move(file))
+    {}
+
+    bool IsStaged() const { return m_file != nullptr; }
+    const QString& Target() const { return m_target; }
+    TStagedFile* File() const { return m_file.get(); }
+    // Once put in place, the temporary file is gone and nothing is left to remove.
+    void Done() { m_file.reset(); }
+
+private:
+    QString m_target;
+    std::unique_ptr<TStagedFile> m_file;
+};
+
 // The file-system operations the core uses, by path. A back end talks to the operating
 // system; tests put a failing one in its place where the system cannot be made to fail on
 // demand. Every error names the file or folder and the system's reason.
@@ -110,7 +140,13 @@ public:
     // renamed over it, so a failure leaves the previous file as it was. A read-only file
     // (no write bit) and anything that is not a file or a link are not replaced. Raises
     // TFileCreateError naming the file and the cause.
-    virtual void SaveFile(const QString& path, const QByteArray& content) = 0;
+    void SaveFile(const QString& path, const QByteArray& content);
+
+    // The two halves of SaveFile. StageSave checks the target and writes the temporary file;
+    // it may run on several threads at once. CommitSave renames it over the target. Both
+    // raise TFileCreateError naming the target.
+    virtual TStagedSave StageSave(const QString& path, const QByteArray& content) = 0;
+    virtual void CommitSave(TStagedSave& save) = 0;
 
     // Deletes a file or a link as itself. A read-only file is not deleted. Raises
     // TFileDeleteError naming the file and the reason.

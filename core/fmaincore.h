@@ -1,13 +1,15 @@
 #pragma once
 
+#include "filesystem.h"
 #include "fwstarttable.h"
 #include "platformrecord.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TFrontEnd;
-class TFileSystem;
 class TStopRequest;
 
 // What the writer did with one entry: whether it counts in the batch's summary, and whether
@@ -16,6 +18,24 @@ struct TProcessResult
 {
     bool Counts = false;
     bool Written = false;
+};
+
+// What writing one project file gives once its file-system part is done: a save to put in
+// place, with the line that logs it, or only a line saying why nothing is saved.
+struct TStagedWrite
+{
+    TStagedSave Save;
+    QString Line;
+};
+
+// One entry of a batch, worked out in the batch's order: what it counts as, and either what
+// it gives right away or the file-system part that gives it, which may run ahead on an I/O
+// thread since it shows nothing and puts nothing in place.
+struct TFileWork
+{
+    TProcessResult Result;
+    TStagedWrite Ready;
+    std::function<TStagedWrite()> Io;
 };
 
 // Why "All" or "Update" may not run now; None when it may.
@@ -61,6 +81,12 @@ public:
 
     // Long work looks at the request between items; none means it always runs to the end.
     void SetStopRequest(const TStopRequest* stop) { m_stop = stop; }
+
+    // How many file-system calls the scans and batches keep in flight at once; 1 makes every
+    // call in turn on the calling thread. Whatever the depth, the log, the files and the
+    // errors come out as they do at 1.
+    void SetIoDepth(int depth) { m_ioDepth = depth < 1 ? 1 : depth; }
+    int IoDepth() const { return m_ioDepth; }
 
     // Start-up up to the reading of the settings: empty catalogue and paths, caption, an
     // empty log, the three guarded buttons disabled, an empty table that counts as read.
@@ -116,11 +142,16 @@ public:
 
 private:
     bool StopRequested() const;
+    // ProcessProjectFile in its two halves, so that a batch can run the file-system part of
+    // the next entries while it shows and puts in place the one in hand.
+    TFileWork PlanProjectFile(int index, bool updateMode) const;
+    TProcessResult FinishProjectFile(TProcessResult result, TStagedWrite& write);
     TCommandCheck CheckFolders(bool platformExists, bool firmwareFound) const;
 
     TFrontEnd& m_frontEnd;
     TFileSystem& m_fileSystem;
     const TStopRequest* m_stop = nullptr;
+    int m_ioDepth = 1;
     TCommandCheck m_canProcess;
     // The table's prefixes split once; rebuilt whenever sFwStart is not the table it was
     // built from.

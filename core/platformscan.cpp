@@ -4,6 +4,7 @@
 #include "filesystem.h"
 #include "fmaincore.h"
 #include "frontend.h"
+#include "iopool.h"
 #include "paths.h"
 
 #include <QStringBuilder>
@@ -34,12 +35,13 @@ QString ProjectNameFor(QStringView relative, QStringView marker)
 
 } // namespace
 
-bool FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list, int depth,
-                         QStringList* warnings, const TFolderVisit& visit)
+namespace {
+
+// Appends to list the folders of the listing of prefix's folder; gives the paths appended.
+QStringList AppendFolders(const QString& prefix, const TFolderListing& listing, QStringList& list,
+                          QStringList* warnings)
 {
-    const QString prefix = WithTrailingSep(folder);
-    QStringList kept;
-    const TFolderListing listing = fs.ListFolder(prefix, false);
+    QStringList added;
     if (listing.Undecodable > 0 && warnings)
         warnings->append(UndecodableNamesWarning(prefix, listing.Undecodable));
     for (const TDirEntry& entry : listing.Entries) {
@@ -48,20 +50,69 @@ bool FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringLi
         // A view in front: QString % QString copies the first and appends the second.
         const QString path = QStringView(prefix) % entry.Name;
         list.append(path);
-        kept.append(path);
+        added.append(path);
     }
+    return added;
+}
+
+bool IsSubFolder(const TDirEntry& entry)
+{
+    return entry.IsFolder && entry.Name.endsWith(QStringLiteral("sub"), Qt::CaseSensitive);
+}
+
+// A camera folder's listing and those of its folders whose names end in "sub", in the order
+// the walk takes them.
+struct TCameraListings
+{
+    TFolderListing Camera;
+    std::vector<TFolderListing> Subs;
+};
+
+TCameraListings ListCamera(const TFileSystem& fs, const QString& prefix)
+{
+    TCameraListings listings;
+    listings.Camera = fs.ListFolder(prefix, false);
+    for (const TDirEntry& entry : listings.Camera.Entries) {
+        if (IsSubFolder(entry))
+            listings.Subs.push_back(fs.ListFolder(prefix % entry.Name % kPathSep, false));
+    }
+    return listings;
+}
+
+void AppendCamera(const QString& prefix, const TCameraListings& listings, QStringList& list,
+                  QStringList* warnings)
+{
+    AppendFolders(prefix, listings.Camera, list, warnings);
+    size_t sub = 0;
+    for (const TDirEntry& entry : listings.Camera.Entries) {
+        if (IsSubFolder(entry))
+            AppendFolders(prefix % entry.Name % kPathSep, listings.Subs[sub++], list, warnings);
+    }
+}
+
+} // namespace
+
+bool FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list, int depth,
+                         QStringList* warnings, const TFolderVisit& visit, TIoPool* pool)
+{
+    const QString prefix = WithTrailingSep(folder);
+    if (depth == 1) {
+        AppendCamera(prefix, ListCamera(fs, prefix), list, warnings);
+        return true;
+    }
+    const QStringList cameras = AppendFolders(prefix, fs.ListFolder(prefix, false), list, warnings);
     if (depth >= 2)
         return true;
-    for (const QString& path : std::as_const(kept)) {
-        if (depth == 0) {
-            if (visit && !visit(QStringView(path).mid(prefix.size())))
-                return false;
-            if (!FindPlatformFolders(fs, path, list, 1, warnings, visit))
-                return false;
-        } else if (path.endsWith(QStringLiteral("sub"), Qt::CaseSensitive)) {
-            if (!FindPlatformFolders(fs, path, list, 2, warnings, visit))
-                return false;
-        }
+    TIoPool serial(1);
+    // Many cameras are listed at once on a share; each is taken in turn all the same.
+    TOrderedFetch<TCameraListings> listings(
+        pool ? *pool : serial, int(cameras.size()),
+        [&fs, &cameras](int i) { return ListCamera(fs, WithTrailingSep(cameras[i])); });
+    for (int i = 0; i < int(cameras.size()); ++i) {
+        const QString& path = cameras[i];
+        if (visit && !visit(QStringView(path).mid(prefix.size())))
+            return false;
+        AppendCamera(WithTrailingSep(path), listings.Take(i), list, warnings);
     }
     return true;
 }
@@ -71,53 +122,87 @@ qint64 TFMainCore::AlignFirmSize(qint64 size)
     return (size / 4) * 4 - 1;
 }
 
+namespace {
+
+// What the scan learns of one folder below the root: the project file name it makes, and
+// its dump's size when it holds one.
+struct TDumpLook
+{
+    QString PrjFN; // empty when the folder makes no project file
+    bool Found = false;
+    qint64 Size = 0;
+    std::exception_ptr OpenError;
+};
+
+TDumpLook LookAtDump(const TFileSystem& fs, const QString& folder, qsizetype rootLength)
+{
+    static const QString subMarker = kPathSep + QStringLiteral("sub") + kPathSep;
+    TDumpLook look;
+    QString name = ProjectNameFor(QStringView(folder).mid(rootLength), subMarker);
+    if (name.isEmpty() || name.contains(kPathSep))
+        return look;
+    look.PrjFN = std::move(name);
+    TReadFile dump;
+    try {
+        dump = fs.OpenIfFile(folder % kPathSep % QStringView(kDumpFileName));
+    } catch (const TFileOpenError&) {
+        look.OpenError = std::current_exception();
+        return look;
+    }
+    if (!dump.IsOpen())
+        return look;
+    look.Found = true;
+    look.Size = dump.Size();
+    return look;
+}
+
+} // namespace
+
 bool TFMainCore::ScanPlatforms()
 {
     PlatformList.clear();
     QStringList folders;
     QStringList warnings;
+    TIoPool pool(m_ioDepth);
     // Listing a large tree on a share takes long as well: each camera folder is heard of.
     const auto visit = [this, &folders](QStringView camera) {
         m_frontEnd.ShowProgress(TWork::PlatformScan, int(folders.size()), 0, camera);
         return !StopRequested();
     };
-    const bool listed =
-        FindPlatformFolders(m_fileSystem, PlatformInfo.PlatformPath, folders, 0, &warnings, visit);
+    const bool listed = FindPlatformFolders(m_fileSystem, PlatformInfo.PlatformPath, folders, 0,
+                                            &warnings, visit, &pool);
     for (const QString& warning : std::as_const(warnings))
         m_frontEnd.ShowWarning(warning);
     if (!listed)
         return false;
     const qsizetype rootLength = WithTrailingSep(PlatformInfo.PlatformPath).size();
-    const QString subMarker = kPathSep + QStringLiteral("sub") + kPathSep;
-    const QString dumpName = QString::fromUtf16(kDumpFileName);
 
     const int total = int(folders.size());
+    TOrderedFetch<TDumpLook> looks(pool, total, [this, &folders, rootLength](int i) {
+        return LookAtDump(m_fileSystem, folders[i], rootLength);
+    });
     for (int i = 0; i < total; ++i) {
         const QString& path = folders[i];
-        const QStringView relative = QStringView(path).mid(rootLength);
-        m_frontEnd.ShowProgress(TWork::PlatformScan, i, total, FirstFolder(relative));
+        m_frontEnd.ShowProgress(TWork::PlatformScan, i, total,
+                                FirstFolder(QStringView(path).mid(rootLength)));
         if (StopRequested())
             return false;
-        QString name = ProjectNameFor(relative, subMarker);
-        if (name.isEmpty() || name.contains(kPathSep))
+        TDumpLook look = looks.Take(i);
+        if (look.PrjFN.isEmpty())
             continue;
 
         TPlatformRecord record;
         record.WorkDir = path % kPathSep;
-        record.PrjFN = std::move(name);
-        TReadFile dump;
-        try {
-            dump = m_fileSystem.OpenIfFile(QStringView(record.WorkDir) % dumpName);
-        } catch (const TFileOpenError&) {
+        record.PrjFN = std::move(look.PrjFN);
+        if (look.OpenError) {
             // The dump is there but unreadable: its entry stays, without a size.
             PlatformList.push_back(std::move(record));
-            throw;
+            std::rethrow_exception(look.OpenError);
         }
-        if (!dump.IsOpen())
+        if (!look.Found)
             continue;
-        const qint64 size = dump.Size();
-        if (size > 0)
-            record.FirmSize = AlignFirmSize(size);
+        if (look.Size > 0)
+            record.FirmSize = AlignFirmSize(look.Size);
         PlatformList.push_back(std::move(record));
     }
     return true;

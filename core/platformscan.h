@@ -6,16 +6,19 @@
 #include <functional>
 
 class TFileSystem;
+class TIoPool;
 
 // Appends the folders below folder to list: the camera folders, every folder in a camera
 // folder, and the folders in those whose names end in "sub". Each folder's subfolders are
 // appended together before the walk descends into them. Hidden folders are left out. A
 // warning for each folder whose listing left names out goes to warnings, when given. visit,
 // when given, hears of each folder before it is listed (its path below the first folder),
-// and ends the walk by giving false; the function then gives false too.
+// and ends the walk by giving false; the function then gives false too. With a pool, the
+// camera folders are listed several at a time; the list and the warnings stay the same.
 using TFolderVisit = std::function<bool(QStringView relative)>;
 bool FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list, int depth,
-                         QStringList* warnings = nullptr, const TFolderVisit& visit = {});
+                         QStringList* warnings = nullptr, const TFolderVisit& visit = {},
+                         TIoPool* pool = nullptr);
 
 // The file name of every firmware dump.
 inline constexpr auto kDumpFileName = u"PRIMARY.BIN";

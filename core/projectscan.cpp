@@ -3,6 +3,7 @@
 #include "filesystem.h"
 #include "fmaincore.h"
 #include "frontend.h"
+#include "iopool.h"
 #include "paths.h"
 #include "projectfile.h"
 #include "textrules.h"
@@ -126,16 +127,26 @@ bool TableStart(const TFMainCore& core, const QString& prjFN, qint64& start)
     return TryReadFwStart(core.sFwStart, core.FindFwStartIndex(prjFN), start);
 }
 
-// Records in the entry how the project file at path differs from what would be written for
-// it now. Lines that do not read as expected count for nothing, but a missing field raises.
-void CompareProjectFile(const TFMainCore& core, const QString& path, TPlatformRecord& record)
+// The text of the project file at path, as the comparison reads it; empty when it is not
+// to be compared.
+QString ProjectTextToCompare(const TFileSystem& fs, const QString& path,
+                             const TPlatformRecord& record)
 {
     // No file can hold this folder (the writer refuses it), so no file is outdated for it
     // either: comparing would find the WORKDIR line different on every scan.
     if (HasLineBreak(record.WorkDir))
+        return QString();
+    return DecodeProjectBody(fs.ReadAll(path));
+}
+
+// Records in the entry how the project file at path, whose text is given, differs from what
+// would be written for it now. Lines that do not read as expected count for nothing, but a
+// missing field raises.
+void CompareProjectFile(const TFMainCore& core, const QString& path, const QString& text,
+                        TPlatformRecord& record)
+{
+    if (HasLineBreak(record.WorkDir))
         return;
-    // Only looked at, so the lines and their fields stay views into the decoded text.
-    const QString text = DecodeProjectBody(core.FileSystem().ReadAll(path));
     int lineNumber = 0;
     for (QStringView line : CutLineViews(text)) {
         ++lineNumber;
@@ -206,6 +217,21 @@ bool TFMainCore::ScanProjects()
 
     TListingIndex index(listing);
     const int total = int(PlatformList.size());
+    // Matching depends on nothing read, so it is done first, and the files are read ahead.
+    std::vector<qsizetype> matched(size_t(total), -1);
+    for (int i = 0; i < total; ++i) {
+        if (!PlatformList[size_t(i)].PrjFN.isEmpty())
+            matched[size_t(i)] = index.Take(PlatformList[size_t(i)].PrjFN);
+    }
+    const auto pathOf = [this, &listing](qsizetype pos) -> QString {
+        return QStringView(PlatformInfo.ProjectPath) % listing[pos];
+    };
+    TIoPool pool(m_ioDepth);
+    TOrderedFetch<QString> texts(pool, total, [&](int i) {
+        const qsizetype pos = matched[size_t(i)];
+        return pos < 0 ? QString()
+                       : ProjectTextToCompare(m_fileSystem, pathOf(pos), PlatformList[size_t(i)]);
+    });
     const qsizetype rootLength = WithTrailingSep(PlatformInfo.PlatformPath).size();
     for (int i = 0; i < total; ++i) {
         TPlatformRecord& record = PlatformList[size_t(i)];
@@ -213,14 +239,14 @@ bool TFMainCore::ScanProjects()
                                 FirstFolder(QStringView(record.WorkDir).mid(rootLength)));
         if (StopRequested())
             return false;
-        if (record.PrjFN.isEmpty())
+        const qsizetype pos = matched[size_t(i)];
+        if (pos < 0) {
+            texts.Take(i);
             continue;
-        const qsizetype pos = index.Take(record.PrjFN);
-        if (pos < 0)
-            continue;
+        }
         record.PrjFN = listing[pos];
         record.ExistPrjFN = true;
-        CompareProjectFile(*this, QStringView(PlatformInfo.ProjectPath) % record.PrjFN, record);
+        CompareProjectFile(*this, pathOf(pos), texts.Take(i), record);
     }
 
     for (qsizetype i = 0; i < listing.size(); ++i) {

@@ -38,30 +38,74 @@ void AddChange(QString& description, const QString& item)
     description += item;
 }
 
+// The file-system part of writing one project file, made on an I/O thread when there are
+// several: it reads what it needs and writes the new content beside the file, and gives the
+// save to put in place with its log line, or only the line that says why nothing is saved.
+TStagedWrite StageProjectFile(TFileSystem& fs, const TPlatformRecord& rec, const QString& path,
+                              qint64 start, bool updateMode)
+{
+    const QString osName = ReadOsName(fs, rec.WorkDir % u"PRIMARY.BIN");
+    // Wraps instead of overflowing, so a start near the top of the range is refused below.
+    const qint64 end =
+        static_cast<qint64>(static_cast<quint64>(start) + static_cast<quint64>(rec.FirmSize));
+    if (start < 0 || end <= 0 || osName.isEmpty()) {
+        if (osName.isEmpty())
+            return {{}, u"ERROR Projectfile: " % rec.PrjFN % u" [Unknown OS]"};
+        return {{}, u"ERROR Projectfile: "_s + rec.PrjFN};
+    }
+    const bool anyChange = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;
+    if (!(updateMode && anyChange)) {
+        return {fs.StageSave(path, EncodeProjectText(FreshProjectLines(rec.WorkDir, start, end))),
+                u"Write Projectfile: " % rec.PrjFN % u" [os: " % osName % u"; start: 0x" %
+                    FormatAddress(start) % u']'};
+    }
+    TProjectText text = LoadProjectFile(fs, path);
+    // Writing back would lose or alter what we could not read faithfully.
+    if (!text.RoundTrips)
+        return {{},
+                u"ERROR Projectfile: "_s + rec.PrjFN + u" [cannot be written back unchanged]"_s};
+    QString description;
+    for (qsizetype i = 0; i < text.Lines.size(); ++i) {
+        QString& line = text.Lines[i];
+        const QString keyword = TLineFields(line).At(0, path, int(i + 1)).toString();
+        if (rec.UpdateWorkDir && keyword == u"WORKDIR"_s) {
+            line = WorkDirLine(rec.WorkDir);
+            AddChange(description, u"Work Dir"_s);
+        } else if (rec.UpdateFirmStart && keyword == u"SEGMENT"_s) {
+            line = SegmentLine(start);
+            AddChange(description, u"Firm Start: 0x"_s + FormatAddress(start));
+        } else if ((rec.UpdateFirmSize || rec.UpdateFirmStart) && keyword == u"SEARCH"_s) {
+            line = SearchLine(start, end);
+            if (rec.UpdateFirmSize)
+                AddChange(description, u"Firm Size"_s);
+        }
+    }
+    return {fs.StageSave(path, EncodeProjectText(text.Lines)),
+            u"Update Projectfile: " % rec.PrjFN % u" [" % description % u']'};
+}
+
 } // namespace
 
-TProcessResult TFMainCore::ProcessProjectFile(int index, bool updateMode)
+TFileWork TFMainCore::PlanProjectFile(int index, bool updateMode) const
 {
-    TProcessResult result{.Counts = !updateMode};
+    TFileWork work;
+    work.Result.Counts = !updateMode;
     if (index < 0 || index >= qsizetype(PlatformList.size()))
-        return result;
+        return work;
     const TPlatformRecord& rec = PlatformList[size_t(index)];
     if (rec.WorkDir.isEmpty() || rec.PrjFN.isEmpty())
-        return result;
+        return work;
     const bool anyChange = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;
     if (updateMode && rec.ExistPrjFN && !anyChange)
-        return result;
-    result.Counts = true;
-    bool& written = result.Written;
+        return work;
+    work.Result.Counts = true;
 
     // The folder is written as one line of the file: a line break in it would cut the line,
     // and every later Update would find the file outdated and add to it.
     if (HasLineBreak(rec.WorkDir)) {
-        m_frontEnd.AppendLog(u"ERROR Projectfile: " % rec.PrjFN % u" [line break in folder name]");
-        return result;
+        work.Ready.Line = u"ERROR Projectfile: " % rec.PrjFN % u" [line break in folder name]";
+        return work;
     }
-
-    const QString osName = ReadOsName(m_fileSystem, rec.WorkDir % u"PRIMARY.BIN");
 
     qint64 start = rec.FirmStart;
     if (!(updateMode && rec.UpdateFirmSize)) {
@@ -69,53 +113,27 @@ TProcessResult TFMainCore::ProcessProjectFile(int index, bool updateMode)
         start = sFwStart.isEmpty() ? ReadHexStrict(QStringView())
                                    : ReadFwStartStrict(sFwStart, FindFwStartIndex(rec.PrjFN));
     }
-    // Wraps instead of overflowing, so a start near the top of the range is refused below.
-    const qint64 end =
-        static_cast<qint64>(static_cast<quint64>(start) + static_cast<quint64>(rec.FirmSize));
+    QString path = QStringView(PlatformInfo.ProjectPath) % rec.PrjFN;
+    work.Io = [&fs = m_fileSystem, rec, path = std::move(path), start, updateMode] {
+        return StageProjectFile(fs, rec, path, start, updateMode);
+    };
+    return work;
+}
 
-    if (start >= 0 && end > 0 && !osName.isEmpty()) {
-        const QString path = QStringView(PlatformInfo.ProjectPath) % rec.PrjFN;
-        if (updateMode && anyChange) {
-            TProjectText text = LoadProjectFile(m_fileSystem, path);
-            // Writing back would lose or alter what we could not read faithfully.
-            if (!text.RoundTrips) {
-                m_frontEnd.AppendLog(u"ERROR Projectfile: "_s + rec.PrjFN +
-                                     u" [cannot be written back unchanged]"_s);
-                return result;
-            }
-            QString description;
-            for (qsizetype i = 0; i < text.Lines.size(); ++i) {
-                QString& line = text.Lines[i];
-                const QString keyword = TLineFields(line).At(0, path, int(i + 1)).toString();
-                if (rec.UpdateWorkDir && keyword == u"WORKDIR"_s) {
-                    line = WorkDirLine(rec.WorkDir);
-                    AddChange(description, u"Work Dir"_s);
-                } else if (rec.UpdateFirmStart && keyword == u"SEGMENT"_s) {
-                    line = SegmentLine(start);
-                    AddChange(description, u"Firm Start: 0x"_s + FormatAddress(start));
-                } else if ((rec.UpdateFirmSize || rec.UpdateFirmStart) && keyword == u"SEARCH"_s) {
-                    line = SearchLine(start, end);
-                    if (rec.UpdateFirmSize)
-                        AddChange(description, u"Firm Size"_s);
-                }
-            }
-            m_fileSystem.SaveFile(path, EncodeProjectText(text.Lines));
-            written = true;
-            m_frontEnd.AppendLog(u"Update Projectfile: " % rec.PrjFN % u" [" % description % u']');
-        } else {
-            m_fileSystem.SaveFile(path,
-                                  EncodeProjectText(FreshProjectLines(rec.WorkDir, start, end)));
-            written = true;
-            m_frontEnd.AppendLog(u"Write Projectfile: " % rec.PrjFN % u" [os: " % osName %
-                                 u"; start: 0x" % FormatAddress(start) % u']');
-        }
+TProcessResult TFMainCore::FinishProjectFile(TProcessResult result, TStagedWrite& write)
+{
+    if (write.Save.IsStaged()) {
+        m_fileSystem.CommitSave(write.Save);
+        result.Written = true;
     }
-
-    if (!written) {
-        if (osName.isEmpty())
-            m_frontEnd.AppendLog(u"ERROR Projectfile: " % rec.PrjFN % u" [Unknown OS]");
-        else
-            m_frontEnd.AppendLog(u"ERROR Projectfile: " % rec.PrjFN);
-    }
+    if (!write.Line.isEmpty())
+        m_frontEnd.AppendLog(write.Line);
     return result;
+}
+
+TProcessResult TFMainCore::ProcessProjectFile(int index, bool updateMode)
+{
+    TFileWork work = PlanProjectFile(index, updateMode);
+    TStagedWrite write = work.Io ? work.Io() : std::move(work.Ready);
+    return FinishProjectFile(work.Result, write);
 }

@@ -166,7 +166,29 @@ QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path) const
     return content;
 }
 
-void TPortableFileSystem::SaveFile(const QString& path, const QByteArray& content)
+namespace {
+
+// A temporary file written in full and closed, waiting to be renamed over its target.
+class TPortableStagedFile : public TStagedFile
+{
+public:
+    TPortableStagedFile(fs::path temp, fs::path target)
+        : Temp(std::move(temp)), Target(std::move(target))
+    {}
+    ~TPortableStagedFile() override
+    {
+        std::error_code ignored;
+        if (!Temp.empty())
+            fs::remove(Temp, ignored);
+    }
+
+    fs::path Temp;
+    fs::path Target;
+};
+
+} // namespace
+
+TStagedSave TPortableFileSystem::StageSave(const QString& path, const QByteArray& content)
 {
     const fs::path target = FsPath(path);
     std::optional<fs::perms> keepPermissions;
@@ -196,33 +218,38 @@ void TPortableFileSystem::SaveFile(const QString& path, const QByteArray& conten
     }
     if (!file.File.isOpen())
         throw CreateFileError(path, file.File.errorString());
-    const auto abandon = [&](const QString& reason) {
-        file.File.close();
-        std::error_code ignored;
-        fs::remove(FsPath(temp), ignored);
-        return CreateFileError(path, reason);
-    };
+    // From here on the temporary file goes when an error leaves this function.
+    auto staged = std::make_unique<TPortableStagedFile>(FsPath(temp), target);
     qint64 done = 0;
     while (done < content.size()) {
         const TWriteResult wrote =
             WriteChunk(file, content.constData() + done, content.size() - done);
         if (!wrote.Failure.isEmpty())
-            throw abandon(wrote.Failure);
+            throw CreateFileError(path, wrote.Failure);
         done += wrote.Written;
     }
     file.File.close();
     if (file.File.error() != QFileDevice::NoError)
-        throw abandon(file.File.errorString());
+        throw CreateFileError(path, file.File.errorString());
     // Created with the system's default, the file takes the kept permissions (the special
     // bits too) before it is put in place.
     if (keepPermissions) {
-        fs::permissions(FsPath(temp), *keepPermissions, fs::perm_options::replace, error);
+        fs::permissions(staged->Temp, *keepPermissions, fs::perm_options::replace, error);
         if (error)
-            throw abandon(SystemReason(error));
+            throw CreateFileError(path, SystemReason(error));
     }
-    fs::rename(FsPath(temp), target, error);
+    return TStagedSave(path, std::move(staged));
+}
+
+void TPortableFileSystem::CommitSave(TStagedSave& save)
+{
+    auto& staged = static_cast<TPortableStagedFile&>(*save.File());
+    std::error_code error;
+    fs::rename(staged.Temp, staged.Target, error);
     if (error)
-        throw abandon(SystemReason(error));
+        throw CreateFileError(save.Target(), SystemReason(error));
+    staged.Temp.clear();
+    save.Done();
 }
 
 void TPortableFileSystem::DeleteFile(const QString& path)

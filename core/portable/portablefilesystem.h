@@ -15,7 +15,8 @@ public:
     TReadFile OpenIfFile(const QString& path) const override;
     qint64 ReadHead(const QString& path, char* buffer, qint64 len) const override;
     QByteArray ReadAll(const QString& path) const override;
-    void SaveFile(const QString& path, const QByteArray& content) override;
+    TStagedSave StageSave(const QString& path, const QByteArray& content) override;
+    void CommitSave(TStagedSave& save) override;
     void DeleteFile(const QString& path) override;
     bool RemoveSaveLeftover(const QString& folder, const QString& name) override;
     // Only tells that the folder is still there: neither library can ask for a flush.

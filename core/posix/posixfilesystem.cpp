@@ -262,7 +262,28 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path) const
     return content;
 }
 
-void TPosixFileSystem::SaveFile(const QString& path, const QByteArray& content)
+namespace {
+
+// A temporary file written in full and closed, waiting to be renamed over its target.
+class TPosixStagedFile : public TStagedFile
+{
+public:
+    TPosixStagedFile(QByteArray temp, QByteArray target)
+        : Temp(std::move(temp)), Target(std::move(target))
+    {}
+    ~TPosixStagedFile() override
+    {
+        if (!Temp.isEmpty())
+            ::unlink(Temp.constData());
+    }
+
+    QByteArray Temp;
+    QByteArray Target;
+};
+
+} // namespace
+
+TStagedSave TPosixFileSystem::StageSave(const QString& path, const QByteArray& content)
 {
     const QByteArray native = Native(path);
     mode_t keepMode = 0;
@@ -298,27 +319,30 @@ void TPosixFileSystem::SaveFile(const QString& path, const QByteArray& content)
     }
     if (file.Fd < 0)
         throw fail(errno);
-    const auto abandon = [&](const QString& reason) {
-        if (file.Fd >= 0)
-            ::close(std::exchange(file.Fd, -1));
-        ::unlink(temp.constData());
-        return CreateFileError(path, reason);
-    };
+    // From here on the temporary file goes when an error leaves this function.
+    auto staged = std::make_unique<TPosixStagedFile>(temp, native);
     qint64 done = 0;
     while (done < content.size()) {
         const TWriteResult wrote =
             WriteChunk(file, content.constData() + done, content.size() - done);
         if (!wrote.Failure.isEmpty())
-            throw abandon(wrote.Failure);
+            throw CreateFileError(path, wrote.Failure);
         done += wrote.Written;
     }
     if (needsChmod && ::fchmod(file.Fd, keepMode) != 0)
-        throw abandon(SystemReason(errno));
-    const int closed = ::close(std::exchange(file.Fd, -1));
-    if (closed != 0)
-        throw abandon(SystemReason(errno));
-    if (::rename(temp.constData(), native.constData()) != 0)
-        throw abandon(SystemReason(errno));
+        throw fail(errno);
+    if (::close(std::exchange(file.Fd, -1)) != 0)
+        throw fail(errno);
+    return TStagedSave(path, std::move(staged));
+}
+
+void TPosixFileSystem::CommitSave(TStagedSave& save)
+{
+    auto& staged = static_cast<TPosixStagedFile&>(*save.File());
+    if (::rename(staged.Temp.constData(), staged.Target.constData()) != 0)
+        throw CreateFileError(save.Target(), SystemReason(errno));
+    staged.Temp.clear();
+    save.Done();
 }
 
 void TPosixFileSystem::DeleteFile(const QString& path)

@@ -18,7 +18,8 @@ public:
     // A short first read is taken as the end, as it is for a regular file, so only what
     // fills the first read, or gives nothing, is asked for its type.
     QByteArray ReadAll(const QString& path) const override;
-    void SaveFile(const QString& path, const QByteArray& content) override;
+    TStagedSave StageSave(const QString& path, const QByteArray& content) override;
+    void CommitSave(TStagedSave& save) override;
     void DeleteFile(const QString& path) override;
     bool RemoveSaveLeftover(const QString& folder, const QString& name) override;
     // One syncfs for the whole file system.

@@ -39,11 +39,15 @@ QString Reason(int err)
 class TFaultyFileSystem : public TFillingDiskFileSystem
 {
 public:
-    void SaveFile(const QString& path, const QByteArray& content) override
+    TStagedSave StageSave(const QString& path, const QByteArray& content) override
     {
         if (IsReadOnly(path))
             throw TFileCreateError(u"Cannot create file \"%1\". %2"_s.arg(path, Reason(EROFS)));
-        TDefaultFileSystem::SaveFile(path, content);
+        return TFillingDiskFileSystem::StageSave(path, content);
+    }
+    void CommitSave(TStagedSave& save) override
+    {
+        TDefaultFileSystem::CommitSave(save);
         if (AfterSave)
             AfterSave();
     }

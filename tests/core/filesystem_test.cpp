@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -136,14 +138,15 @@ TEST(FileSystem, SaveFileReplacesTheContentAndKeepsTheMode)
         << "no temporary file stays behind";
 }
 
-// Stops a save in the middle of its first write, as a kill would: nothing cleans up after it.
+// Ends the process in the middle of a save's first write, as a kill would: nothing cleans up
+// after it.
 class TKilledSaveFileSystem : public TDefaultFileSystem
 {
 protected:
     TWriteResult WriteChunk(TWriteFile& file, const char* data, qint64 len) override
     {
         TDefaultFileSystem::WriteChunk(file, data, len / 2);
-        throw std::runtime_error("killed");
+        std::_Exit(0);
     }
 };
 
@@ -151,8 +154,18 @@ TEST(FileSystem, WhatAKilledSaveLeavesIsKnownAsItsLeftoverAndRemoved)
 {
     TFixtureTree tree;
     tree.WriteFile(u"cam_1.prj"_s, "old");
-    TKilledSaveFileSystem killed;
-    EXPECT_THROW(killed.SaveFile(tree.Path(u"cam_1.prj"_s), "new content"), std::runtime_error);
+    // The name a save takes carries the tool's process number, which a forked copy shares.
+    const qint64 ownPid = OwnProcessId();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TKilledSaveFileSystem killed;
+        killed.SaveFile(tree.Path(u"cam_1.prj"_s), "new content");
+        std::_Exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save was not cut short";
 
     TDefaultFileSystem fs;
     const std::vector<TDirEntry> entries = fs.ListFolder(tree.Root(), true).Entries;
@@ -160,7 +173,7 @@ TEST(FileSystem, WhatAKilledSaveLeavesIsKnownAsItsLeftoverAndRemoved)
     const QString leftover = entries[0].Name;
     EXPECT_EQ(entries[1].Name, u"cam_1.prj"_s);
     EXPECT_EQ(tree.ReadFile(u"cam_1.prj"_s), "old");
-    EXPECT_EQ(SaveLeftoverPid(leftover), OwnProcessId()) << leftover.toStdString();
+    EXPECT_EQ(SaveLeftoverPid(leftover), ownPid) << leftover.toStdString();
     EXPECT_TRUE(fs.RemoveSaveLeftover(tree.Root() + u'/', leftover));
     EXPECT_FALSE(tree.Exists(leftover)) << "this process saves nothing while it scans";
     EXPECT_FALSE(fs.RemoveSaveLeftover(tree.Root() + u'/', u"cam_1.prj"_s));

@@ -50,9 +50,9 @@ public:
             throw TFolderError(u"Cannot list folder \"%1\": %2"_s.arg(folder, Reason(EACCES)));
         return TDefaultFileSystem::ListFolder(folder, includeHidden);
     }
-    void SaveFile(const QString& path, const QByteArray& content) override
+    void CommitSave(TStagedSave& save) override
     {
-        TDefaultFileSystem::SaveFile(path, content);
+        TDefaultFileSystem::CommitSave(save);
         if (AfterSave)
             AfterSave();
     }

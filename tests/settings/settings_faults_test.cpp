@@ -48,11 +48,11 @@ void Store(const TFMainCore& core, TSettings& settings)
 class TFaultyFileSystem : public TFillingDiskFileSystem
 {
 public:
-    void SaveFile(const QString& path, const QByteArray& content) override
+    TStagedSave StageSave(const QString& path, const QByteArray& content) override
     {
         if (ReadOnly)
             throw TFileCreateError(u"Cannot create file \"%1\". %2"_s.arg(path, Reason(EROFS)));
-        TFillingDiskFileSystem::SaveFile(path, content);
+        return TFillingDiskFileSystem::StageSave(path, content);
     }
 
     bool ReadOnly = false;

@@ -12,9 +12,10 @@
 class THookedFileSystem : public TDefaultFileSystem
 {
 public:
-    void SaveFile(const QString& path, const QByteArray& content) override
+    // Runs where the save is put in place: on the thread that runs the batch.
+    void CommitSave(TStagedSave& save) override
     {
-        TDefaultFileSystem::SaveFile(path, content);
+        TDefaultFileSystem::CommitSave(save);
         if (AfterSave)
             AfterSave();
     }
