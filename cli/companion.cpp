@@ -114,6 +114,8 @@ private:
             m_frontEnd.PrintError(
                 u"%1: %2 The built-in start-address table is used."_s.arg(name, settings.Problem));
         PutSettingsIntoCore(settings, m_core);
+        if (m_options.IoDepth > 0)
+            m_core.SetIoDepth(m_options.IoDepth);
         return std::nullopt;
     }
 

@@ -46,13 +46,13 @@ bool ParseCheckOption(const QString& name, bool inlineValue, QString value,
         value = arguments[++i];
     }
     bool ok = false;
-    if (name == u"--jobs") {
-        const int jobs = value.toInt(&ok);
-        if (!ok || jobs < 1 || jobs > 256) {
-            error = u"option --jobs takes a number from 1 to 256, not \"%1\""_s.arg(value);
+    if (name == u"--jobs" || name == u"--io-depth") {
+        const int number = value.toInt(&ok);
+        if (!ok || number < 1 || number > 256) {
+            error = u"option %1 takes a number from 1 to 256, not \"%2\""_s.arg(name, value);
             return false;
         }
-        options.Jobs = jobs;
+        (name == u"--jobs" ? options.Jobs : options.IoDepth) = number;
         return true;
     }
     const qint64 step = value.toLongLong(&ok, 0);
@@ -101,7 +101,8 @@ bool ParseCompanionArguments(const QStringList& arguments, TCompanionOptions& op
             continue;
         }
 
-        if (name == u"--check-starts" || name == u"--jobs" || name == u"--check-step") {
+        if (name == u"--check-starts" || name == u"--jobs" || name == u"--check-step" ||
+            name == u"--io-depth") {
             if (!ParseCheckOption(name, inlineValue, value, arguments, i, options, error))
                 return false;
             continue;
@@ -142,7 +143,7 @@ QString CompanionUsage()
 {
     return uR"(Usage: plexu-projects-cli [--settings FILE] [--platform DIR] [--projects DIR] [--all | --update]
                           [--check-starts[=all]] [--jobs N] [--check-step STEP] [--cache-dir DIR]
-                          [--progress | --no-progress]
+                          [--io-depth N] [--progress | --no-progress]
   or:  plexu-projects-cli --help | --version
 
 Runs the project generator without its window: reads the window program's settings,
@@ -163,6 +164,9 @@ Options:
   --check-step STEP  step of the search, a power of two from 0x4 to 0x1000 (default
                    0x1000); finer steps find odd starts and take longer
   --cache-dir DIR  folder of the check's cache (default: ~/.cache/plexu-projects)
+  --io-depth N     file-system calls kept in flight at once (default 16, or the
+                   settings' IoDepth); more hides the delay of a network share, 1
+                   makes one call at a time
   --progress       show the progress on standard error also when it is not a terminal
                    (a plain line a second at most); on a terminal it is always shown
   --no-progress    show no progress

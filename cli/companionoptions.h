@@ -25,6 +25,7 @@ struct TCompanionOptions
     };
     TCheckStarts CheckStarts = TCheckStarts::None;
     int Jobs = 0;         // 0: one per core
+    int IoDepth = 0;      // 0: the settings' depth
     qint64 CheckStep = 0; // 0: a page
     QString CacheFolder;  // empty: the user's cache folder
     enum class TProgress

@@ -10,6 +10,7 @@ void PutSettingsIntoCore(const TSettings& settings, TFMainCore& core)
     core.PlatformInfo.ProjectPath = settings.ProjectPath;
     core.sFwStart = settings.FwStart;
     core.NormalizeFwStartTable();
+    core.SetIoDepth(settings.IoDepth);
 }
 
 void TakeSettingsFromCore(const TFMainCore& core, TSettings& settings)

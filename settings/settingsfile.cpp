@@ -17,6 +17,7 @@ const QString kMainSection = u"FMain"_s;
 const QString kPlatformPathKey = u"PlatformPath"_s;
 const QString kProjectPathKey = u"ProjectPath"_s;
 const QString kFwStartSection = u"FW_START"_s;
+const QString kIoDepthKey = u"IoDepth"_s;
 
 // The longest value the settings hand out; longer ones are cut.
 constexpr qsizetype kMaxValueLength = 2047;
@@ -128,6 +129,10 @@ TSettings ReadSettings(const TSettingsLocation& location, const TFileSystem& fs)
     settings.LineEnd = file->LineEnd();
     settings.PlatformPath = Cut(file->Value(kMainSection, kPlatformPathKey).value_or(QString()));
     settings.ProjectPath = Cut(file->Value(kMainSection, kProjectPathKey).value_or(QString()));
+    bool isNumber = false;
+    const int ioDepth = file->Value(kMainSection, kIoDepthKey).value_or(QString()).toInt(&isNumber);
+    if (isNumber && ioDepth >= 1 && ioDepth <= kMaxIoDepth)
+        settings.IoDepth = ioDepth;
 
     // Every occurrence of a key is listed, and each reads as the first of its name.
     const QList<TProfileFile::TKey> keys = file->Keys(kFwStartSection);

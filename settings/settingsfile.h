@@ -1,5 +1,6 @@
 #pragma once
 
+#include "iodepth.h"
 #include "profilefile.h"
 #include "settingslocation.h"
 
@@ -34,6 +35,9 @@ struct TSettings
     // The start-address table's "name=value" lines in file order; empty when the file has
     // no section with keys.
     QStringList FwStart;
+    // Calls in flight at once; only read, from an "IoDepth" key the user may add, since the
+    // default suits nearly every share.
+    int IoDepth = kDefaultIoDepth;
 };
 
 // Reads the settings file. Never raises: what goes wrong is told by Status and Problem, and

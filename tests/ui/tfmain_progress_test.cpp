@@ -135,6 +135,9 @@ TEST_F(WindowAtWork, StopEndsTheBatchAfterTheFileInHandAndTheNextRefreshShowsThe
 
 TEST_F(WindowAtWork, AStoppedRefreshSaysSoAndHoldsTheBatchesBack)
 {
+    // The hook stands in for a click on Stop, which comes on the window's thread: the dumps
+    // are opened there only when one call is made at a time.
+    window->Core().SetIoDepth(1);
     fs.BeforeOpen = [this] { window->StopWork(); };
     window->BTestFolderClick();
     fs.BeforeOpen = nullptr;
