@@ -1,0 +1,236 @@
+// Whatever the number of calls in flight, a refresh and a batch must show, write and fail
+// exactly as one call at a time does. The file system here answers each call after a delay
+// that differs from path to path, so that calls made together come back in another order.
+
+#include "defaultfilesystem.h"
+#include "errors.h"
+#include "fixturetree.h"
+#include "fmaincore.h"
+#include "fwstarttable.h"
+#include "iopool.h"
+#include "recordingfrontend.h"
+
+#include <QDir>
+#include <QMap>
+
+#include "qtprinters.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Delays every call by 0 to 3 ms, by a hash of its path; a call on the one path named in
+// Failing fails as the system would refuse it.
+class TShuffledFileSystem : public TDefaultFileSystem
+{
+public:
+    TFolderListing ListFolder(const QString& folder, bool includeHidden) const override
+    {
+        Delay(folder);
+        return TDefaultFileSystem::ListFolder(folder, includeHidden);
+    }
+    TReadFile OpenIfFile(const QString& path) const override
+    {
+        Delay(path);
+        Fail<TFileOpenError>(path);
+        return TDefaultFileSystem::OpenIfFile(path);
+    }
+    qint64 ReadHead(const QString& path, char* buffer, qint64 len) const override
+    {
+        Delay(path);
+        return TDefaultFileSystem::ReadHead(path, buffer, len);
+    }
+    QByteArray ReadAll(const QString& path) const override
+    {
+        Delay(path);
+        Fail<TFileOpenError>(path);
+        return TDefaultFileSystem::ReadAll(path);
+    }
+    TStagedSave StageSave(const QString& path, const QByteArray& content) override
+    {
+        Delay(path);
+        Fail<TFileCreateError>(path);
+        return TDefaultFileSystem::StageSave(path, content);
+    }
+    void DeleteFile(const QString& path) override
+    {
+        Delay(path);
+        TDefaultFileSystem::DeleteFile(path);
+    }
+
+    QString Failing;
+    // The most calls that were ever under way at once.
+    mutable std::atomic<int> Running{0};
+    mutable std::atomic<int> MostRunning{0};
+
+private:
+    void Delay(const QString& path) const
+    {
+        const int now = ++Running;
+        int most = MostRunning.load();
+        while (now > most && !MostRunning.compare_exchange_weak(most, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(qHash(path) % 3000));
+        --Running;
+    }
+    template <typename TError> void Fail(const QString& path) const
+    {
+        if (!Failing.isEmpty() && path.endsWith(Failing))
+            throw TError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
+    }
+};
+
+// What one run showed and left behind.
+struct TOutcome
+{
+    QStringList Log;
+    QString Message;
+    QMap<QString, QByteArray> ProjectFolder;
+    int MostRunning = 0;
+};
+
+// 6 cameras with 5 versions each: dumps of both systems and one of neither, project files
+// up to date, outdated, missing, and two orphans.
+class InFlight : public testing::Test
+{
+protected:
+    InFlight()
+    {
+        for (int c = 1; c <= 6; ++c) {
+            for (int v = 1; v <= 5; ++v) {
+                const QString name = u"cam%1_v%2"_s.arg(c).arg(v);
+                const QByteArray marker = (c + v) % 7 == 0 ? "" : (v % 2 ? "vx" : "dry");
+                tree.WriteFile(u"plat/cam%1/sub/v%2/PRIMARY.BIN"_s.arg(c).arg(v),
+                               TFixtureTree::Dump(64 + 4 * v, marker));
+                if ((c * v) % 3 == 1)
+                    tree.WriteFile(u"prj/"_s + name + u".prj"_s,
+                                   "WORKDIR,elsewhere\r\nSEGMENT,C,ROM,FF810000,PRIMARY.BIN\r\n"
+                                   "SEARCH,FF810000,FF810001,U,N\r\nXREF\r\n");
+            }
+        }
+        tree.WriteFile(u"prj/gone_v1.prj"_s, "XREF\r\n");
+        tree.WriteFile(u"prj/gone_v2.prj"_s, "XREF\r\n");
+    }
+
+    TOutcome Run(int depth, bool updateMode, const QString& failing = QString())
+    {
+        TFixtureTree copy;
+        CopyFolder(tree.Root(), copy.Root());
+        TShuffledFileSystem fs;
+        TRecordingFrontEnd frontEnd;
+        TFMainCore core(frontEnd, fs);
+        core.InitState();
+        core.sFwStart = BuiltInFwStartTable();
+        core.SetIoDepth(depth);
+        fs.Failing = failing;
+        TOutcome outcome;
+        try {
+            core.ApplyPickedFolders(copy.Path(u"plat"_s), copy.Path(u"prj"_s));
+            if (updateMode)
+                core.BUpdateClick();
+            else
+                core.BCreateAllClick();
+        } catch (const TPlatformError& e) {
+            outcome.Message = e.Message();
+        }
+        // The folders are named by the copy's path; only what lies below them is compared.
+        outcome.Log = frontEnd.Log.replaceInStrings(copy.Root(), u"<root>"_s);
+        outcome.Message.replace(copy.Root(), u"<root>"_s);
+        const QDir prj(copy.Path(u"prj"_s));
+        for (const QString& name : prj.entryList(QDir::Files | QDir::Hidden))
+            outcome.ProjectFolder[name] =
+                copy.ReadFile(u"prj/"_s + name).replace(copy.Root().toUtf8(), "<root>");
+        outcome.MostRunning = fs.MostRunning;
+        return outcome;
+    }
+
+    static void CopyFolder(const QString& from, const QString& to)
+    {
+        const QDir source(from);
+        for (const QString& name : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QDir(to).mkpath(name);
+            CopyFolder(source.filePath(name), to + u'/' + name);
+        }
+        for (const QString& name : source.entryList(QDir::Files))
+            QFile::copy(source.filePath(name), to + u'/' + name);
+    }
+
+    TFixtureTree tree;
+};
+
+void ExpectSame(const TOutcome& serial, const TOutcome& overlapped)
+{
+    EXPECT_EQ(overlapped.Message, serial.Message);
+    EXPECT_EQ(overlapped.Log, serial.Log);
+    EXPECT_EQ(overlapped.ProjectFolder, serial.ProjectFolder)
+        << "the same files with the same bytes, and no temporary file left";
+    EXPECT_EQ(serial.MostRunning, 1);
+    EXPECT_GT(overlapped.MostRunning, 4) << "the calls did overlap";
+}
+
+TEST_F(InFlight, RefreshAndBatchesGiveTheSameLogAndFilesAsOneCallAtATime)
+{
+    for (const bool updateMode : {false, true}) {
+        SCOPED_TRACE(updateMode ? "Update" : "All");
+        const TOutcome serial = Run(1, updateMode);
+        ASSERT_TRUE(serial.Message.isEmpty()) << serial.Message.toStdString();
+        ExpectSame(serial, Run(16, updateMode));
+    }
+}
+
+struct TFaultCase
+{
+    friend void PrintTo(const TFaultCase& c, std::ostream* os) { *os << c.Name; }
+    const char* Name;
+    bool UpdateMode;
+    const char16_t* Failing; // the end of the path whose calls fail
+};
+
+class InFlightFaults : public InFlight, public testing::WithParamInterface<TFaultCase>
+{};
+
+// The first error in the serial order is the one reported, and nothing after it is written.
+TEST_P(InFlightFaults, StopAtTheSameErrorWithTheSameFilesWritten)
+{
+    const TFaultCase& c = GetParam();
+    const TOutcome serial = Run(1, c.UpdateMode, QString::fromUtf16(c.Failing));
+    ASSERT_FALSE(serial.Message.isEmpty()) << "the fault did not strike";
+    ExpectSame(serial, Run(16, c.UpdateMode, QString::fromUtf16(c.Failing)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InFlightFaults,
+    testing::Values(TFaultCase{"dump_unreadable_in_the_scan", false, u"cam4/sub/v3/PRIMARY.BIN"},
+                    TFaultCase{"project_file_unreadable_in_the_scan", true, u"cam4_v4.prj"},
+                    TFaultCase{"save_refused_mid_batch", false, u"cam3_v2.prj"},
+                    TFaultCase{"update_refused_mid_batch", true, u"cam5_v2.prj"}),
+    [](const testing::TestParamInfo<TFaultCase>& info) { return std::string(info.param.Name); });
+
+TEST(OrderedFetch, GivesEveryResultAndErrorInOrderAndDropsWhatIsLeftWhenLeftEarly)
+{
+    for (const int depth : {1, 8}) {
+        TIoPool pool(depth);
+        std::atomic<int> fetched{0};
+        {
+            TOrderedFetch<int> fetch(pool, 100, [&fetched](int i) {
+                ++fetched;
+                std::this_thread::sleep_for(std::chrono::microseconds((i * 7919) % 500));
+                if (i == 40)
+                    throw std::runtime_error("forty");
+                return i * i;
+            });
+            for (int i = 0; i < 40; ++i)
+                ASSERT_EQ(fetch.Take(i), i * i);
+            EXPECT_THROW(fetch.Take(40), std::runtime_error);
+        }
+        EXPECT_LE(fetched, 41 + depth) << "no more than the depth is fetched ahead";
+    }
+}
+
+} // namespace
