@@ -124,7 +124,7 @@ TLatencySize RunSize(int dumps, int runs, const TBenchOptions& options)
                 };
                 double seconds = 0;
                 if (runner == kTool) {
-                    seconds = TimeOperation(tree, op, nullptr, clockStarts).Wall;
+                    seconds = TimeOperation(tree, op, nullptr, clockStarts, options.IoDepth).Wall;
                 } else {
                     clockStarts();
                     seconds =

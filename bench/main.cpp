@@ -7,9 +7,9 @@
 #include "floors.h"
 #include "fmaincore.h"
 #include "fwstarttable.h"
+#include "latencymode.h"
 #include "recordingfrontend.h"
 #include "startcheckbench.h"
-#include "latencymode.h"
 #include "stopwatch.h"
 #include "tfmain.h"
 #include "timedjobs.h"
@@ -175,7 +175,7 @@ TSizeFigures RunSize(int dumps, int runs, const TBenchOptions& options)
             const auto runTool = [&] {
                 phases.SetState += Seconds([&] { tree->SetState(state); });
                 ResetPeakMemory();
-                const TTiming tool = TimeOperation(*tree, op);
+                const TTiming tool = TimeOperation(*tree, op, nullptr, nullptr, options.IoDepth);
                 peak = std::max(peak, PeakMemoryMiB());
                 times.push_back(tool.Wall);
                 cpuTimes.push_back(tool.Cpu);
@@ -288,7 +288,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: plexu-projects-bench [--dumps N[,N...]] [--runs R] [--dir FOLDER]\n"
                  "                            [--states empty,up-to-date,outdated]\n"
-                 "                            [--jobs refresh,all,update] [--latency-ms MS]\n");
+                 "                            [--jobs refresh,all,update] [--latency-ms MS]\n"
+                 "                            [--io-depth N]\n");
     return 2;
 }
 
@@ -316,6 +317,11 @@ bool ParseOptions(const QStringList& args, TBenchOptions& options)
             bool ok = false;
             options.LatencyMs = value.toDouble(&ok);
             if (!ok || options.LatencyMs <= 0)
+                return false;
+        } else if (arg == QStringLiteral("--io-depth")) {
+            bool ok = false;
+            options.IoDepth = value.toInt(&ok);
+            if (!ok || options.IoDepth < 1 || options.IoDepth > kMaxIoDepth)
                 return false;
         } else if (arg == QStringLiteral("--dir")) {
             options.Folder = value;

@@ -1,5 +1,5 @@
-#include "defaultfilesystem.h"
 #include "timedjobs.h"
+#include "defaultfilesystem.h"
 
 #include "filesystem.h"
 #include "floors.h"
@@ -32,7 +32,7 @@ double Median(std::vector<double> samples)
 }
 
 TTiming TimeOperation(const TBenchTree& tree, TOperation op, QStringList* report,
-                      const std::function<void()>& clockStarts)
+                      const std::function<void()>& clockStarts, int ioDepth)
 {
     // The window's label width and a plain font's average character width.
     TRecordingFrontEnd frontEnd;
@@ -42,6 +42,7 @@ TTiming TimeOperation(const TBenchTree& tree, TOperation op, QStringList* report
     TFMainCore core(frontEnd, fileSystem);
     core.sFwStart = BuiltInFwStartTable();
     core.iniFwStart = false;
+    core.SetIoDepth(ioDepth);
     core.PlatformInfo.PlatformPath = tree.PlatformPath();
     core.PlatformInfo.ProjectPath = tree.ProjectPath();
     TTiming timing;

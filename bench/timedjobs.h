@@ -1,6 +1,7 @@
 #pragma once
 
 #include "benchtree.h"
+#include "iodepth.h"
 #include "stopwatch.h"
 
 #include <QString>
@@ -29,8 +30,10 @@ double Median(std::vector<double> samples);
 
 // One run of an operation through the core, as the window would do it. A batch needs a
 // refresh first, which is not timed; clockStarts, when given, is called as the clock starts.
+// ioDepth: the file-system calls the core keeps in flight, as the front ends set it.
 TTiming TimeOperation(const TBenchTree& tree, TOperation op, QStringList* report = nullptr,
-                      const std::function<void()>& clockStarts = nullptr);
+                      const std::function<void()>& clockStarts = nullptr,
+                      int ioDepth = kDefaultIoDepth);
 
 TTiming TimeFloor(const TBenchTree& tree, TOperation op, TProjectState state, int inFlight = 1);
 
@@ -45,4 +48,5 @@ struct TBenchOptions
     std::vector<TOperation> Jobs{std::begin(kOperations), std::end(kOperations)};
     QString Folder;       // where the temporary tree goes; the system's temporary folder if empty
     double LatencyMs = 0; // above 0: every file-system call of the jobs waits that long
+    int IoDepth = kDefaultIoDepth;
 };

@@ -22,6 +22,10 @@ public:
     TIoPool& operator=(const TIoPool&) = delete;
 
     int Depth() const { return m_depth; }
+    // How many items a taker may have posted beyond the one it waits for. More than the
+    // depth, so that one slow call does not leave the other threads idle behind it; the
+    // threads still cap the calls in flight at the depth.
+    int Lookahead() const { return m_depth == 1 ? 1 : 4 * m_depth; }
 
     // Runs work on one of the threads, or right here at a depth of 1; the future holds its
     // result or its exception. Work posted earlier starts earlier.
@@ -51,7 +55,7 @@ private:
 };
 
 // The results of fetch(0), fetch(1), ... fetch(count - 1), taken in that order; the pool
-// works on up to its depth of them ahead of the one taken, so their calls overlap while the
+// works on up to its lookahead of them ahead of the one taken, so their calls overlap while the
 // taker still sees every result, and every exception, exactly where a plain loop would.
 template <typename T> class TOrderedFetch
 {
@@ -73,7 +77,7 @@ public:
     // what its fetch raised.
     T Take(int index)
     {
-        while (m_posted < m_count && m_posted <= index + m_pool.Depth() - 1) {
+        while (m_posted < m_count && m_posted <= index + m_pool.Lookahead() - 1) {
             const int at = m_posted++;
             m_pending.push_back(m_pool.Run([this, at] { return m_fetch(at); }));
         }

@@ -229,7 +229,7 @@ TEST(OrderedFetch, GivesEveryResultAndErrorInOrderAndDropsWhatIsLeftWhenLeftEarl
                 ASSERT_EQ(fetch.Take(i), i * i);
             EXPECT_THROW(fetch.Take(40), std::runtime_error);
         }
-        EXPECT_LE(fetched, 41 + depth) << "no more than the depth is fetched ahead";
+        EXPECT_LE(fetched, 40 + pool.Lookahead()) << "no more than the lookahead is fetched";
     }
 }
 
