@@ -13,6 +13,7 @@ using namespace Qt::StringLiterals;
 TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
 {
     TBatchSummary summary;
+    const THeldFolders held(m_fileSystem, {PlatformInfo.PlatformPath, PlatformInfo.ProjectPath});
     m_frontEnd.AppendLog(QString());
     m_frontEnd.AppendLog(u"Process Projectfiles ..."_s);
 

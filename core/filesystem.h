@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -163,6 +164,11 @@ public:
     // it could not.
     virtual void FlushToDisk(const QString& folder) = 0;
 
+    // Keeps the folders open until the next call, so that paths below them are found from
+    // the open folder instead of walking every step of the path again, a round trip each on
+    // a network share. An empty list lets them go. A back end may ignore it.
+    virtual void HoldFolders(const QStringList& folders) { (void)folders; }
+
     // --- For the settings file: telling "no file" from "a file that cannot be read",
     // writing through a link, making the per-user configuration folder.
 
@@ -181,6 +187,22 @@ public:
 protected:
     // The one write call of SaveFile, so a test can make the disk fill up mid-way.
     virtual TWriteResult WriteChunk(TWriteFile& file, const char* data, qint64 len);
+};
+
+// Holds the folders of a job for as long as it runs.
+class THeldFolders
+{
+public:
+    THeldFolders(TFileSystem& fs, const QStringList& folders) : m_fs(fs)
+    {
+        fs.HoldFolders(folders);
+    }
+    ~THeldFolders() { m_fs.HoldFolders({}); }
+    THeldFolders(const THeldFolders&) = delete;
+    THeldFolders& operator=(const THeldFolders&) = delete;
+
+private:
+    TFileSystem& m_fs;
 };
 
 // The warning for names a listing of folder left out.

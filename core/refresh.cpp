@@ -41,6 +41,7 @@ void TFMainCore::TestFolders()
     m_canProcess = TCommandCheck{};
     m_frontEnd.SetButtonEnabled(TButton::CreateAll, false);
     m_frontEnd.SetButtonEnabled(TButton::Update, false);
+    const THeldFolders held(m_fileSystem, {PlatformInfo.PlatformPath, PlatformInfo.ProjectPath});
     bool firmwareFound = false;
     const bool platformExists = m_fileSystem.FolderExists(PlatformInfo.PlatformPath);
     if (platformExists) {

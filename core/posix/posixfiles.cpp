@@ -33,6 +33,15 @@ int OpenRetrying(const QByteArray& path, int flags, mode_t mode)
     return fd;
 }
 
+int OpenAtRetrying(int folder, const char* path, int flags, mode_t mode)
+{
+    int fd;
+    do {
+        fd = ::openat(folder, path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 qint64 ReadSpan(int fd, char* buffer, qint64 len, qint64 offset, qint64 enough)
 {
     qint64 done = 0;

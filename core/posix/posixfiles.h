@@ -15,8 +15,9 @@ QString SystemReason(int err);
 // The path as the system takes it.
 QByteArray Native(const QString& path);
 
-// open(2) with O_CLOEXEC, asked again when a signal cuts it short.
+// open(2) with O_CLOEXEC, asked again when a signal cuts it short; openat(2) with a folder.
 int OpenRetrying(const QByteArray& path, int flags, mode_t mode = 0);
+int OpenAtRetrying(int folder, const char* path, int flags, mode_t mode = 0);
 
 // Reads into buffer from offset until len bytes are in, the file ends, or the bytes read so
 // far reach enough: a short read up to the size a regular file had when it was opened is its

@@ -65,29 +65,63 @@ bool MeansNothingThere(int err)
     return err == ENOENT || err == ENOTDIR;
 }
 
+} // namespace
+
+void TPosixFileSystem::HoldFolders(const QStringList& folders)
+{
+    std::vector<std::pair<QByteArray, std::shared_ptr<const TDescriptor>>> held;
+    for (const QString& folder : folders) {
+        QByteArray native = Native(folder);
+        if (native.isEmpty())
+            continue;
+        if (!native.endsWith('/'))
+            native.append('/');
+        // Only a base for the calls below it; a folder that cannot be opened is not held, and
+        // its paths are walked as ever.
+        auto dir = std::make_shared<const TDescriptor>(OpenRetrying(native, O_PATH | O_DIRECTORY));
+        if (dir->Fd >= 0)
+            held.emplace_back(std::move(native), std::move(dir));
+    }
+    const std::lock_guard lock(m_heldMutex);
+    m_held = std::move(held);
+}
+
+TPosixFileSystem::TAt TPosixFileSystem::At(const QByteArray& native) const
+{
+    TAt at{AT_FDCWD, native.constData(), nullptr};
+    qsizetype deepest = 0;
+    const std::lock_guard lock(m_heldMutex);
+    for (const auto& [prefix, dir] : m_held) {
+        if (prefix.size() > deepest && native.size() > prefix.size() && native.startsWith(prefix)) {
+            deepest = prefix.size();
+            at = {dir->Fd, native.constData() + prefix.size(), dir};
+        }
+    }
+    return at;
+}
+
 // Opens path for reading; -1 when no file of that name can be opened and none is there (a
 // folder, something else that is no file, or nothing at all), TFileOpenError when a file is
 // there but refuses to open, or when the system cannot tell (too many open files, a path too
 // long): taking that for "no file" would make a dump count as gone. Non-blocking, so that a
 // FIFO of that name cannot hang a scan.
-int OpenExistingFile(const QString& path)
+int TPosixFileSystem::OpenExistingFile(const QString& path) const
 {
     const QByteArray native = Native(path);
-    const int fd = OpenRetrying(native, O_RDONLY | O_NONBLOCK);
+    const TAt at = At(native);
+    const int fd = OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
         if (MeansNothingThere(err))
             return -1;
         struct stat st
         {};
-        if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        if (::fstatat(at.Folder, at.Path, &st, 0) == 0 && !S_ISREG(st.st_mode))
             return -1;
         throw OpenFileError(path, SystemReason(err));
     }
     return fd;
 }
-
-} // namespace
 
 TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeHidden) const
 {
@@ -96,8 +130,9 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
     const QByteArray nativeFolder = Native(folder);
     // Read with getdents64 into a buffer on the stack: opendir would allocate 32 KiB and ask
     // fstat for every folder, and a scan lists thousands of them.
-    const TDescriptor dir(OpenRetrying(
-        nativeFolder.isEmpty() ? QByteArrayLiteral(".") : nativeFolder, O_RDONLY | O_DIRECTORY));
+    const QByteArray named = nativeFolder.isEmpty() ? QByteArrayLiteral(".") : nativeFolder;
+    const TAt at = At(named);
+    const TDescriptor dir(OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_DIRECTORY));
     if (dir.Fd < 0) {
         if (MeansNothingThere(errno))
             return {};
@@ -216,7 +251,9 @@ QByteArray TPosixFileSystem::ReadAll(const QString& path) const
 
 QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path) const
 {
-    const TDescriptor file(OpenRetrying(Native(path), O_RDONLY | O_NONBLOCK));
+    const QByteArray native = Native(path);
+    const TAt at = At(native);
+    const TDescriptor file(OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK));
     if (file.Fd < 0)
         throw OpenFileError(path, SystemReason(errno));
 
@@ -290,7 +327,8 @@ TStagedSave TPosixFileSystem::StageSave(const QString& path, const QByteArray& c
     bool haveMode = false;
     struct stat st
     {};
-    if (::lstat(native.constData(), &st) == 0) {
+    const TAt target = At(native);
+    if (::fstatat(target.Folder, target.Path, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISREG(st.st_mode)) {
             if ((st.st_mode & 0222) == 0)
                 throw CreateFileError(path, ReadOnlyFileReason());
@@ -312,8 +350,9 @@ TStagedSave TPosixFileSystem::StageSave(const QString& path, const QByteArray& c
     // A name taken by a leftover of another process is skipped, never reused.
     for (int attempt = 0; file.Fd < 0 && attempt < 100; ++attempt) {
         temp = TempNameBeside(native);
-        file.Fd =
-            OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, haveMode ? keepMode & 0777 : 0666);
+        const TAt at = At(temp);
+        file.Fd = OpenAtRetrying(at.Folder, at.Path, O_WRONLY | O_CREAT | O_EXCL,
+                                 haveMode ? keepMode & 0777 : 0666);
         if (file.Fd < 0 && errno != EEXIST)
             break;
     }
@@ -339,7 +378,9 @@ TStagedSave TPosixFileSystem::StageSave(const QString& path, const QByteArray& c
 void TPosixFileSystem::CommitSave(TStagedSave& save)
 {
     auto& staged = static_cast<TPosixStagedFile&>(*save.File());
-    if (::rename(staged.Temp.constData(), staged.Target.constData()) != 0)
+    const TAt from = At(staged.Temp);
+    const TAt to = At(staged.Target);
+    if (::renameat(from.Folder, from.Path, to.Folder, to.Path) != 0)
         throw CreateFileError(save.Target(), SystemReason(errno));
     staged.Temp.clear();
     save.Done();
@@ -348,9 +389,10 @@ void TPosixFileSystem::CommitSave(TStagedSave& save)
 void TPosixFileSystem::DeleteFile(const QString& path)
 {
     const QByteArray native = Native(path);
+    const TAt at = At(native);
     struct stat st
     {};
-    if (::lstat(native.constData(), &st) != 0)
+    if (::fstatat(at.Folder, at.Path, &st, AT_SYMLINK_NOFOLLOW) != 0)
         throw DeleteFileError(path, SystemReason(errno));
     if (S_ISREG(st.st_mode)) {
         if ((st.st_mode & 0222) == 0)
@@ -358,7 +400,7 @@ void TPosixFileSystem::DeleteFile(const QString& path)
     } else if (!S_ISLNK(st.st_mode)) {
         throw DeleteFileError(path, NotARegularFileReason());
     }
-    if (::unlink(native.constData()) != 0)
+    if (::unlinkat(at.Folder, at.Path, 0) != 0)
         throw DeleteFileError(path, SystemReason(errno));
 }
 
@@ -368,14 +410,15 @@ bool TPosixFileSystem::RemoveSaveLeftover(const QString& folder, const QString& 
     if (pid <= 0)
         return false;
     const QByteArray native = Native(folder + name);
+    const TAt at = At(native);
     struct stat st
     {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstatat(at.Folder, at.Path, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return true;
     const bool ownerGone = pid == OwnProcessId() || pid > std::numeric_limits<pid_t>::max() ||
                            (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
     if (ownerGone || ::time(nullptr) - st.st_mtime > kOldestSaveSeconds)
-        ::unlink(native.constData());
+        ::unlinkat(at.Folder, at.Path, 0);
     return true;
 }
 

@@ -1,6 +1,12 @@
 #pragma once
 
 #include "filesystem.h"
+#include "posixfiles.h"
+
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 // The file system through POSIX and Linux calls, with as few of them per dump as the job
 // allows: folders are read with getdents64 and their entries' types taken from the listing,
@@ -25,10 +31,27 @@ public:
     // One syncfs for the whole file system.
     void FlushToDisk(const QString& folder) override;
 
+    void HoldFolders(const QStringList& folders) override;
+
     TPathKind PathKind(const QString& path) const override;
     QString WriteTarget(const QString& path) const override;
     void MakeFolders(const QString& path) override;
 
 private:
     QByteArray ReadAllOrRaise(const QString& path) const;
+
+    // A path as the *at calls take it: relative to the deepest held folder it lies below,
+    // or as it stands. Path points into the native text given, which must outlive it.
+    struct TAt
+    {
+        int Folder;
+        const char* Path;
+        std::shared_ptr<const TDescriptor> Keep;
+    };
+    TAt At(const QByteArray& native) const;
+    int OpenExistingFile(const QString& path) const;
+
+    mutable std::mutex m_heldMutex;
+    // Each held folder's native path with a trailing separator, and its descriptor.
+    std::vector<std::pair<QByteArray, std::shared_ptr<const TDescriptor>>> m_held;
 };
