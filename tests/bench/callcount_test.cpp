@@ -1,0 +1,97 @@
+// On a network share the time of a job is its file-system calls times the round trip, so the
+// number of calls is held here: on a share that counts them, each job must make no more per
+// dump than the least work by path does, nor more than it makes today.
+
+#include "benchtree.h"
+#include "iodepth.h"
+#include "latencyfs.h"
+#include "timedjobs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+struct TJobCase
+{
+    friend void PrintTo(const TJobCase& c, std::ostream* os) { *os << OperationName(c.Job); }
+    TOperation Job;
+    // The calls the job makes today on this tree of 200 dumps, at any depth: 13.05, 17.73
+    // and 2.93 per dump, where the least work by path makes 15.06, 19.62 and 3.22.
+    std::uint64_t MostCalls;
+};
+
+class CallCounts : public testing::TestWithParam<TJobCase>
+{
+protected:
+    void SetUp() override
+    {
+#ifdef PLEXU_FS_PORTABLE
+        GTEST_SKIP() << "the portable back end walks every path and looks before it opens";
+#endif
+        std::string why;
+        if (!TLatencyFs::CanMount(why))
+            GTEST_SKIP() << "cannot mount here: " << why;
+        ASSERT_TRUE(m_base.isValid());
+        const QString share = m_base.path() + QStringLiteral("/share");
+        const QString disk = m_base.path() + QStringLiteral("/disk");
+        ASSERT_TRUE(QDir().mkpath(share));
+        m_tree = std::make_unique<TBenchTree>(share, kDumps, disk);
+        m_fs = std::make_unique<TLatencyFs>(QFile::encodeName(disk).toStdString(),
+                                            QFile::encodeName(share).toStdString(),
+                                            std::chrono::microseconds(0));
+    }
+
+    // The calls that job made, from a project folder in the outdated state.
+    template <typename Job> std::uint64_t Calls(Job job)
+    {
+        m_tree->SetState(TProjectState::Outdated);
+        TFsCounts before;
+        job([&] {
+            m_fs->WaitForReleases();
+            before = m_fs->Counts();
+        });
+        m_fs->WaitForReleases();
+        m_tree->Touch();
+        return (m_fs->Counts() - before).Total();
+    }
+
+    static constexpr int kDumps = 200;
+    QTemporaryDir m_base;
+    std::unique_ptr<TBenchTree> m_tree;
+    std::unique_ptr<TLatencyFs> m_fs;
+};
+
+TEST_P(CallCounts, NoMoreThanTheLeastWorkByPathNorThanToday)
+{
+    const TJobCase& c = GetParam();
+    const std::uint64_t floor = Calls([&](const std::function<void()>& clockStarts) {
+        clockStarts();
+        TimeFloor(*m_tree, c.Job, TProjectState::Outdated);
+    });
+    for (const int depth : {1, kDefaultIoDepth}) {
+        SCOPED_TRACE(depth);
+        const std::uint64_t tool = Calls([&](const std::function<void()>& clockStarts) {
+            TimeOperation(*m_tree, c.Job, nullptr, clockStarts, depth);
+        });
+        EXPECT_LE(tool, floor);
+        EXPECT_LE(tool, c.MostCalls);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, CallCounts,
+                         testing::Values(TJobCase{TOperation::Refresh, 2610},
+                                         TJobCase{TOperation::All, 3545},
+                                         TJobCase{TOperation::Update, 585}),
+                         [](const testing::TestParamInfo<TJobCase>& info) {
+                             return std::string(OperationName(info.param.Job));
+                         });
+
+} // namespace
