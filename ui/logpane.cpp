@@ -7,8 +7,15 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <utility>
-#include <vector>
+
+namespace {
+
+// Text is handed to the document in pieces of about this many characters: the document scans
+// what it is given character by character and copies it, which is cheapest from a piece that
+// still sits in the cache, and a report of 200,000 lines never needs a second copy of itself.
+constexpr qsizetype kPieceChars = 32 * 1024;
+
+} // namespace
 
 int AppendLogLines(QPlainTextEdit& log, const QStringList& lines)
 {
@@ -18,33 +25,31 @@ int AppendLogLines(QPlainTextEdit& log, const QStringList& lines)
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
     // The first line goes into the empty block of an empty log, as a line appended there would.
-    bool newBlock = !document.isEmpty();
-    const int first = cursor.position() + (newBlock ? 1 : 0);
-    // One edit for the lot, so that the layout hears of it once.
+    const bool emptyLog = document.isEmpty();
+    const int first = cursor.position() + (emptyLog ? 0 : 1);
+
+    // One edit, so that the layout hears of it once.
     cursor.beginEditBlock();
-    // The scroll bar counts a block that was never laid out as one line; the blocks are told
-    // the lines they hold, so that the bar spans the whole log before they are laid out. Only
-    // once the text is in: a new block after one takes its count.
-    std::vector<std::pair<int, int>> lineCounts;
-    lineCounts.reserve(size_t(lines.size() / kLogLinesPerBlock + 1));
-    QString chunk;
-    for (qsizetype start = 0; start < lines.size(); start += kLogLinesPerBlock) {
-        const qsizetype end = std::min(lines.size(), start + kLogLinesPerBlock);
-        chunk.clear();
-        for (qsizetype i = start; i < end; ++i) {
-            if (i > start)
-                chunk += QChar::LineSeparator;
-            chunk += lines[i];
+    QString piece;
+    piece.reserve(kPieceChars + 1024);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0 || !emptyLog)
+            piece += i % kLogLinesPerBlock == 0 ? QChar::ParagraphSeparator : QChar::LineSeparator;
+        piece += lines[i];
+        if (piece.size() >= kPieceChars) {
+            // Never in the format of a marked line before them.
+            cursor.insertText(piece, QTextCharFormat());
+            piece.resize(0);
         }
-        // Never the format of a marked line before it.
-        if (newBlock)
-            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-        newBlock = true;
-        cursor.insertText(chunk, QTextCharFormat());
-        lineCounts.emplace_back(cursor.blockNumber(), int(end - start));
     }
-    for (const auto& [block, count] : lineCounts)
-        document.findBlockByNumber(block).setLineCount(count);
+    cursor.insertText(piece, QTextCharFormat());
+    // The scroll bar counts a block that was never laid out as one line; the new blocks are
+    // told the lines they hold, so that the bar spans the whole log before they are laid out.
+    qsizetype left = lines.size();
+    for (QTextBlock block = document.findBlock(first); block.isValid(); block = block.next()) {
+        block.setLineCount(int(std::clamp<qsizetype>(left, 1, kLogLinesPerBlock)));
+        left -= kLogLinesPerBlock;
+    }
     cursor.endEditBlock();
     if (followEnd)
         bar.setValue(bar.maximum());
