@@ -76,6 +76,7 @@ void TLogView::mousePressEvent(QMouseEvent* event)
     setTextCursor(m_tripleClickLine);
     verticalScrollBar()->setValue(scrolled);
 }
+
 void TLogView::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_tripleClickLine.isNull() || !(event->buttons() & Qt::LeftButton)) {

@@ -8,7 +8,7 @@
 // The log pane's view. Its blocks hold many log lines, parted by line separators; a triple
 // click, which selects a block in a plain text view, selects the one log line under the
 // pointer here, as it did when every line had a block of its own, and a drag from it goes on
-// by whole lines.
+// by whole lines. A double click on an empty line selects nothing, as it did.
 class TLogView : public QPlainTextEdit
 {
 public:

@@ -162,8 +162,8 @@ TEST_F(LogView, ATripleClickDragGoesOnByWholeLinesAsBefore)
     }
 }
 
-// Where a platform binds these keys to paragraph moves, they must move by log line; on ours
-// they move nothing, in either pane.
+// Paragraph moves are bound to other keys on other platforms; here these keys moved nothing
+// with a block per line, and must not start moving by blocks of many lines now.
 TEST_F(LogView, ControlUpAndDownMoveAsBefore)
 {
     for (int index : {0, kLogLinesPerBlock - 1, kLogLinesPerBlock, kLogLinesPerBlock + 3}) {
