@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -128,19 +130,35 @@ template <typename T> bool Contains(const std::vector<T>& list, T value)
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// Appends the refresh report to a shown window's log and lets it paint, as a user sees it.
-double TimeWindowLog(const QString& folder, const QStringList& report)
+struct TWindowLogTimes
+{
+    double Append = 0;
+    double Scroll = 0;
+};
+
+// Appends the refresh report to a shown window's log and lets it paint, as a user sees it;
+// then scrolls to the top and back to the end, which lays out the blocks there.
+TWindowLogTimes TimeWindowLog(const QString& folder, const QStringList& report)
 {
     TDefaultFileSystem fileSystem;
     TFMain window(folder + QStringLiteral("/bench-window"), fileSystem);
     window.show();
     QApplication::processEvents();
-    return Seconds([&] {
+    TWindowLogTimes times;
+    times.Append = Seconds([&] {
         for (const QString& line : report)
             window.AppendLog(line);
         window.FlushLog();
         QApplication::processEvents();
     });
+    QScrollBar& bar = *window.MDebug->verticalScrollBar();
+    times.Scroll = Seconds([&] {
+        bar.setValue(bar.minimum());
+        QApplication::processEvents();
+        bar.setValue(bar.maximum());
+        QApplication::processEvents();
+    });
+    return times;
 }
 
 TSizeFigures RunSize(int dumps, int runs, const TBenchOptions& options)
@@ -242,19 +260,25 @@ TSizeFigures RunSize(int dumps, int runs, const TBenchOptions& options)
         if (emptyRefresh == 0)
             emptyRefresh = refresh;
         std::vector<double> windowTimes;
+        std::vector<double> scrollTimes;
         std::vector<double> listTimes;
         for (int r = 0; r < runs; ++r) {
-            windowTimes.push_back(TimeWindowLog(base->path(), report));
+            const TWindowLogTimes window = TimeWindowLog(base->path(), report);
+            windowTimes.push_back(window.Append);
+            scrollTimes.push_back(window.Scroll);
             QStringList list;
             listTimes.push_back(Seconds([&] {
                 for (const QString& line : std::as_const(report))
                     list.append(line);
             }));
         }
-        std::printf("log append of %lld lines: window %.1f ms, string list %.1f ms, the refresh "
-                    "that made them %.1f ms\n",
-                    static_cast<long long>(report.size()), Median(windowTimes) * 1e3,
-                    Median(listTimes) * 1e3, emptyRefresh * 1e3);
+        const double windowMedian = Median(windowTimes);
+        const double listMedian = Median(listTimes);
+        std::printf("log append of %lld lines: window %.1f ms, string list %.1f ms (%.1fx), the "
+                    "refresh that made them %.1f ms; log to the top and back to the end %.1f ms\n",
+                    static_cast<long long>(report.size()), windowMedian * 1e3, listMedian * 1e3,
+                    listMedian > 0 ? windowMedian / listMedian : 0.0, emptyRefresh * 1e3,
+                    Median(scrollTimes) * 1e3);
     });
 
     // The largest report (refresh over an empty folder) and a batch that writes and deletes.

@@ -1,5 +1,6 @@
 #include "startcheckcommand.h"
 
+#include "logpane.h"
 #include "startcheckreport.h"
 #include "startcheckrun.h"
 #include "tfmain.h"
@@ -8,7 +9,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTextCursor>
 
 #include <thread>
@@ -18,20 +18,20 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Misfits and dumps that could not be read stand out in the log.
-void MarkMisfits(QPlainTextEdit& log, int firstBlock)
+void MarkMisfits(QPlainTextEdit& log, int from)
 {
     QTextCharFormat format;
     format.setForeground(QColor(0xB0, 0x00, 0x00));
     format.setFontWeight(QFont::Bold);
     const QString misfit = u' ' + QString::fromUtf16(kMisfitText) + u' ';
-    for (QTextBlock block = log.document()->findBlockByNumber(firstBlock); block.isValid();
-         block = block.next()) {
-        if (!block.text().contains(misfit) && !block.text().startsWith(u"ERROR"))
-            continue;
-        QTextCursor cursor(block);
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTextCursor cursor(log.document());
+    ForEachLogLine(*log.document(), from, [&](int position, QStringView line) {
+        if (!line.contains(misfit) && !line.startsWith(u"ERROR"))
+            return;
+        cursor.setPosition(position);
+        cursor.setPosition(position + int(line.size()), QTextCursor::KeepAnchor);
         cursor.mergeCharFormat(format);
-    }
+    });
 }
 
 } // namespace
@@ -74,9 +74,7 @@ void RunStartCheckCommand(TFMain& window, bool allVersions)
         &window.CheckStop());
 
     window.FlushLog();
-    const int firstBlock = window.MDebug->document()->blockCount();
     for (const QString& line : StartCheckLines(items, core.sFwStart, core.iniFwStart, allVersions))
         window.AppendLog(line);
-    window.FlushLog();
-    MarkMisfits(*window.MDebug, firstBlock);
+    MarkMisfits(*window.MDebug, window.FlushLog());
 }

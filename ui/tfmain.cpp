@@ -3,6 +3,7 @@
 #include "coresettings.h"
 #include "errors.h"
 #include "folderpicker.h"
+#include "logpane.h"
 #include "messagebox.h"
 #include "settingsfile.h"
 #include "startcheckcommand.h"
@@ -266,12 +267,13 @@ QStringList TFMain::LogLines()
     return text.split(u'\n');
 }
 
-void TFMain::FlushLog()
+int TFMain::FlushLog()
 {
     if (m_pendingLog.isEmpty())
-        return;
-    MDebug->appendPlainText(m_pendingLog.join(u'\n'));
+        return MDebug->document()->characterCount() - 1;
+    const int first = AppendLogLines(*MDebug, m_pendingLog);
     m_pendingLog.clear();
+    return first;
 }
 
 void TFMain::AppendLog(const QString& line)

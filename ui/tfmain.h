@@ -39,8 +39,9 @@ public:
 
     // The log as the user sees it, one entry per line.
     QStringList LogLines();
-    // Hands the gathered log lines to the pane; commands do it when they end.
-    void FlushLog();
+    // Hands the gathered log lines to the pane; commands do it when they end. Returns the
+    // position in the pane's document where the lines handed over begin.
+    int FlushLog();
 
     // Whether a command is running; the window then takes no other command.
     bool IsWorking() const { return m_working; }

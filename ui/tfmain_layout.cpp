@@ -1,5 +1,6 @@
 #include "tfmain.h"
 
+#include "logview.h"
 #include "startcheckcommand.h"
 
 #include <QAction>
@@ -90,7 +91,7 @@ void TFMain::CreateControls()
     BCreateAll = new QPushButton(QStringLiteral("All"), GroupBox1);
     BUpdate = new QPushButton(QStringLiteral("Update"), GroupBox1);
 
-    MDebug = new QPlainTextEdit(client);
+    MDebug = new TLogView(client);
     MDebug->setObjectName(QStringLiteral("MDebug"));
     MDebug->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     MDebug->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -8,7 +8,7 @@
 
 #include <QAction>
 #include <QPlainTextEdit>
-#include <QTextBlock>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -46,14 +46,22 @@ TEST(StartCheckCommand, AppendsTheCheckAfterTheLogAndMarksMisfits)
     EXPECT_TRUE(added[3].endsWith(u"FW_START: E0000000=cam2"_s));
     EXPECT_TRUE(TMessageBox::Recorded().isEmpty());
 
-    const QTextDocument* document = window.MDebug->document();
-    const auto bold = [document](int line) {
-        return document->findBlockByNumber(line).charFormat().fontWeight() == QFont::Bold ||
-               document->findBlockByNumber(line).begin().fragment().charFormat().fontWeight() ==
-                   QFont::Bold;
-    };
-    EXPECT_FALSE(bold(int(before.size()) + 2));
-    EXPECT_TRUE(bold(int(before.size()) + 3));
+    // Exactly the misfit line is marked, from its first character to its last.
+    const QString text = window.MDebug->toPlainText();
+    QTextCursor cursor(window.MDebug->document());
+    qsizetype position = 0;
+    for (qsizetype line = 0; line < log.size(); ++line) {
+        const bool misfit = line == before.size() + 3;
+        for (qsizetype at : {position, position + log[line].size() - 1}) {
+            if (log[line].isEmpty())
+                break;
+            cursor.setPosition(int(at) + 1);
+            EXPECT_EQ(cursor.charFormat().fontWeight() == QFont::Bold, misfit)
+                << "line " << line << ": " << log[line].toStdString();
+        }
+        position += log[line].size() + 1;
+    }
+    EXPECT_EQ(position, text.size() + 1);
     TMessageBox::SetRecordOnly(false);
 }
 
