@@ -50,7 +50,7 @@ protected:
     }
 
     // The calls that job made, from a project folder in the outdated state.
-    template <typename Job> std::uint64_t Calls(Job job)
+    template <typename Job> TFsCounts Calls(Job job)
     {
         m_tree->SetState(TProjectState::Outdated);
         TFsCounts before;
@@ -60,7 +60,7 @@ protected:
         });
         m_fs->WaitForReleases();
         m_tree->Touch();
-        return (m_fs->Counts() - before).Total();
+        return m_fs->Counts() - before;
     }
 
     static constexpr int kDumps = 200;
@@ -72,17 +72,21 @@ protected:
 TEST_P(CallCounts, NoMoreThanTheLeastWorkByPathNorThanToday)
 {
     const TJobCase& c = GetParam();
-    const std::uint64_t floor = Calls([&](const std::function<void()>& clockStarts) {
+    const TFsCounts floor = Calls([&](const std::function<void()>& clockStarts) {
         clockStarts();
         TimeFloor(*m_tree, c.Job, TProjectState::Outdated);
     });
     for (const int depth : {1, kDefaultIoDepth}) {
         SCOPED_TRACE(depth);
-        const std::uint64_t tool = Calls([&](const std::function<void()>& clockStarts) {
+        const TFsCounts tool = Calls([&](const std::function<void()>& clockStarts) {
             TimeOperation(*m_tree, c.Job, nullptr, clockStarts, depth);
         });
-        EXPECT_LE(tool, floor);
-        EXPECT_LE(tool, c.MostCalls);
+        EXPECT_LE(tool.Total(), floor.Total());
+        // A kernel short of memory drops cached names, and then looks some up again: the
+        // count of such a run says nothing about the tool.
+        if (tool[TFsCall::Forget] == 0) {
+            EXPECT_LE(tool.Total(), c.MostCalls);
+        }
     }
 }
 
