@@ -17,6 +17,21 @@ TIoPool::~TIoPool()
         thread.join();
 }
 
+void TIoPool::Observe(std::chrono::steady_clock::duration took)
+{
+    if (m_depth <= 1)
+        return;
+    // Far above a call on a local disk's cache, far below a round trip to a share; smoothed,
+    // so that one call held up by a busy machine does not count.
+    constexpr double kSlowMicros = 300;
+    constexpr int kSeenEnough = 4;
+    const double micros = std::chrono::duration<double, std::micro>(took).count();
+    m_averageMicros = m_observed == 0 ? micros : 0.75 * m_averageMicros + 0.25 * micros;
+    ++m_observed;
+    if (m_observed >= kSeenEnough && m_averageMicros > kSlowMicros)
+        m_threaded = true;
+}
+
 void TIoPool::Post(std::function<void()> job)
 {
     {

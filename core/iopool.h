@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -10,8 +11,10 @@
 #include <vector>
 
 // Threads that make a job's file-system calls, so that on a network share, where every call
-// waits for a round trip, up to Depth() of them wait at once. With a depth of 1 nothing runs
-// on another thread: each call is made where and when it is asked for, as a plain loop would.
+// waits for a round trip, up to Depth() of them wait at once. Work runs where and when it is
+// asked for, as a plain loop would, until it shows that the file system is slow: on a local
+// disk a call takes microseconds, less than handing it to another thread and back. With a
+// depth of 1 it never leaves the calling thread.
 class TIoPool
 {
 public:
@@ -22,30 +25,44 @@ public:
     TIoPool& operator=(const TIoPool&) = delete;
 
     int Depth() const { return m_depth; }
-    // How many items a taker may have posted beyond the one it waits for. More than the
-    // depth, so that one slow call does not leave the other threads idle behind it; the
-    // threads still cap the calls in flight at the depth.
-    int Lookahead() const { return m_depth == 1 ? 1 : 4 * m_depth; }
+    // How many items a taker may have posted beyond the one it waits for: one while work
+    // runs right here, and more than the depth once it goes to the threads, so that one slow
+    // call does not leave the other threads idle behind it; the threads still cap the calls
+    // in flight at the depth.
+    int Lookahead() const { return m_threaded ? 4 * m_depth : 1; }
 
-    // Runs work on one of the threads, or right here at a depth of 1; the future holds its
-    // result or its exception. Work posted earlier starts earlier.
+    // Runs work right here or on one of the threads; the future holds its result or its
+    // exception. Work posted earlier starts earlier. Only the thread that made the pool
+    // calls it.
     template <typename F> auto Run(F work) -> std::future<decltype(work())>
     {
         using TResult = decltype(work());
         auto task = std::make_shared<std::packaged_task<TResult()>>(std::move(work));
         std::future<TResult> result = task->get_future();
-        if (m_depth <= 1)
-            (*task)();
-        else
+        if (m_threaded) {
             Post([task] { (*task)(); });
+        } else {
+            const auto start = std::chrono::steady_clock::now();
+            (*task)();
+            Observe(std::chrono::steady_clock::now() - start);
+        }
         return result;
     }
+
+    // Whether work goes to the threads now; false until it has shown to be slow.
+    bool Threaded() const { return m_threaded; }
+    // How long a piece of work run right here took.
+    void Observe(std::chrono::steady_clock::duration took);
 
 private:
     void Post(std::function<void()> job);
     void Work();
 
     const int m_depth;
+    bool m_threaded = false;
+    // The recent time of one piece of work run here, smoothed, and how many were seen.
+    double m_averageMicros = 0;
+    int m_observed = 0;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
@@ -77,6 +94,14 @@ public:
     // what its fetch raised.
     T Take(int index)
     {
+        // Right here, as a plain loop, while the work is fast: no task, future or hand-over.
+        if (!m_pool.Threaded() && m_pending.empty()) {
+            ++m_posted;
+            const auto start = std::chrono::steady_clock::now();
+            T result = m_fetch(index);
+            m_pool.Observe(std::chrono::steady_clock::now() - start);
+            return result;
+        }
         while (m_posted < m_count && m_posted <= index + m_pool.Lookahead() - 1) {
             const int at = m_posted++;
             m_pending.push_back(m_pool.Run([this, at] { return m_fetch(at); }));

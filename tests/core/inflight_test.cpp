@@ -220,7 +220,8 @@ TEST(OrderedFetch, GivesEveryResultAndErrorInOrderAndDropsWhatIsLeftWhenLeftEarl
         {
             TOrderedFetch<int> fetch(pool, 100, [&fetched](int i) {
                 ++fetched;
-                std::this_thread::sleep_for(std::chrono::microseconds((i * 7919) % 500));
+                // Slow enough for the pool to take the work to its threads.
+                std::this_thread::sleep_for(std::chrono::microseconds(500 + (i * 7919) % 500));
                 if (i == 40)
                     throw std::runtime_error("forty");
                 return i * i;
@@ -229,6 +230,7 @@ TEST(OrderedFetch, GivesEveryResultAndErrorInOrderAndDropsWhatIsLeftWhenLeftEarl
                 ASSERT_EQ(fetch.Take(i), i * i);
             EXPECT_THROW(fetch.Take(40), std::runtime_error);
         }
+        EXPECT_EQ(pool.Lookahead() > 1, depth > 1) << "slow work goes to the threads";
         EXPECT_LE(fetched, 40 + pool.Lookahead()) << "no more than the lookahead is fetched";
     }
 }
