@@ -5,7 +5,9 @@
 #include "iopool.h"
 #include "paths.h"
 
+#include <chrono>
 #include <deque>
+#include <exception>
 #include <future>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +29,9 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
     struct TAhead
     {
         TProcessResult Result;
+        // What the entry gives: made right here, with what that raised, or on its way.
+        TStagedWrite Ready;
+        std::exception_ptr Error;
         std::future<TStagedWrite> Write;
         bool Io = false;
     };
@@ -40,13 +45,22 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
             TFileWork work = PlanProjectFile(planned, updateMode);
             next.Result = work.Result;
             if (work.Io) {
-                next.Write = pool.Run(std::move(work.Io));
                 next.Io = true;
                 ++writing;
-            } else if (!work.Ready.Line.isEmpty()) {
-                std::promise<TStagedWrite> ready;
-                ready.set_value(std::move(work.Ready));
-                next.Write = ready.get_future();
+            }
+            if (work.Io && pool.Threaded()) {
+                next.Write = pool.Run(std::move(work.Io));
+            } else if (work.Io) {
+                // No task or future while the disk answers in microseconds.
+                const auto start = std::chrono::steady_clock::now();
+                try {
+                    next.Ready = work.Io();
+                } catch (...) {
+                    next.Error = std::current_exception();
+                }
+                pool.Observe(std::chrono::steady_clock::now() - start);
+            } else {
+                next.Ready = std::move(work.Ready);
             }
         }
         ahead.push_back(std::move(next));
@@ -72,11 +86,10 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
         if (rec.PrjFN.isEmpty())
             continue;
         if (!rec.WorkDir.isEmpty()) {
-            TProcessResult result = entry.Result;
-            if (entry.Write.valid()) {
-                TStagedWrite write = entry.Write.get();
-                result = FinishProjectFile(result, write);
-            }
+            if (entry.Error)
+                std::rethrow_exception(entry.Error);
+            TStagedWrite write = entry.Write.valid() ? entry.Write.get() : std::move(entry.Ready);
+            const TProcessResult result = FinishProjectFile(entry.Result, write);
             if (result.Counts) {
                 ++summary.Total;
                 if (result.Written)
