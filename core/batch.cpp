@@ -22,9 +22,9 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
     const int total = int(PlatformList.size());
     const qsizetype rootLength = WithTrailingSep(PlatformInfo.PlatformPath).size();
     // The entries ahead of the one in hand are planned and their file-system part is on its
-    // way, up to the pool's lookahead of them; each is shown, stopped at and put in place only in
-    // its turn, so what the log, the files and an error show is what a plain loop gives.
-    // What was written ahead for entries never reached is removed with their saves.
+    // way, up to the pool's lookahead of them; each is shown, stopped at and put in place
+    // only in its turn, so what the log, the files and an error show is what a plain loop
+    // gives. What was written ahead for entries never reached is removed with their saves.
     TIoPool pool(m_ioDepth);
     struct TAhead
     {

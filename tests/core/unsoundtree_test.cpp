@@ -143,8 +143,11 @@ TEST_F(UnsoundTree, ListingFailuresNameTheFolderAndTheSystemsReason)
     // Every descriptor taken: the listing must not pass for an empty folder.
     AddDump(u"cam1"_s);
     // The sanitizers check a call through the interface against the object's type once, with
-    // a descriptor of their own: that happens here, before none is left.
+    // a descriptor of their own: that happens here, before none is left, for the file system
+    // and for what a refresh calls through (one refresh while descriptors are left).
     EXPECT_TRUE(static_cast<const TFileSystem&>(fs).FolderExists(tree.Root()));
+    core.TestFolders();
+    frontEnd.Log.clear();
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
     std::vector<int> held;
