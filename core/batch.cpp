@@ -5,7 +5,6 @@
 #include "iopool.h"
 #include "paths.h"
 
-#include <chrono>
 #include <deque>
 #include <exception>
 #include <future>
@@ -52,13 +51,11 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
                 next.Write = pool.Run(std::move(work.Io));
             } else if (work.Io) {
                 // No task or future while the disk answers in microseconds.
-                const auto start = std::chrono::steady_clock::now();
                 try {
-                    next.Ready = work.Io();
+                    next.Ready = pool.RunHere(work.Io);
                 } catch (...) {
                     next.Error = std::current_exception();
                 }
-                pool.Observe(std::chrono::steady_clock::now() - start);
             } else {
                 next.Ready = std::move(work.Ready);
             }

@@ -39,22 +39,35 @@ public:
         using TResult = decltype(work());
         auto task = std::make_shared<std::packaged_task<TResult()>>(std::move(work));
         std::future<TResult> result = task->get_future();
-        if (m_threaded) {
+        if (m_threaded)
             Post([task] { (*task)(); });
-        } else {
-            const auto start = std::chrono::steady_clock::now();
-            (*task)();
-            Observe(std::chrono::steady_clock::now() - start);
-        }
+        else
+            RunHere([&task] { (*task)(); });
         return result;
+    }
+
+    // Runs work right here, as a plain loop would, and takes its time into account in telling
+    // whether the work is slow, also when it raises.
+    template <typename F> auto RunHere(F&& work) -> decltype(work())
+    {
+        const TTimer timer(*this);
+        return work();
     }
 
     // Whether work goes to the threads now; false until it has shown to be slow.
     bool Threaded() const { return m_threaded; }
-    // How long a piece of work run right here took.
-    void Observe(std::chrono::steady_clock::duration took);
 
 private:
+    // Hands the time from its making to its end to Observe.
+    struct TTimer
+    {
+        explicit TTimer(TIoPool& pool) : Pool(pool) {}
+        ~TTimer() { Pool.Observe(std::chrono::steady_clock::now() - Start); }
+        TIoPool& Pool;
+        const std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+    };
+
+    void Observe(std::chrono::steady_clock::duration took);
     void Post(std::function<void()> job);
     void Work();
 
@@ -97,10 +110,7 @@ public:
         // Right here, as a plain loop, while the work is fast: no task, future or hand-over.
         if (!m_pool.Threaded() && m_pending.empty()) {
             ++m_posted;
-            const auto start = std::chrono::steady_clock::now();
-            T result = m_fetch(index);
-            m_pool.Observe(std::chrono::steady_clock::now() - start);
-            return result;
+            return m_pool.RunHere([this, index] { return m_fetch(index); });
         }
         while (m_posted < m_count && m_posted <= index + m_pool.Lookahead() - 1) {
             const int at = m_posted++;
