@@ -86,7 +86,7 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
             if (entry.Error)
                 std::rethrow_exception(entry.Error);
             TStagedWrite write = entry.Write.valid() ? entry.Write.get() : std::move(entry.Ready);
-            const TProcessResult result = FinishProjectFile(entry.Result, write);
+            const TProcessResult result = FinishProjectFile(i, entry.Result, write);
             if (result.Counts) {
                 ++summary.Total;
                 if (result.Written)
@@ -96,9 +96,12 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
             }
             continue;
         }
-        // A project file whose firmware folder is gone.
+        // A project file whose firmware folder is gone, unless the scan could not tell.
+        if (rec.Hold != THold::None)
+            continue;
         ++summary.Total;
         try {
+            // Already gone (another batch at work in the folder) is gone as wanted.
             m_fileSystem.DeleteFile(PlatformInfo.ProjectPath + rec.PrjFN);
             ++summary.Ok;
             m_frontEnd.AppendLog(u"Delete Projectfile: "_s + rec.PrjFN);

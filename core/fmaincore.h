@@ -2,6 +2,7 @@
 
 #include "filesystem.h"
 #include "fwstarttable.h"
+#include "heldnames.h"
 #include "platformrecord.h"
 
 #include <QString>
@@ -99,6 +100,8 @@ public:
     int GetAbsentPlatformList(QStringList* list);
     int GetAbsentProjectList(QStringList* list);
     int GetUpdateList(QStringList& list);
+    // Dumps the last scan found but could not read; each was told of as a warning.
+    int UnreadableDumpCount() const;
 
     // Platform tree scan (platformscan.cpp). The scans give false when a stop request ended
     // them early; the catalogue then holds only what was scanned so far.
@@ -145,7 +148,7 @@ private:
     // ProcessProjectFile in its two halves, so that a batch can run the file-system part of
     // the next entries while it shows and puts in place the one in hand.
     TFileWork PlanProjectFile(int index, bool updateMode) const;
-    TProcessResult FinishProjectFile(TProcessResult result, TStagedWrite& write);
+    TProcessResult FinishProjectFile(int index, TProcessResult result, TStagedWrite& write);
     TCommandCheck CheckFolders(bool platformExists, bool firmwareFound) const;
 
     TFrontEnd& m_frontEnd;
@@ -153,6 +156,8 @@ private:
     const TStopRequest* m_stop = nullptr;
     int m_ioDepth = 1;
     TCommandCheck m_canProcess;
+    // What the platform scan could not judge, for the project scan that follows it.
+    THeldNames m_heldNames;
     // The table's prefixes split once; rebuilt whenever sFwStart is not the table it was
     // built from.
     mutable QStringList m_matcherTable;

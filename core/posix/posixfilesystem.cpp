@@ -1,6 +1,7 @@
 #include "posixfilesystem.h"
 
 #include "fileerrors.h"
+#include "paths.h"
 #include "posixfiles.h"
 #include "savetempnames.h"
 #include "textrules.h"
@@ -58,6 +59,12 @@ mode_t CreationMask()
         return old;
     }();
     return mask;
+}
+
+TFileStamp StampOf(const struct stat& st)
+{
+    return MakeFileStamp(quint64(st.st_dev), quint64(st.st_ino), st.st_size,
+                         qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
 }
 
 bool MeansNothingThere(int err)
@@ -145,21 +152,7 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
             if (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))
                 return;
         }
-        bool isFolder = false;
-        bool isFile = false;
-        if (type == DT_DIR) {
-            isFolder = true;
-        } else if (type == DT_REG) {
-            isFile = true;
-        } else if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat st
-            {};
-            if (::fstatat(dir.Fd, n, &st, 0) == 0) {
-                isFolder = S_ISDIR(st.st_mode);
-                isFile = S_ISREG(st.st_mode);
-            }
-        }
-        if (!isFolder && !isFile)
+        if (type != DT_DIR && type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
             return;
         const qsizetype length = qsizetype(std::strlen(n));
         QString name;
@@ -176,7 +169,25 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
                 return;
             }
         }
-        entries.push_back(TDirEntry{std::move(name), isFolder});
+        TDirEntry entry{std::move(name), type == DT_DIR, QString()};
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat st
+            {};
+            if (::fstatat(dir.Fd, n, &st, 0) == 0) {
+                if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
+                    return;
+                entry.IsFolder = S_ISDIR(st.st_mode);
+            } else {
+                const int err = errno;
+                if (!LinkLeadsNowhere(err))
+                    throw EntryTypeError(WithTrailingSep(folder) + entry.Name, SystemReason(err));
+                // Gone since the listing: nothing is there to stand for.
+                if (::fstatat(dir.Fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+                    return;
+                entry.Unknown = SystemReason(err);
+            }
+        }
+        entries.push_back(std::move(entry));
     };
     alignas(dirent64) char buffer[32768];
     while (true) {
@@ -240,22 +251,32 @@ qint64 TPosixFileSystem::ReadHead(const QString& path, char* buffer, qint64 len)
     return got;
 }
 
-QByteArray TPosixFileSystem::ReadAll(const QString& path) const
+QByteArray TPosixFileSystem::ReadAll(const QString& path, TFileStamp* stamp) const
 {
     try {
-        return ReadAllOrRaise(path);
+        return ReadAllOrRaise(path, stamp);
     } catch (const std::bad_alloc&) {
         throw ReadFileError(path, QStringLiteral("out of memory"));
     }
 }
 
-QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path) const
+QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* stamp) const
 {
     const QByteArray native = Native(path);
     const TAt at = At(native);
     const TDescriptor file(OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK));
     if (file.Fd < 0)
         throw OpenFileError(path, SystemReason(errno));
+    if (stamp) {
+        // Taken before the read: a change after it makes the stamp stale, never the content.
+        struct stat st
+        {};
+        if (::fstat(file.Fd, &st) != 0)
+            throw ReadFileError(path, SystemReason(errno));
+        if (!S_ISREG(st.st_mode))
+            throw OpenFileError(path, NotARegularFileReason());
+        *stamp = StampOf(st);
+    }
 
     // A project or settings file fits into the first read, and a read that comes back
     // short and not empty has reached the end of a regular file: that costs no fstat. What
@@ -301,20 +322,29 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path) const
 
 namespace {
 
-// A temporary file written in full and closed, waiting to be renamed over its target.
+// A temporary file written in full and closed, waiting to be renamed over its target. It is
+// found through the folder held when it was made, so that it can still be put in place or
+// removed after the folder was moved or renamed.
 class TPosixStagedFile : public TStagedFile
 {
 public:
-    TPosixStagedFile(QByteArray temp, QByteArray target)
-        : Temp(std::move(temp)), Target(std::move(target))
+    TPosixStagedFile(QByteArray temp, qsizetype relative, std::shared_ptr<const TDescriptor> base,
+                     QByteArray target)
+        : Temp(std::move(temp)), Relative(relative), Base(std::move(base)),
+          Target(std::move(target))
     {}
     ~TPosixStagedFile() override
     {
         if (!Temp.isEmpty())
-            ::unlink(Temp.constData());
+            ::unlinkat(Folder(), Path(), 0);
     }
 
+    int Folder() const { return Base ? Base->Fd : AT_FDCWD; }
+    const char* Path() const { return Temp.constData() + Relative; }
+
     QByteArray Temp;
+    qsizetype Relative;
+    std::shared_ptr<const TDescriptor> Base;
     QByteArray Target;
 };
 
@@ -359,7 +389,9 @@ TStagedSave TPosixFileSystem::StageSave(const QString& path, const QByteArray& c
     if (file.Fd < 0)
         throw fail(errno);
     // From here on the temporary file goes when an error leaves this function.
-    auto staged = std::make_unique<TPosixStagedFile>(temp, native);
+    const TAt tempAt = At(temp);
+    auto staged = std::make_unique<TPosixStagedFile>(temp, tempAt.Path - temp.constData(),
+                                                     tempAt.Keep, native);
     qint64 done = 0;
     while (done < content.size()) {
         const TWriteResult wrote =
@@ -378,36 +410,94 @@ TStagedSave TPosixFileSystem::StageSave(const QString& path, const QByteArray& c
 void TPosixFileSystem::CommitSave(TStagedSave& save)
 {
     auto& staged = static_cast<TPosixStagedFile&>(*save.File());
-    const TAt from = At(staged.Temp);
     const TAt to = At(staged.Target);
-    if (::renameat(from.Folder, from.Path, to.Folder, to.Path) != 0)
-        throw CreateFileError(save.Target(), SystemReason(errno));
+    const auto fail = [&save](int err) {
+        return CreateFileError(save.Target(), SystemReason(err));
+    };
+    const TSaveCondition& condition = save.Condition();
+    if (condition.Kind == TSaveCondition::TKind::Absent) {
+        PutInPlaceIfAbsent(staged.Folder(), staged.Path(), to.Folder, to.Path, save.Target());
+    } else {
+        if (condition.Kind == TSaveCondition::TKind::Unchanged) {
+            struct stat st
+            {};
+            if (::fstatat(to.Folder, to.Path, &st, 0) != 0) {
+                if (!MeansNothingThere(errno))
+                    throw fail(errno);
+                throw ChangedFileError(save.Target());
+            }
+            if (StampOf(st) != condition.Stamp)
+                throw ChangedFileError(save.Target());
+        }
+        if (::renameat(staged.Folder(), staged.Path(), to.Folder, to.Path) != 0)
+            throw fail(errno);
+    }
     staged.Temp.clear();
     save.Done();
 }
 
-void TPosixFileSystem::DeleteFile(const QString& path)
+void TPosixFileSystem::PutInPlaceIfAbsent(int fromFolder, const char* from, int toFolder,
+                                          const char* to, const QString& target)
+{
+    if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
+        return;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+        // A file system without the flag (some network and FUSE ones): a hard link fails as
+        // well when the name is taken.
+        if (::linkat(fromFolder, from, toFolder, to, 0) == 0) {
+            ::unlinkat(fromFolder, from, 0);
+            return;
+        }
+        err = errno;
+        if (err == EPERM || err == EOPNOTSUPP || err == EMLINK) {
+            // Nor hard links: the name is looked at right before the rename, which leaves
+            // only the moment between the two calls.
+            struct stat st
+            {};
+            if (::fstatat(toFolder, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                throw AppearedFileError(target);
+            if (errno != ENOENT)
+                throw CreateFileError(target, SystemReason(errno));
+            if (::renameat(fromFolder, from, toFolder, to) == 0)
+                return;
+            err = errno;
+        }
+    }
+    if (err == EEXIST)
+        throw AppearedFileError(target);
+    throw CreateFileError(target, SystemReason(err));
+}
+
+bool TPosixFileSystem::DeleteFile(const QString& path)
 {
     const QByteArray native = Native(path);
     const TAt at = At(native);
     struct stat st
     {};
-    if (::fstatat(at.Folder, at.Path, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(at.Folder, at.Path, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return false;
         throw DeleteFileError(path, SystemReason(errno));
+    }
     if (S_ISREG(st.st_mode)) {
         if ((st.st_mode & 0222) == 0)
             throw DeleteFileError(path, ReadOnlyFileReason());
     } else if (!S_ISLNK(st.st_mode)) {
         throw DeleteFileError(path, NotARegularFileReason());
     }
-    if (::unlinkat(at.Folder, at.Path, 0) != 0)
+    if (::unlinkat(at.Folder, at.Path, 0) != 0) {
+        if (errno == ENOENT)
+            return false;
         throw DeleteFileError(path, SystemReason(errno));
+    }
+    return true;
 }
 
 bool TPosixFileSystem::RemoveSaveLeftover(const QString& folder, const QString& name)
 {
-    const qint64 pid = SaveLeftoverPid(name);
-    if (pid <= 0)
+    const TSaveLeftover leftover = ParseSaveLeftover(name);
+    if (!leftover.IsLeftover)
         return false;
     const QByteArray native = Native(folder + name);
     const TAt at = At(native);
@@ -415,16 +505,30 @@ bool TPosixFileSystem::RemoveSaveLeftover(const QString& folder, const QString& 
     {};
     if (::fstatat(at.Folder, at.Path, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return true;
-    const bool ownerGone = pid == OwnProcessId() || pid > std::numeric_limits<pid_t>::max() ||
-                           (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
-    if (ownerGone || ::time(nullptr) - st.st_mtime > kOldestSaveSeconds)
+    const bool processGone =
+        leftover.Ours && (leftover.Pid > std::numeric_limits<pid_t>::max() ||
+                          (::kill(pid_t(leftover.Pid), 0) != 0 && errno == ESRCH));
+    if (SaveLeftoverIsDead(leftover, processGone, qint64(::time(nullptr) - st.st_mtime)))
         ::unlinkat(at.Folder, at.Path, 0);
     return true;
 }
 
 void TPosixFileSystem::FlushToDisk(const QString& folder)
 {
-    const TDescriptor dir(OpenRetrying(Native(folder), O_RDONLY | O_DIRECTORY));
+    // A held folder is flushed where the batch wrote, even when it was moved meanwhile.
+    QByteArray native = Native(folder);
+    if (!native.endsWith('/'))
+        native.append('/');
+    std::shared_ptr<const TDescriptor> held;
+    {
+        const std::lock_guard lock(m_heldMutex);
+        for (const auto& [prefix, dir] : m_held) {
+            if (prefix == native)
+                held = dir;
+        }
+    }
+    const TDescriptor dir(held ? OpenAtRetrying(held->Fd, ".", O_RDONLY | O_DIRECTORY)
+                               : OpenRetrying(native, O_RDONLY | O_DIRECTORY));
     // One call for the whole file system: cheaper than a flush per file, and it also puts
     // the renames (the folder's entries) on disk.
     if (dir.Fd < 0 || ::syncfs(dir.Fd) != 0)

@@ -40,11 +40,11 @@ public:
                 folder, QString::fromLocal8Bit(std::strerror(EACCES))));
         return THookedFileSystem::ListFolder(folder, includeHidden);
     }
-    QByteArray ReadAll(const QString& path) const override
+    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
     {
         if (ExhaustMemory)
             throw std::bad_alloc();
-        return THookedFileSystem::ReadAll(path);
+        return THookedFileSystem::ReadAll(path, stamp);
     }
 
     QString RefusedFolder;

@@ -28,11 +28,11 @@ const QStringList kBuiltInPrintOut{u"Firmware Start Addresses (Built-in):"_s,
 class TLockableFileSystem : public TDefaultFileSystem
 {
 public:
-    TReadFile OpenIfFile(const QString& path) const override
+    TFolderListing ListFolder(const QString& folder, bool includeHidden) const override
     {
-        if (Locked)
-            throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
-        return TDefaultFileSystem::OpenIfFile(path);
+        if (Locked && folder.contains(u"/cam1/"_s))
+            throw TFolderError(u"Cannot list folder \"%1\": Permission denied"_s.arg(folder));
+        return TDefaultFileSystem::ListFolder(folder, includeHidden);
     }
     bool Locked = false;
 };
@@ -138,7 +138,7 @@ TEST_F(MainWindow, AnErrorEndsTheCommandInAMessageBoxAndTheWindowStaysUsable)
     fs.Locked = true;
     auto window = Open();
     ASSERT_EQ(TMessageBox::Recorded().size(), 1);
-    EXPECT_TRUE(TMessageBox::Recorded()[0].contains(u"cam1/sub/v1/PRIMARY.BIN"_s))
+    EXPECT_TRUE(TMessageBox::Recorded()[0].contains(u"/cam1/"_s))
         << TMessageBox::Recorded()[0].toStdString();
     EXPECT_EQ(window->LPlatformFolder->text(), u"Platform Root FolderName"_s)
         << "the start-up refresh ended before the labels were set";
