@@ -2,6 +2,7 @@
 // the same jobs need, and the window's log against a plain list.
 
 #include "benchtree.h"
+#include "busyload.h"
 #include "companionrunner.h"
 #include "defaultfilesystem.h"
 #include "floors.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -313,7 +315,7 @@ int Usage()
                  "usage: plexu-projects-bench [--dumps N[,N...]] [--runs R] [--dir FOLDER]\n"
                  "                            [--states empty,up-to-date,outdated]\n"
                  "                            [--jobs refresh,all,update] [--latency-ms MS]\n"
-                 "                            [--io-depth N]\n");
+                 "                            [--io-depth N] [--busy N]\n");
     return 2;
 }
 
@@ -346,6 +348,11 @@ bool ParseOptions(const QStringList& args, TBenchOptions& options)
             bool ok = false;
             options.IoDepth = value.toInt(&ok);
             if (!ok || options.IoDepth < 1 || options.IoDepth > kMaxIoDepth)
+                return false;
+        } else if (arg == QStringLiteral("--busy")) {
+            bool ok = false;
+            options.Busy = value.toInt(&ok);
+            if (!ok || options.Busy < 0 || options.Busy > 64)
                 return false;
         } else if (arg == QStringLiteral("--dir")) {
             options.Folder = value;
@@ -396,6 +403,11 @@ int main(int argc, char* argv[])
         return Usage();
 
     std::printf("priority: %s\n", raised ? "raised (nice -10)" : "normal");
+    std::optional<TBusyLoad> busy;
+    if (options.Busy > 0) {
+        std::printf("busy: %d other processes spinning\n", options.Busy);
+        busy.emplace(options.Busy);
+    }
     if (options.LatencyMs > 0)
         return RunLatencyMode(options);
     std::vector<TSizeFigures> all;

@@ -24,7 +24,8 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
     // way, up to the pool's lookahead of them; each is shown, stopped at and put in place
     // only in its turn, so what the log, the files and an error show is what a plain loop
     // gives. What was written ahead for entries never reached is removed with their saves.
-    TIoPool pool(m_ioDepth);
+    TIoPool pool(m_ioDepth, CombinedStorage(m_fileSystem.StorageOf(PlatformInfo.PlatformPath),
+                                            m_fileSystem.StorageOf(PlatformInfo.ProjectPath)));
     struct TAhead
     {
         TProcessResult Result;

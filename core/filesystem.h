@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -198,6 +200,13 @@ public:
     // cannot leave empty or old project files behind. TFileCreateError when the system says
     // it could not.
     virtual void FlushToDisk(const QString& folder) = 0;
+
+    // What the folder lies on, for deciding whether calls below it go in turn or at once.
+    virtual TStorage StorageOf(const QString& folder) const
+    {
+        (void)folder;
+        return TStorage::Unknown;
+    }
 
     // Keeps the folders open until the next call, so that paths below them are found from
     // the open folder instead of walking every step of the path again, a round trip each on

@@ -187,7 +187,7 @@ bool TFMainCore::ScanPlatforms()
     QStringList folders;
     QStringList warnings;
     TUnknownEntries unknown;
-    TIoPool pool(m_ioDepth);
+    TIoPool pool(m_ioDepth, m_fileSystem.StorageOf(PlatformInfo.PlatformPath));
     // Listing a large tree on a share takes long as well: each camera folder is heard of.
     const auto visit = [this, &folders](QStringView camera) {
         m_frontEnd.ShowProgress(TWork::PlatformScan, int(folders.size()), 0, camera);

@@ -259,7 +259,7 @@ bool TFMainCore::ScanProjects()
     const auto pathOf = [this, &listing](qsizetype pos) -> QString {
         return QStringView(PlatformInfo.ProjectPath) % listing[pos];
     };
-    TIoPool pool(m_ioDepth);
+    TIoPool pool(m_ioDepth, m_fileSystem.StorageOf(PlatformInfo.ProjectPath));
     TOrderedFetch<TProjectRead> reads(pool, total, [&](int i) {
         const qsizetype pos = matched[size_t(i)];
         return pos < 0 ? TProjectRead()

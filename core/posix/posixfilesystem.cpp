@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -91,6 +92,69 @@ void TPosixFileSystem::HoldFolders(const QStringList& folders)
     }
     const std::lock_guard lock(m_heldMutex);
     m_held = std::move(held);
+}
+
+std::shared_ptr<const TDescriptor> TPosixFileSystem::Held(const QString& folder) const
+{
+    QByteArray native = Native(folder);
+    if (!native.endsWith('/'))
+        native.append('/');
+    const std::lock_guard lock(m_heldMutex);
+    for (const auto& [prefix, dir] : m_held) {
+        if (prefix == native)
+            return dir;
+    }
+    return nullptr;
+}
+
+TStorage TPosixFileSystem::StorageOf(const QString& folder) const
+{
+    if (folder.isEmpty())
+        return TStorage::Unknown;
+    struct statfs st
+    {};
+    const std::shared_ptr<const TDescriptor> held = Held(folder);
+    if ((held ? ::fstatfs(held->Fd, &st) : ::statfs(Native(folder).constData(), &st)) != 0)
+        return TStorage::Unknown;
+    switch (static_cast<unsigned long>(st.f_type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0x858458F6: // ramfs
+    case 0xF2F52010: // f2fs
+    case 0x2FC12FC1: // zfs
+    case 0xCA451A4E: // bcachefs
+    case 0x3153464A: // jfs
+    case 0x52654973: // reiserfs
+    case 0x794C7630: // overlayfs, as containers mount local disks
+    case 0x4D44:     // vfat
+    case 0x2011BAB0: // exfat
+    case 0x5346544E: // ntfs
+    case 0x7366746E: // ntfs3
+    case 0x9660:     // iso9660
+    case 0x15013346: // udf
+    case 0x73717368: // squashfs
+    case 0xF15F:     // ecryptfs
+        return TStorage::Local;
+    case 0x6969:     // nfs
+    case 0x517B:     // smb
+    case 0xFF534D42: // cifs
+    case 0xFE534D42: // smb2
+    case 0x65735546: // fuse
+    case 0x00C36400: // ceph
+    case 0x6B414653: // afs
+    case 0x5346414F: // openafs
+    case 0x73757245: // coda
+    case 0x01021997: // 9p
+    case 0x7461636F: // ocfs2
+    case 0x01161970: // gfs2
+    case 0x0BD00BD0: // lustre
+    case 0x47504653: // gpfs
+        return TStorage::Remote;
+    default:
+        return TStorage::Unknown;
+    }
 }
 
 TPosixFileSystem::TAt TPosixFileSystem::At(const QByteArray& native) const
@@ -516,19 +580,9 @@ bool TPosixFileSystem::RemoveSaveLeftover(const QString& folder, const QString& 
 void TPosixFileSystem::FlushToDisk(const QString& folder)
 {
     // A held folder is flushed where the batch wrote, even when it was moved meanwhile.
-    QByteArray native = Native(folder);
-    if (!native.endsWith('/'))
-        native.append('/');
-    std::shared_ptr<const TDescriptor> held;
-    {
-        const std::lock_guard lock(m_heldMutex);
-        for (const auto& [prefix, dir] : m_held) {
-            if (prefix == native)
-                held = dir;
-        }
-    }
+    const std::shared_ptr<const TDescriptor> held = Held(folder);
     const TDescriptor dir(held ? OpenAtRetrying(held->Fd, ".", O_RDONLY | O_DIRECTORY)
-                               : OpenRetrying(native, O_RDONLY | O_DIRECTORY));
+                               : OpenRetrying(Native(folder), O_RDONLY | O_DIRECTORY));
     // One call for the whole file system: cheaper than a flush per file, and it also puts
     // the renames (the folder's entries) on disk.
     if (dir.Fd < 0 || ::syncfs(dir.Fd) != 0)

@@ -32,6 +32,9 @@ public:
     void FlushToDisk(const QString& folder) override;
 
     void HoldFolders(const QStringList& folders) override;
+    // From the file system's type: the local disks Linux knows, and the network and FUSE
+    // ones; Unknown for the rest.
+    TStorage StorageOf(const QString& folder) const override;
 
     TPathKind PathKind(const QString& path) const override;
     QString WriteTarget(const QString& path) const override;
@@ -49,6 +52,8 @@ private:
         std::shared_ptr<const TDescriptor> Keep;
     };
     TAt At(const QByteArray& native) const;
+    // The descriptor of the folder when it is held itself.
+    std::shared_ptr<const TDescriptor> Held(const QString& folder) const;
     int OpenExistingFile(const QString& path) const;
     // Renames from over to only while nothing of that name is there; TFileChangedError when
     // something is.

@@ -310,6 +310,7 @@ TEST_F(HeldEntries, AFileThatAppearsOrChangesAfterTheScanIsLeftWithAnErrorLine)
 class TMovingFileSystem : public TDefaultFileSystem
 {
 public:
+    TStorage StorageOf(const QString&) const override { return TStorage::Remote; }
     TStagedSave StageSave(const QString& path, const QByteArray& content) override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -30,6 +30,8 @@ namespace {
 class TShuffledFileSystem : public TDefaultFileSystem
 {
 public:
+    // A disk whose calls wait as a share's do: only their waiting tells.
+    TStorage StorageOf(const QString&) const override { return TStorage::Unknown; }
     TFolderListing ListFolder(const QString& folder, bool includeHidden) const override
     {
         Delay(folder);
