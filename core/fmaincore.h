@@ -127,6 +127,13 @@ public:
     void NormalizeFwStartTable();
     void ShowFwStartTable();
     int FindFwStartIndex(const QString& prjFN) const;
+    // Whether shut-down writes the table into the settings file. Bringing what start-up read
+    // into shape is no change, so lines the table rejected or tidied stay in the file as the
+    // user wrote them. A command that edits the table marks it; so does start-up when it
+    // installs the built-in table for want of one, so that the next start reads it from the
+    // file.
+    void MarkFwStartChanged() { m_fwStartChanged = true; }
+    bool FwStartChanged() const { return m_fwStartChanged; }
 
     // Project file writer (projectwriter.cpp) and batch (batch.cpp).
     TProcessResult ProcessProjectFile(int index, bool updateMode);
@@ -153,6 +160,7 @@ private:
     const TStopRequest* m_stop = nullptr;
     int m_ioDepth = 1;
     TCommandCheck m_canProcess;
+    bool m_fwStartChanged = false;
     // The table's prefixes split once; rebuilt whenever sFwStart is not the table it was
     // built from.
     mutable QStringList m_matcherTable;
