@@ -82,6 +82,7 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
         }
         if (rec.PrjFN.isEmpty())
             continue;
+        m_frontEnd.BeforeFileChange();
         if (!rec.WorkDir.isEmpty()) {
             if (entry.Error)
                 std::rethrow_exception(entry.Error);
