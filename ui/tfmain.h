@@ -39,7 +39,7 @@ public:
     // executablePath decides where the settings file lies. With signals watched, SIGTERM and
     // SIGHUP stop the work in hand and close the window normally, so that the shut-down runs
     // and the settings are kept; whatever dialog is open goes as if cancelled. One that comes
-    // during start-up ends it without a word to the settings file.
+    // during start-up ends the program there, and the settings file is not written.
     TFMain(const QString& executablePath, TFileSystem& fileSystem,
            TCloseOnSignals closeOnSignals = TCloseOnSignals::No);
     ~TFMain() override;

@@ -74,8 +74,7 @@ protected:
     }
     QStringList Arguments(const QString& batch) const
     {
-        return {u"--settings"_s,
-                tree.Path(u"plexu.ini"_s),
+        return {u"--settings"_s, tree.Path(u"plexu.ini"_s),
                 u"--platform"_s,
                 tree.Path(u"platform"_s),
                 u"--projects"_s,
