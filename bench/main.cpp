@@ -101,8 +101,8 @@ struct TRow
     double CpuRatio() const { return FloorCpu > 0 ? Cpu / FloorCpu : 0; }
 };
 
-// Peak resident memory of the companion on the tree as it stands, in MiB.
-double CompanionPeakMiB(const TBenchTree& tree, const QString& iniFile, const char* batch)
+// The companion on the tree as it stands.
+TCompanionRun RunCompanionOn(const TBenchTree& tree, const QString& iniFile, const char* batch)
 {
     std::vector<std::string> argv{QFile::encodeName(QCoreApplication::applicationDirPath() +
                                                     QStringLiteral("/plexu-projects-cli"))
@@ -115,8 +115,12 @@ double CompanionPeakMiB(const TBenchTree& tree, const QString& iniFile, const ch
                                   QFile::encodeName(tree.ProjectPath()).toStdString()};
     if (batch)
         argv.emplace_back(batch);
-    const long peak = TCompanionRunner::PeakKiB(argv);
-    return peak < 0 ? -1 : double(peak) / 1024.0;
+    return TCompanionRunner::Run(argv);
+}
+
+double PeakMiB(const TCompanionRun& run)
+{
+    return run.PeakKiB < 0 ? -1 : double(run.PeakKiB) / 1024.0;
 }
 
 struct TSizeFigures
@@ -283,17 +287,41 @@ TSizeFigures RunSize(int dumps, int runs, const TBenchOptions& options)
                     Median(scrollTimes) * 1e3);
     });
 
-    // The largest report (refresh over an empty folder) and a batch that writes and deletes.
+    // The largest report (refresh over an empty folder) and a batch that writes and deletes,
+    // each line on its way to a file before the next file changes.
     phases.Companion = Seconds([&] {
+        // An empty settings file: the built-in table. One that is not there is an error.
         const QString ini = base->path() + QStringLiteral("/bench.ini");
-        tree->SetState(TProjectState::Empty);
-        const double report = CompanionPeakMiB(*tree, ini, nullptr);
-        tree->SetState(TProjectState::Outdated);
-        const double update = CompanionPeakMiB(*tree, ini, "--update");
-        tree->Touch();
+        QFile(ini).open(QIODevice::WriteOnly);
+        int failed = 0;
+        double reportPeak = -1;
+        double updatePeak = -1;
+        std::vector<double> reportTimes;
+        std::vector<double> updateTimes;
+        for (int r = 0; r < runs; ++r) {
+            tree->SetState(TProjectState::Empty);
+            const TCompanionRun report = RunCompanionOn(*tree, ini, nullptr);
+            tree->SetState(TProjectState::Outdated);
+            const TCompanionRun update = RunCompanionOn(*tree, ini, "--update");
+            tree->Touch();
+            reportPeak = std::max(reportPeak, PeakMiB(report));
+            updatePeak = std::max(updatePeak, PeakMiB(update));
+            reportTimes.push_back(report.Seconds);
+            updateTimes.push_back(update.Seconds);
+            // 1 is the batch's count of errors: one dump in twenty has no marker.
+            for (const TCompanionRun& run : {report, update})
+                if (run.Status != 0 && run.Status != 1)
+                    failed = run.Status;
+        }
+        if (failed != 0)
+            std::printf("companion run failed (status %d): its figures below do not count\n",
+                        failed);
         std::printf("companion peak memory: refresh (empty) %.1f MiB, update (outdated) %.1f "
                     "MiB\n",
-                    report, update);
+                    reportPeak, updatePeak);
+        std::printf("companion time, output to a file: refresh (empty) %.1f ms, update "
+                    "(outdated) %.1f ms\n",
+                    Median(reportTimes) * 1e3, Median(updateTimes) * 1e3);
     });
 
     phases.Cleanup = Seconds([&] {

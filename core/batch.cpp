@@ -83,6 +83,7 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
         }
         if (rec.PrjFN.isEmpty())
             continue;
+        m_frontEnd.BeforeFileChange();
         if (!rec.WorkDir.isEmpty()) {
             if (entry.Error)
                 std::rethrow_exception(entry.Error);

@@ -130,6 +130,13 @@ public:
     void NormalizeFwStartTable();
     void ShowFwStartTable();
     int FindFwStartIndex(const QString& prjFN) const;
+    // Whether shut-down writes the table into the settings file. Bringing what start-up read
+    // into shape is no change, so lines the table rejected or tidied stay in the file as the
+    // user wrote them. A command that edits the table marks it; so does start-up when it
+    // installs the built-in table for want of one, so that the next start reads it from the
+    // file.
+    void MarkFwStartChanged() { m_fwStartChanged = true; }
+    bool FwStartChanged() const { return m_fwStartChanged; }
 
     // Project file writer (projectwriter.cpp) and batch (batch.cpp).
     TProcessResult ProcessProjectFile(int index, bool updateMode);
@@ -158,6 +165,7 @@ private:
     TCommandCheck m_canProcess;
     // What the platform scan could not judge, for the project scan that follows it.
     THeldNames m_heldNames;
+    bool m_fwStartChanged = false;
     // The table's prefixes split once; rebuilt whenever sFwStart is not the table it was
     // built from.
     mutable QStringList m_matcherTable;

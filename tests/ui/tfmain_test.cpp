@@ -190,6 +190,27 @@ TEST_F(MainWindow, SettingsSavedAsUnicodeByNotepadAreReadAndStayUnicode)
     EXPECT_TRUE(TMessageBox::Recorded().isEmpty());
 }
 
+TEST_F(MainWindow, ClosingKeepsTheUsersTableLineForLine)
+{
+    // A typo in a name, a later key with no names, and spacing of the user's own.
+    const QByteArray table = "[FW_START]\r\n"
+                             "FF810000=\r\n"
+                             "FFC0000O=a\r\n"
+                             "FF800000=\r\n"
+                             "FF700000=  Demo5 , DEMO6\r\n";
+    tree.WriteFile(u"bin/plexu-projects.ini"_s,
+                   "[FMain]\r\nPlatformPath=\r\nProjectPath=\r\n" + table);
+    auto window = Open();
+    EXPECT_EQ(window->LogLines(), (QStringList{u"Firmware Start Addresses (INI-File):"_s,
+                                               u"0xFF700000 = demo5, demo6"_s,
+                                               u"0xFF810000 = All Other"_s, QString()}));
+    window->Core().PlatformInfo.ProjectPath = u"/projects/"_s;
+    window->MFCloseClick();
+    EXPECT_EQ(tree.ReadFile(u"bin/plexu-projects.ini"_s),
+              "[FMain]\r\nPlatformPath=\r\nProjectPath=/projects/\r\n" + table);
+    EXPECT_TRUE(TMessageBox::Recorded().isEmpty());
+}
+
 TEST_F(MainWindow, SettingsThatCannotBeUsedAreToldAndLeftAsTheyAre)
 {
     // Not text: read as absent, told and left as it is at shut-down.
