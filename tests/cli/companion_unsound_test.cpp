@@ -49,11 +49,11 @@ public:
             throw std::bad_alloc();
         return THookedFileSystem::ReadAll(path, stamp);
     }
-    void DeleteFile(const QString& path) override
+    bool DeleteFile(const QString& path) override
     {
         if (BeforeDelete)
             BeforeDelete();
-        THookedFileSystem::DeleteFile(path);
+        return THookedFileSystem::DeleteFile(path);
     }
 
     QString RefusedFolder;

@@ -99,15 +99,15 @@ private:
     bool m_raised = false;
 };
 
-// A disk that fills up, and dumps that refuse to open, as locked files do.
+// A disk that fills up, and camera folders that refuse to be listed, as locked ones do.
 class TFaultyFileSystem : public TFillingDiskFileSystem
 {
 public:
-    TReadFile OpenIfFile(const QString& path) const override
+    TFolderListing ListFolder(const QString& folder, bool includeHidden) const override
     {
-        if (Locked)
-            throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
-        return TFillingDiskFileSystem::OpenIfFile(path);
+        if (Locked && folder.contains(u"/cam1/"_s))
+            throw TFolderError(u"Cannot list folder \"%1\": Permission denied"_s.arg(folder));
+        return TFillingDiskFileSystem::ListFolder(folder, includeHidden);
     }
     bool Locked = false;
 };
@@ -156,7 +156,7 @@ TEST(MainWindowSignals, ASignalClosesAnOpenMessageBoxAndEndsTheWindowLeavingTheS
             window.MFCloseClick();
         }
         EXPECT_TRUE(signal.Shown.contains(c.Fault == TFault::StartUpError
-                                              ? tree.Path(u"fw/cam1/sub/v1/PRIMARY.BIN"_s)
+                                              ? tree.Path(u"fw/cam1/"_s)
                                               : tree.Path(u"bin/plexu-projects.ini"_s)))
             << "the box was not the one meant: " << signal.Shown.toStdString();
         EXPECT_FALSE(signal.Stuck) << "the box waited for a click";
