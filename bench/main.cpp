@@ -313,7 +313,7 @@ int Usage()
                  "usage: plexu-projects-bench [--dumps N[,N...]] [--runs R] [--dir FOLDER]\n"
                  "                            [--states empty,up-to-date,outdated]\n"
                  "                            [--jobs refresh,all,update] [--latency-ms MS]\n"
-                 "                            [--io-depth N]\n");
+                 "                            [--io-depth N] [--only start-check]\n");
     return 2;
 }
 
@@ -347,6 +347,10 @@ bool ParseOptions(const QStringList& args, TBenchOptions& options)
             options.IoDepth = value.toInt(&ok);
             if (!ok || options.IoDepth < 1 || options.IoDepth > kMaxIoDepth)
                 return false;
+        } else if (arg == QStringLiteral("--only")) {
+            if (value != QStringLiteral("start-check"))
+                return false;
+            options.StartCheckOnly = true;
         } else if (arg == QStringLiteral("--dir")) {
             options.Folder = value;
         } else if (arg == QStringLiteral("--states")) {
@@ -396,6 +400,10 @@ int main(int argc, char* argv[])
         return Usage();
 
     std::printf("priority: %s\n", raised ? "raised (nice -10)" : "normal");
+    if (options.StartCheckOnly) {
+        PrintStartCheckFigures(options.Runs > 0 ? options.Runs : 3);
+        return 0;
+    }
     if (options.LatencyMs > 0)
         return RunLatencyMode(options);
     std::vector<TSizeFigures> all;

@@ -49,4 +49,5 @@ struct TBenchOptions
     QString Folder;       // where the temporary tree goes; the system's temporary folder if empty
     double LatencyMs = 0; // above 0: every file-system call of the jobs waits that long
     int IoDepth = kDefaultIoDepth;
+    bool StartCheckOnly = false; // --only start-check: the start check's line and nothing else
 };

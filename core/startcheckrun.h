@@ -15,7 +15,7 @@ class TFileSystem;
 struct TStartCheckParams
 {
     bool AllVersions = false; // false: only the newest version of each camera
-    qint64 Step = kStartSearchPage;
+    qint64 Step = kAutoStartStep;
     int Jobs = 1;        // dumps checked at once
     QString CacheFolder; // empty: no cache
 };
