@@ -87,7 +87,8 @@ public:
         const int status = RunBatch();
         if (m_stop && m_stop->IsRequested())
             return status;
-        return CombineExitStatus(status, RunCompanionStartCheck(m_core, m_options, m_frontEnd));
+        return CombineExitStatus(status,
+                                 RunCompanionStartCheck(m_core, m_options, m_frontEnd, m_stop));
     }
 
 private:

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-TStartCheck CheckStart(TFirmwareImage& image, qint64 start, qint64 step,
-                       const std::atomic<bool>* stop)
+TStartCheck CheckStart(TFirmwareImage& image, qint64 start, qint64 step, const TStopRequest* stop)
 {
     TStartCheck check;
     check.Strings = int(image.StringOffsets().size());

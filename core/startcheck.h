@@ -2,9 +2,8 @@
 
 #include "startsearch.h"
 
-#include <atomic>
-
 class TFirmwareImage;
+class TStopRequest;
 
 enum class TStartVerdict
 {
@@ -33,4 +32,4 @@ inline constexpr double kEvidentRatio = 1.5;
 // Judges start (-1 for none) for the image. When it does not fit, searches in the given
 // step for the start that does; the search sorts the image's words.
 TStartCheck CheckStart(TFirmwareImage& image, qint64 start, qint64 step,
-                       const std::atomic<bool>* stop = nullptr);
+                       const TStopRequest* stop = nullptr);

@@ -85,7 +85,7 @@ std::vector<quint32> TopPages(const TPageVotes& votes, size_t count)
 class TSearch
 {
 public:
-    TSearch(TFirmwareImage& image, const std::atomic<bool>* stop)
+    TSearch(TFirmwareImage& image, const TStopRequest* stop)
         : m_words(image.Words()), m_strings(image.StringOffsets()),
           m_budget(StartSearchBudget(image.Size())), m_work(stop)
     {}
@@ -202,7 +202,7 @@ bool IsStartSearchStep(qint64 step)
     return step >= 4 && step <= kStartSearchPage && std::has_single_bit(quint64(step));
 }
 
-TStartSearchResult SearchStart(TFirmwareImage& image, qint64 step, const std::atomic<bool>* stop)
+TStartSearchResult SearchStart(TFirmwareImage& image, qint64 step, const TStopRequest* stop)
 {
     const bool automatic = !IsStartSearchStep(step);
     TSearch search(image, stop);

@@ -2,9 +2,8 @@
 
 #include <QtGlobal>
 
-#include <atomic>
-
 class TFirmwareImage;
+class TStopRequest;
 
 // A start address and how many of the image's strings it explains; Start -1 for none.
 struct TStartCandidate
@@ -77,4 +76,4 @@ bool IsStartSearchStep(qint64 step);
 // search does not take) searches pages. Sorts the image's words in place. stop may be null;
 // when it is set the search ends within a few milliseconds with Stopped.
 TStartSearchResult SearchStart(TFirmwareImage& image, qint64 step,
-                               const std::atomic<bool>* stop = nullptr);
+                               const TStopRequest* stop = nullptr);

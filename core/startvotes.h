@@ -2,7 +2,8 @@
 
 #include <QtGlobal>
 
-#include <atomic>
+#include "stoprequest.h"
+
 #include <vector>
 
 // The search's page: votes are gathered per page, whatever the step.
@@ -14,7 +15,7 @@ inline constexpr int kStartPageBits = 12;
 class TSearchWork
 {
 public:
-    explicit TSearchWork(const std::atomic<bool>* stop) : m_stop(stop) {}
+    explicit TSearchWork(const TStopRequest* stop) : m_stop(stop) {}
 
     // False once the stop has been seen or the limit passed.
     bool Add(quint64 pairs)
@@ -22,7 +23,7 @@ public:
         m_done += pairs;
         if (m_done >= m_nextLook) {
             m_nextLook = m_done + kLookEvery;
-            m_stopped = m_stopped || (m_stop && m_stop->load(std::memory_order_relaxed));
+            m_stopped = m_stopped || (m_stop && m_stop->IsRequested());
         }
         return !Exhausted();
     }
@@ -37,7 +38,7 @@ public:
 private:
     static constexpr quint64 kLookEvery = quint64(1) << 20;
 
-    const std::atomic<bool>* m_stop;
+    const TStopRequest* m_stop;
     quint64 m_done = 0;
     quint64 m_nextLook = 0;
     quint64 m_limit = ~quint64(0);

@@ -1,6 +1,7 @@
 #include "firmwareimage.h"
 #include "startcheck.h"
 #include "startsearch.h"
+#include "stoprequest.h"
 #include "syntheticfirmware.h"
 
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <random>
 
 namespace {
@@ -213,7 +213,8 @@ TEST(StartSearch, HostileDumpsCannotBeToldWithinTheBudget)
 TEST(StartSearch, AStopEndsTheSearch)
 {
     TFirmwareImage image(HostileFirmware(2 << 20, THostileDump::StringsAndDistinctWords));
-    const std::atomic<bool> stop = true;
+    TStopRequest stop;
+    stop.Request(1);
     const TStartSearchResult result = SearchStart(image, 4, &stop);
     EXPECT_TRUE(result.Stopped);
     EXPECT_LT(result.Best.Start, 0);
