@@ -343,7 +343,7 @@ int Usage()
                  "usage: plexu-projects-bench [--dumps N[,N...]] [--runs R] [--dir FOLDER]\n"
                  "                            [--states empty,up-to-date,outdated]\n"
                  "                            [--jobs refresh,all,update] [--latency-ms MS]\n"
-                 "                            [--io-depth N] [--busy N]\n");
+                 "                            [--io-depth N] [--busy N] [--only start-check]\n");
     return 2;
 }
 
@@ -382,6 +382,10 @@ bool ParseOptions(const QStringList& args, TBenchOptions& options)
             options.Busy = value.toInt(&ok);
             if (!ok || options.Busy < 0 || options.Busy > 64)
                 return false;
+        } else if (arg == QStringLiteral("--only")) {
+            if (value != QStringLiteral("start-check"))
+                return false;
+            options.StartCheckOnly = true;
         } else if (arg == QStringLiteral("--dir")) {
             options.Folder = value;
         } else if (arg == QStringLiteral("--states")) {
@@ -435,6 +439,10 @@ int main(int argc, char* argv[])
     if (options.Busy > 0) {
         std::printf("busy: %d other processes spinning\n", options.Busy);
         busy.emplace(options.Busy);
+    }
+    if (options.StartCheckOnly) {
+        PrintStartCheckFigures(options.Runs > 0 ? options.Runs : 3);
+        return 0;
     }
     if (options.LatencyMs > 0)
         return RunLatencyMode(options);

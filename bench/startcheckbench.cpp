@@ -15,15 +15,17 @@ namespace {
 
 constexpr int kImageMiB = 20;
 constexpr quint32 kTrueStart = 0xFE000000;
+constexpr qint64 kImageBytes = qint64(kImageMiB) << 20;
 
 // Median seconds of a check from the bytes in memory, the image's analysis included.
-double CheckSeconds(const QByteArray& bytes, qint64 start, int runs, TStartVerdict& verdict)
+double CheckSeconds(const QByteArray& bytes, qint64 start, qint64 step, int runs,
+                    TStartVerdict& verdict)
 {
     std::vector<double> samples;
     for (int run = 0; run < runs; ++run) {
         const auto begin = std::chrono::steady_clock::now();
         TFirmwareImage image(bytes);
-        verdict = CheckStart(image, start, kStartSearchPage).Verdict;
+        verdict = CheckStart(image, start, step).Verdict;
         samples.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     }
@@ -31,19 +33,60 @@ double CheckSeconds(const QByteArray& bytes, qint64 start, int runs, TStartVerdi
     return samples[samples.size() / 2];
 }
 
+struct TWorst
+{
+    const char* Name = "";
+    qint64 Step = kAutoStartStep;
+    double Seconds = 0;
+    bool Told = false; // a crafted dump got an answer instead of "cannot tell"
+};
+
+// The slowest of the crafted dumps, at the default step and at the finest.
+TWorst WorstCraftedDump(int runs)
+{
+    const struct
+    {
+        const char* Name;
+        THostileDump Kind;
+    } dumps[] = {
+        {"strings and distinct words", THostileDump::StringsAndDistinctWords},
+        {"aligned strings and words", THostileDump::AlignedStringsAndWords},
+        {"a range full of words", THostileDump::DenseWords},
+    };
+    TWorst worst;
+    for (const auto& dump : dumps) {
+        const QByteArray bytes = HostileFirmware(kImageBytes, dump.Kind);
+        for (const qint64 step : {kAutoStartStep, qint64(4)}) {
+            TStartVerdict verdict = TStartVerdict::CannotTell;
+            const double seconds = CheckSeconds(bytes, kTrueStart, step, runs, verdict);
+            worst.Told = worst.Told || verdict != TStartVerdict::CannotTell;
+            if (seconds > worst.Seconds) {
+                worst.Name = dump.Name;
+                worst.Step = step;
+                worst.Seconds = seconds;
+            }
+        }
+    }
+    return worst;
+}
+
 } // namespace
 
 void PrintStartCheckFigures(int runs)
 {
-    const QByteArray bytes = SyntheticFirmware(qint64(kImageMiB) << 20, kTrueStart);
+    const QByteArray bytes = SyntheticFirmware(kImageBytes, kTrueStart);
     TStartVerdict fits = TStartVerdict::CannotTell;
     TStartVerdict misfit = TStartVerdict::CannotTell;
-    const double check = CheckSeconds(bytes, kTrueStart, runs, fits);
-    const double search = CheckSeconds(bytes, kTrueStart + 0x10000, runs, misfit);
+    const double check = CheckSeconds(bytes, kTrueStart, kAutoStartStep, runs, fits);
+    const double search = CheckSeconds(bytes, kTrueStart + 0x10000, kAutoStartStep, runs, misfit);
+    const TWorst worst = WorstCraftedDump(runs);
     std::printf("start check of a %d MiB image, one core: check %.0f MiB/s (%.3f s), search "
-                "%.1f MiB/s (%.2f s)%s\n",
-                kImageMiB, kImageMiB / check, check, kImageMiB / search, search,
-                fits == TStartVerdict::Fits && misfit == TStartVerdict::DoesNotFit
+                "%.1f MiB/s (%.2f s); worst crafted dump (%s, step %s) %.1f MiB/s (%.2f s, "
+                "%.1fx the search's time)%s\n",
+                kImageMiB, kImageMiB / check, check, kImageMiB / search, search, worst.Name,
+                worst.Step == kAutoStartStep ? "default" : "4", kImageMiB / worst.Seconds,
+                worst.Seconds, worst.Seconds / search,
+                fits == TStartVerdict::Fits && misfit == TStartVerdict::DoesNotFit && !worst.Told
                     ? ""
                     : " -- WRONG VERDICTS");
 }

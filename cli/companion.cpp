@@ -91,7 +91,8 @@ public:
             status = kExitFailure;
         if (m_stop && m_stop->IsRequested())
             return status;
-        return CombineExitStatus(status, RunCompanionStartCheck(m_core, m_options, m_frontEnd));
+        return CombineExitStatus(status,
+                                 RunCompanionStartCheck(m_core, m_options, m_frontEnd, m_stop));
     }
 
 private:

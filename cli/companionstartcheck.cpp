@@ -7,11 +7,13 @@
 #include "startcheckcache.h"
 #include "startcheckreport.h"
 #include "startcheckrun.h"
+#include "stoprequest.h"
 
+#include <algorithm>
 #include <thread>
 
 int RunCompanionStartCheck(const TFMainCore& core, const TCompanionOptions& options,
-                           TFrontEnd& frontEnd)
+                           TFrontEnd& frontEnd, const TStopRequest* stop)
 {
     using TCheck = TCompanionOptions::TCheckStarts;
     if (options.CheckStarts == TCheck::None)
@@ -26,13 +28,17 @@ int RunCompanionStartCheck(const TFMainCore& core, const TCompanionOptions& opti
 
     std::vector<TStartCheckItem> items =
         SelectStartChecks(core.PlatformList, core.sFwStart, params.AllVersions);
-    RunStartChecks(items, core.PlatformList, core.FileSystem(), params,
-                   [&frontEnd](int done, int total, const QString& camera) {
-                       frontEnd.ShowProgress(TWork::StartCheck, done, total, camera);
-                   });
+    RunStartChecks(
+        items, core.PlatformList, core.FileSystem(), params,
+        [&frontEnd](int done, int total, const QString& camera) {
+            frontEnd.ShowProgress(TWork::StartCheck, done, total, camera);
+        },
+        stop);
     for (const QString& line :
          StartCheckLines(items, core.sFwStart, core.iniFwStart, params.AllVersions))
         frontEnd.AppendLog(line);
+    if (stop && stop->IsRequested())
+        return kExitSignalBase + stop->Reason();
     const TStartCheckCounts counts = CountStartChecks(items);
     if (counts.Errors > 0)
         return kExitFailure;
@@ -41,6 +47,8 @@ int RunCompanionStartCheck(const TFMainCore& core, const TCompanionOptions& opti
 
 int CombineExitStatus(int runStatus, int checkStatus)
 {
+    if (runStatus >= kExitSignalBase || checkStatus >= kExitSignalBase)
+        return std::max(runStatus, checkStatus);
     if (runStatus == kExitUsage || checkStatus == kExitUsage)
         return kExitUsage;
     if (runStatus == kExitFailure || checkStatus == kExitFailure)

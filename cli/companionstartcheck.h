@@ -2,13 +2,16 @@
 
 class TFMainCore;
 class TFrontEnd;
+class TStopRequest;
 struct TCompanionOptions;
 
 // The start check after the report and the batch, when asked for: its lines go to the log.
 // Gives kExitMisfit when a start does not fit, kExitFailure when a dump could not be
-// checked, else kExitSuccess.
+// checked, else kExitSuccess. A stop request ends it within a second, with the lines of
+// the dumps checked by then and kExitSignalBase plus the request's signal.
 int RunCompanionStartCheck(const TFMainCore& core, const TCompanionOptions& options,
-                           TFrontEnd& frontEnd);
+                           TFrontEnd& frontEnd, const TStopRequest* stop = nullptr);
 
-// An error or wrong usage outranks a misfit, so scripts can keep telling them apart.
+// A signal outranks everything, and an error or wrong usage a misfit, so scripts can keep
+// telling them apart.
 int CombineExitStatus(int runStatus, int checkStatus);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -19,19 +20,34 @@ bool IsStringByte(unsigned char c)
 TFirmwareImage::TFirmwareImage(const QByteArray& bytes) : m_size(bytes.size())
 {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype wordCount = bytes.size() / 4;
-    m_words.resize(size_t(wordCount));
-    for (qsizetype i = 0; i < wordCount; ++i)
-        m_words[size_t(i)] = qFromLittleEndian<quint32>(data + 4 * i);
-
+    // The spans of text: strings with their NULs, those back to back as one.
+    std::vector<std::pair<qsizetype, qsizetype>> text;
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const unsigned char c = data[i];
         if (IsStringByte(c))
             continue;
-        if (c == 0 && i - runStart >= kMinStringLength)
+        if (c == 0 && i - runStart >= kMinStringLength) {
             m_strings.push_back(quint32(runStart));
+            if (!text.empty() && text.back().second == runStart)
+                text.back().second = i + 1;
+            else
+                text.emplace_back(runStart, i + 1);
+        }
         runStart = i + 1;
+    }
+
+    // A word that lies inside text is characters, not a pointer: a dump of nothing but
+    // strings would otherwise point to its own strings by the million.
+    const qsizetype wordCount = bytes.size() / 4;
+    m_words.reserve(size_t(wordCount));
+    auto span = text.cbegin();
+    for (qsizetype i = 0; i < wordCount; ++i) {
+        while (span != text.cend() && span->second < 4 * i + 4)
+            ++span;
+        if (span != text.cend() && span->first <= 4 * i)
+            continue;
+        m_words.push_back(qFromLittleEndian<quint32>(data + 4 * i));
     }
 }
 

@@ -15,7 +15,8 @@ public:
     explicit TFirmwareImage(const QByteArray& bytes);
 
     qint64 Size() const { return m_size; }
-    // The image's aligned words in no particular order; the search sorts them in place.
+    // The image's aligned words outside its strings, in no particular order; the search sorts
+    // them in place.
     std::vector<quint32>& Words() { return m_words; }
     const std::vector<quint32>& Words() const { return m_words; }
     // Offsets of the NUL-terminated runs of at least kMinStringLength printable characters,

@@ -2,9 +2,8 @@
 
 #include "startsearch.h"
 
-#include <atomic>
-
 class TFirmwareImage;
+class TStopRequest;
 
 enum class TStartVerdict
 {
@@ -26,21 +25,11 @@ struct TStartCheck
     bool Confident = false;
 };
 
-// Fewer matched strings than this tell nothing either way.
-inline constexpr int kMinMatchedStrings = 10;
-// How far a start must stand out from the others: the true start of a real image scores
-// four times its neighbours or more, a wrong one about as much as they do.
-inline constexpr double kStandOutRatio = 2.5;
 // Below this lead over the runner-up the search's best is taken for chance, and the image for
 // one that cannot be judged.
 inline constexpr double kEvidentRatio = 1.5;
-// Pages on either side of the start that it is compared with.
-inline constexpr int kNeighbourPages = 8;
 
 // Judges start (-1 for none) for the image. When it does not fit, searches in the given
 // step for the start that does; the search sorts the image's words.
 TStartCheck CheckStart(TFirmwareImage& image, qint64 start, qint64 step,
-                       const std::atomic<bool>* stop = nullptr);
-
-// Whether matched stands out from other by kStandOutRatio, and counts at all.
-bool StandsOut(int matched, int other);
+                       const TStopRequest* stop = nullptr);

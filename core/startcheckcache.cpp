@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Changes whenever the scoring changes, so that old verdicts are not taken for new ones.
-constexpr auto kHeader = "plexu-projects start check cache 1\n";
+constexpr auto kHeader = "plexu-projects start check cache 2\n";
 constexpr auto kFileName = u"start-checks.cache";
 // Entries beyond this are dropped, those of the last run kept.
 constexpr qsizetype kMaxEntries = 100000;
@@ -40,6 +40,7 @@ QByteArray EntryLine(const TStartCheckKey& key, const TStartCheck& check)
                              check.Search.Best.Matched,
                              check.Search.RunnerUp.Start,
                              check.Search.RunnerUp.Matched,
+                             check.Search.NeighbourBest,
                              check.Confident};
     QByteArray line;
     for (const qint64 f : fields)
@@ -50,10 +51,11 @@ QByteArray EntryLine(const TStartCheckKey& key, const TStartCheck& check)
 bool ParseEntry(const QByteArray& line, TStartCheckKey& key, TStartCheck& check)
 {
     const QList<QByteArray> parts = line.split('\t');
-    if (parts.size() != 15)
+    constexpr int kNumbers = 15;
+    if (parts.size() != kNumbers + 1)
         return false;
-    qint64 f[14];
-    for (int i = 0; i < 14; ++i) {
+    qint64 f[kNumbers];
+    for (int i = 0; i < kNumbers; ++i) {
         bool ok = false;
         f[i] = parts[i].toLongLong(&ok);
         if (!ok)
@@ -61,7 +63,7 @@ bool ParseEntry(const QByteArray& line, TStartCheckKey& key, TStartCheck& check)
     }
     if (f[4] < 0 || f[4] > qint64(TStartVerdict::CannotTell))
         return false;
-    key = {QUrl::fromPercentEncoding(parts[14]), f[0], f[1], f[2], f[3]};
+    key = {QUrl::fromPercentEncoding(parts[kNumbers]), f[0], f[1], f[2], f[3]};
     check.Verdict = TStartVerdict(f[4]);
     check.Strings = int(f[5]);
     check.Matched = int(f[6]);
@@ -69,7 +71,8 @@ bool ParseEntry(const QByteArray& line, TStartCheckKey& key, TStartCheck& check)
     check.Searched = f[8] != 0;
     check.Search.Best = {f[9], int(f[10])};
     check.Search.RunnerUp = {f[11], int(f[12])};
-    check.Confident = f[13] != 0;
+    check.Search.NeighbourBest = int(f[13]);
+    check.Confident = f[14] != 0;
     return !key.Path.isEmpty();
 }
 

@@ -7,6 +7,7 @@
 #include "paths.h"
 #include "platformscan.h"
 #include "startcheckcache.h"
+#include "stoprequest.h"
 #include "textrules.h"
 
 #include <QHash>
@@ -35,7 +36,7 @@ struct TWork
 };
 
 void CheckOne(TStartCheckItem& item, const TWork& work, TFileSystem& fs, qint64 step,
-              const std::atomic<bool>* stop)
+              const TStopRequest* stop)
 {
     try {
         TFirmwareImage image(fs.ReadAll(work.Path));
@@ -128,7 +129,7 @@ std::vector<TStartCheckItem> SelectStartChecks(const TPlatformList& list, const 
 
 void RunStartChecks(std::vector<TStartCheckItem>& items, const TPlatformList& list,
                     TFileSystem& fileSystem, const TStartCheckParams& params,
-                    const TStartCheckProgress& progress, const std::atomic<bool>* stop)
+                    const TStartCheckProgress& progress, const TStopRequest* stop)
 {
     QHash<QString, QString> dumpOf; // project file name -> dump path
     for (const TPlatformRecord& rec : list) {
@@ -155,7 +156,7 @@ void RunStartChecks(std::vector<TStartCheckItem>& items, const TPlatformList& li
             progress(int(i + 1), int(items.size()), items[i].Camera);
     };
     if (jobs == 1) {
-        for (size_t i = 0; i < items.size() && !(stop && stop->load()); ++i) {
+        for (size_t i = 0; i < items.size() && !(stop && stop->IsRequested()); ++i) {
             checkItem(i);
             done[i] = 1;
             report(i);
@@ -167,7 +168,8 @@ void RunStartChecks(std::vector<TStartCheckItem>& items, const TPlatformList& li
         std::atomic<size_t> next = 0;
         int running = jobs;
         const auto worker = [&] {
-            for (size_t i = next++; i < items.size() && !(stop && stop->load()); i = next++) {
+            for (size_t i = next++; i < items.size() && !(stop && stop->IsRequested());
+                 i = next++) {
                 checkItem(i);
                 const std::lock_guard lock(mutex);
                 done[i] = 1;

@@ -6,16 +6,16 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <functional>
 #include <vector>
 
 class TFileSystem;
+class TStopRequest;
 
 struct TStartCheckParams
 {
     bool AllVersions = false; // false: only the newest version of each camera
-    qint64 Step = kStartSearchPage;
+    qint64 Step = kAutoStartStep;
     int Jobs = 1;        // dumps checked at once
     QString CacheFolder; // empty: no cache
 };
@@ -43,8 +43,7 @@ std::vector<TStartCheckItem> SelectStartChecks(const TPlatformList& list, const 
 // order whatever the number of jobs. When stop is set, the items not done are left out.
 void RunStartChecks(std::vector<TStartCheckItem>& items, const TPlatformList& list,
                     TFileSystem& fileSystem, const TStartCheckParams& params,
-                    const TStartCheckProgress& progress = {},
-                    const std::atomic<bool>* stop = nullptr);
+                    const TStartCheckProgress& progress = {}, const TStopRequest* stop = nullptr);
 
 // Orders version folder names so that "1.10" follows "1.9" and "101b" follows "100c".
 bool VersionLess(const QString& a, const QString& b);

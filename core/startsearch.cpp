@@ -1,202 +1,224 @@
 #include "startsearch.h"
 
 #include "firmwareimage.h"
+#include "startvotes.h"
 
 #include <algorithm>
 #include <bit>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
 
-constexpr int kPageBits = 12;
-constexpr size_t kPageCount = size_t(1) << (32 - kPageBits);
-// Pages whose gathered votes are split into the finer step's starts: a page's votes are the
-// sum of its starts', so a start that wins was in one of the pages with the most votes.
-constexpr size_t kPagesRefined = 64;
+// A generated image of random code and literal pools needs about 5 per byte at pages.
+constexpr quint64 kPairsPerByte = 16;
+constexpr quint64 kMinPairs = quint64(1) << 22;
+// The best starts of distinct pages, from which the runner-up is taken.
+constexpr size_t kCandidatesKept = 16;
+// Pages whose starts are counted exactly: for a thinned search by pages, and for a finer
+// step (a page's votes are the sum of its starts', so a start that wins was in one of the
+// pages with the most votes).
+constexpr size_t kPagesRecounted = 8;
+constexpr size_t kPagesRefined = 16;
 
-// Sorts in three passes of 11 bits; several times faster than a comparison sort of the
-// millions of words a large image holds.
-void RadixSort(std::vector<quint32>& values)
+bool Better(const TStartCandidate& a, const TStartCandidate& b)
 {
-    std::vector<quint32> buffer(values.size());
-    for (int shift = 0; shift < 32; shift += 11) {
-        size_t counts[2049] = {};
-        for (const quint32 v : values)
-            ++counts[((v >> shift) & 2047) + 1];
-        for (size_t i = 1; i < 2049; ++i)
-            counts[i] += counts[i - 1];
-        for (const quint32 v : values)
-            buffer[counts[(v >> shift) & 2047]++] = v;
-        values.swap(buffer);
-    }
+    return b.Start < 0 || a.Matched > b.Matched || (a.Matched == b.Matched && a.Start < b.Start);
 }
 
-bool Stopped(const std::atomic<bool>* stop)
-{
-    return stop && stop->load(std::memory_order_relaxed);
-}
-
-// Values grouped by their low bits (the step's remainder), each group ascending. Words are
-// kept rotated so that one sort both groups and orders them; strings by a counting sort.
-class TGroups
+// The best start of each of the pages that have the best starts, best first.
+class TCandidates
 {
 public:
-    TGroups(std::vector<quint32>& words, const std::vector<quint32>& strings, int stepBits)
-        : m_bits(stepBits), m_words(words)
+    void Add(const TStartCandidate& c)
     {
-        const quint32 groups = quint32(1) << m_bits;
-        for (quint32& w : m_words)
-            w = std::rotr(w, m_bits);
-        RadixSort(m_words);
-        m_words.erase(std::unique(m_words.begin(), m_words.end()), m_words.end());
-        for (quint32& w : m_words)
-            w = std::rotl(w, m_bits);
-        m_wordStart.assign(groups + 1, 0);
-        for (const quint32 w : m_words)
-            ++m_wordStart[(w & (groups - 1)) + 1];
-        m_stringStart.assign(groups + 1, 0);
-        for (const quint32 o : strings)
-            ++m_stringStart[(o & (groups - 1)) + 1];
-        for (quint32 g = 0; g < groups; ++g) {
-            m_wordStart[g + 1] += m_wordStart[g];
-            m_stringStart[g + 1] += m_stringStart[g];
+        if (m_list.size() == kCandidatesKept && !Better(c, m_list.back()))
+            return;
+        const auto samePage = [&c](const TStartCandidate& other) {
+            return (other.Start >> kStartPageBits) == (c.Start >> kStartPageBits);
+        };
+        const auto same = std::find_if(m_list.begin(), m_list.end(), samePage);
+        if (same != m_list.end()) {
+            if (!Better(c, *same))
+                return;
+            m_list.erase(same);
         }
-        m_strings.resize(strings.size());
-        std::vector<size_t> fill(m_stringStart.begin(), m_stringStart.end() - 1);
-        for (const quint32 o : strings)
-            m_strings[fill[o & (groups - 1)]++] = o;
+        m_list.insert(std::upper_bound(m_list.begin(), m_list.end(), c, Better), c);
+        if (m_list.size() > kCandidatesKept)
+            m_list.pop_back();
     }
-
-    quint32 Count() const { return quint32(1) << m_bits; }
-    const quint32* WordsBegin(quint32 g) const { return m_words.data() + m_wordStart[g]; }
-    const quint32* WordsEnd(quint32 g) const { return m_words.data() + m_wordStart[g + 1]; }
-    const quint32* StringsBegin(quint32 g) const { return m_strings.data() + m_stringStart[g]; }
-    const quint32* StringsEnd(quint32 g) const { return m_strings.data() + m_stringStart[g + 1]; }
+    const std::vector<TStartCandidate>& List() const { return m_list; }
 
 private:
-    int m_bits;
-    std::vector<quint32>& m_words;
-    std::vector<size_t> m_wordStart;
-    std::vector<quint32> m_strings;
-    std::vector<size_t> m_stringStart;
+    std::vector<TStartCandidate> m_list;
 };
 
-// Votes of every pair whose difference is a multiple of the step, gathered per page. For one
-// word the strings' votes land within the image's size of pages, so they stay in the cache.
-bool CountPageVotes(const TGroups& groups, std::vector<quint32>& votes,
-                    const std::atomic<bool>* stop)
+// Cleared votes. They stay with the thread: a fresh count for each search would cost more
+// in page faults than a small dump's whole search.
+TPageVotes& ClearedVotes()
 {
-    for (quint32 g = 0; g < groups.Count(); ++g) {
-        const quint32* stringsBegin = groups.StringsBegin(g);
-        const quint32* stringsEnd = groups.StringsEnd(g);
-        if (stringsBegin == stringsEnd)
-            continue;
-        const quint32* last = stringsBegin;
-        for (const quint32* w = groups.WordsBegin(g); w != groups.WordsEnd(g); ++w) {
-            // Words ascend, so the strings at or below each one only grow in number: a start
-            // below 0 is none.
-            while (last != stringsEnd && *last <= *w)
-                ++last;
-            for (const quint32* o = stringsBegin; o != last; ++o)
-                ++votes[(*w - *o) >> kPageBits];
-        }
-        if (Stopped(stop))
+    thread_local TPageVotes votes;
+    votes.Clear();
+    return votes;
+}
+
+// The pages with the most votes, most first.
+std::vector<quint32> TopPages(const TPageVotes& votes, size_t count)
+{
+    std::vector<std::pair<quint32, quint32>> top; // votes, page
+    const auto more = [](const auto& a, const auto& b) { return a.first > b.first; };
+    votes.ForEach([&](quint32 page, quint32 n) {
+        if (top.size() == count && n <= top.back().first)
+            return;
+        if (top.size() == count)
+            top.pop_back();
+        const std::pair<quint32, quint32> entry{n, page};
+        top.insert(std::upper_bound(top.begin(), top.end(), entry, more), entry);
+    });
+    std::vector<quint32> pages;
+    for (const auto& entry : top)
+        pages.push_back(entry.second);
+    return pages;
+}
+
+class TSearch
+{
+public:
+    TSearch(TFirmwareImage& image, const TStopRequest* stop)
+        : m_words(image.Words()), m_strings(image.StringOffsets()),
+          m_budget(StartSearchBudget(image.Size())), m_work(stop)
+    {}
+
+    // Adds the best starts of the step to the candidates; false when stopped.
+    bool Search(qint64 step)
+    {
+        m_groups.reset();
+        m_groups.emplace(m_words, step);
+        const TWordGroups& words = *m_groups;
+        const std::vector<quint32> sample = StringsWithinBudget(words, m_strings, m_budget);
+        TPageVotes& votes = ClearedVotes();
+        if (!AddPageVotes(words, sample, votes, m_work))
             return false;
-    }
-    return true;
-}
-
-// Exact counts of the step's starts within one page.
-std::vector<int> CountStartsInPage(const TGroups& groups, quint32 page, int stepBits)
-{
-    std::vector<int> counts(size_t(1) << (kPageBits - stepBits), 0);
-    const quint64 pageStart = quint64(page) << kPageBits;
-    for (quint32 g = 0; g < groups.Count(); ++g) {
-        const quint32* wordsBegin = groups.WordsBegin(g);
-        const quint32* wordsEnd = groups.WordsEnd(g);
-        for (const quint32* o = groups.StringsBegin(g); o != groups.StringsEnd(g); ++o) {
-            const quint64 low = pageStart + *o;
-            if (low > 0xFFFFFFFFu)
-                break;
-            const quint32* w = std::lower_bound(wordsBegin, wordsEnd, quint32(low));
-            for (; w != wordsEnd && *w - low < (quint64(1) << kPageBits); ++w)
-                ++counts[size_t((*w - low) >> stepBits)];
+        if (step == kStartSearchPage && sample.size() == m_strings.size()) {
+            // Each page holds one start, and its votes are its count.
+            votes.ForEach([this](quint32 page, quint32 n) {
+                m_found.Add({qint64(page) << kStartPageBits, int(n)});
+            });
+            return true;
         }
+        if (step == kStartSearchPage) {
+            for (const quint32 page : TopPages(votes, kPagesRecounted)) {
+                const qint64 start = qint64(page) << kStartPageBits;
+                m_found.Add({start, CountMatchedAt(words, m_strings, quint64(start), m_work)});
+            }
+            return !m_work.Stopped();
+        }
+        // A page's starts cost what the words near its strings number, which a range full
+        // of words makes a million times a string: the pages are counted within one budget,
+        // and the one it ends in is left out.
+        m_work.LimitTo(m_budget);
+        for (const quint32 page : TopPages(votes, kPagesRefined)) {
+            const std::vector<int> counts = CountStartsInPage(words, m_strings, page, m_work);
+            if (m_work.Exhausted())
+                break;
+            for (size_t k = 0; k < counts.size(); ++k) {
+                if (counts[k] > 0)
+                    m_found.Add({(qint64(page) << kStartPageBits) + qint64(k) * step, counts[k]});
+            }
+        }
+        m_work.Unlimit();
+        return !m_work.Stopped();
     }
-    return counts;
-}
 
-void Consider(TStartSearchResult& result, qint64 start, int matched)
-{
-    if (matched > result.Best.Matched || result.Best.Start < 0) {
-        if (result.Best.Start >= 0)
-            result.RunnerUp = result.Best;
-        result.Best = {start, matched};
-    } else if (matched > result.RunnerUp.Matched || result.RunnerUp.Start < 0) {
-        result.RunnerUp = {start, matched};
+    // The best start and the runner-up by the strings it explains on its own; false when
+    // stopped.
+    bool Judge(TStartSearchResult& result)
+    {
+        result = {};
+        const std::vector<TStartCandidate>& list = m_found.List();
+        if (list.empty())
+            return true;
+        result.Best = list.front();
+        const std::vector<quint64> explained =
+            ExplainedStrings(*m_groups, m_strings, quint64(result.Best.Start));
+        for (size_t i = 1; i < list.size(); ++i) {
+            // A start explains on its own at most what it explains.
+            if (result.RunnerUp.Start >= 0 && list[i].Matched < result.RunnerUp.Matched)
+                break;
+            const TStartCandidate own{list[i].Start,
+                                      CountMatchedAt(*m_groups, m_strings, quint64(list[i].Start),
+                                                     m_work, result.Best.Start, &explained)};
+            if (Better(own, result.RunnerUp))
+                result.RunnerUp = own;
+        }
+        return !m_work.Stopped();
     }
-}
+
+    quint64 Work() const { return m_work.Done(); }
+
+private:
+    std::vector<quint32>& m_words;
+    const std::vector<quint32>& m_strings;
+    const quint64 m_budget;
+    TSearchWork m_work;
+    std::optional<TWordGroups> m_groups;
+    TCandidates m_found;
+};
 
 } // namespace
+
+bool StandsOut(int matched, int other)
+{
+    return matched >= kMinMatchedStrings && matched >= kStandOutRatio * other;
+}
+
+quint64 StartSearchBudget(qint64 size)
+{
+    return std::max(kMinPairs, quint64(std::max<qint64>(size, 0)) * kPairsPerByte);
+}
+
+bool IsConfident(const TStartSearchResult& result)
+{
+    return StandsOut(result.Best.Matched, result.RunnerUp.Matched) &&
+           StandsOut(result.Best.Matched, result.NeighbourBest);
+}
+
+TNeighbourhood CountAround(const TFirmwareImage& image, qint64 start)
+{
+    const std::vector<int> counts = image.CountMatched(start - kNeighbourPages * kStartSearchPage,
+                                                       kStartSearchPage, 2 * kNeighbourPages + 1);
+    TNeighbourhood around;
+    around.Matched = counts[kNeighbourPages];
+    for (size_t i = 0; i < counts.size(); ++i) {
+        if (i != size_t(kNeighbourPages))
+            around.NeighbourBest = std::max(around.NeighbourBest, counts[i]);
+    }
+    return around;
+}
 
 bool IsStartSearchStep(qint64 step)
 {
     return step >= 4 && step <= kStartSearchPage && std::has_single_bit(quint64(step));
 }
 
-TStartSearchResult SearchStart(TFirmwareImage& image, qint64 step, const std::atomic<bool>* stop)
+TStartSearchResult SearchStart(TFirmwareImage& image, qint64 step, const TStopRequest* stop)
 {
+    const bool automatic = !IsStartSearchStep(step);
+    TSearch search(image, stop);
     TStartSearchResult result;
-    if (!IsStartSearchStep(step))
-        step = kStartSearchPage;
-    const int stepBits = std::countr_zero(quint64(step));
-    const TGroups groups(image.Words(), image.StringOffsets(), stepBits);
-
-    std::vector<quint32> votes(kPageCount, 0);
-    if (!CountPageVotes(groups, votes, stop)) {
+    const auto judge = [&] {
+        if (!search.Judge(result))
+            return false;
+        if (result.Best.Start >= 0)
+            result.NeighbourBest = CountAround(image, result.Best.Start).NeighbourBest;
+        return true;
+    };
+    const bool done = search.Search(automatic ? kStartSearchPage : step) && judge();
+    if (!done) {
+        result = {};
         result.Stopped = true;
-        return result;
     }
-    if (step == kStartSearchPage) {
-        for (size_t page = 0; page < kPageCount; ++page) {
-            if (votes[page] > 0)
-                Consider(result, qint64(page) << kPageBits, int(votes[page]));
-        }
-        return result;
-    }
-
-    std::vector<quint32> pages(kPageCount);
-    for (size_t page = 0; page < kPageCount; ++page)
-        pages[page] = quint32(page);
-    const size_t refined = std::min(kPagesRefined, kPageCount);
-    std::partial_sort(pages.begin(), pages.begin() + qsizetype(refined + 1), pages.end(),
-                      [&votes](quint32 a, quint32 b) {
-                          return votes[a] != votes[b] ? votes[a] > votes[b] : a < b;
-                      });
-    std::vector<TStartCandidate> found;
-    for (size_t i = 0; i < refined; ++i) {
-        if (votes[pages[i]] == 0)
-            break;
-        const std::vector<int> counts = CountStartsInPage(groups, pages[i], stepBits);
-        for (size_t k = 0; k < counts.size(); ++k) {
-            if (counts[k] > 0)
-                found.push_back(
-                    {(qint64(pages[i]) << kPageBits) + qint64(k << stepBits), counts[k]});
-        }
-        if (Stopped(stop)) {
-            result.Stopped = true;
-            return result;
-        }
-    }
-    for (const TStartCandidate& c : found)
-        Consider(result, c.Start, c.Matched);
-    // Within the best's page, starts a few records off echo tables of equal-sized entries;
-    // the runner-up is the best start of any other page.
-    result.RunnerUp = {};
-    for (const TStartCandidate& c : found) {
-        if ((c.Start >> kPageBits) != (result.Best.Start >> kPageBits) &&
-            c.Matched > result.RunnerUp.Matched)
-            result.RunnerUp = c;
-    }
+    result.Work = search.Work();
     return result;
 }

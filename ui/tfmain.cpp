@@ -149,7 +149,6 @@ void TFMain::BeginWork()
 {
     m_working = true;
     m_stop.Clear();
-    m_checkStop = false;
     SetCommandsEnabled(false);
     m_progress->Begin();
     m_sinceEvents.start();
@@ -176,7 +175,6 @@ void TFMain::SetCommandsEnabled(bool enabled)
 void TFMain::StopWork()
 {
     m_stop.Request(1);
-    m_checkStop = true;
     m_progress->Stop->setEnabled(false);
 }
 

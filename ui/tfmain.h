@@ -10,7 +10,6 @@
 #include <QMainWindow>
 #include <QStringList>
 
-#include <atomic>
 #include <memory>
 
 class QAction;
@@ -65,8 +64,9 @@ public:
     TWorkProgress& WorkProgress() { return *m_progress; }
     // The start check's progress, on the same bar.
     void ShowCheckProgress(int done, int total, const QString& camera);
-    // Set by StopWork, for the start check, which takes a flag of its own.
-    const std::atomic<bool>& CheckStop() const { return m_checkStop; }
+    // Set by StopWork and by the close signals; the start check takes it as the rest of the
+    // work does.
+    const TStopRequest& CheckStop() const { return m_stop; }
 
     // Handlers, public so that tests can press the buttons without synthesising clicks.
     void FormCreate();
@@ -151,7 +151,6 @@ private:
     bool m_closingOnSignal = false;
     int m_signalDescriptor = -1;
     QSocketNotifier* m_signalNotifier = nullptr;
-    std::atomic<bool> m_checkStop{false};
     QElapsedTimer m_sinceEvents;
     std::unique_ptr<TWorkProgress> m_progress;
 };

@@ -1,11 +1,15 @@
 #include "fixturetree.h"
+#include "syntheticfirmware.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
 #include "qtprinters.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -75,6 +79,53 @@ TEST_F(CompanionProcess, VersionAndUsageError)
     EXPECT_EQ(wrong.Status, 2);
     EXPECT_EQ(wrong.Out, QByteArray());
     EXPECT_TRUE(wrong.Err.startsWith("plexu-projects-cli: unknown option --bogus\n"));
+}
+
+// A start check of dumps that take seconds each, stopped by a signal while the second is
+// searched: it ends with 128 + the signal's number and reports only the dump it finished.
+TEST_F(CompanionProcess, ASignalStopsTheStartCheckWithinMoments)
+{
+    // Linked where the built-in table does not put them, so that each is searched.
+    const QByteArray dump = SyntheticFirmware(16 << 20, 0xFE000000);
+    constexpr int kCameras = 6;
+    for (int i = 0; i < kCameras; ++i)
+        tree.WriteFile(u"platform/cam%1/sub/1/PRIMARY.BIN"_s.arg(i), dump);
+    tree.MakeFolder(u"projects"_s);
+    tree.WriteFile(u"bin/plexu-projects.ini"_s, QByteArray());
+
+    for (const int signal : {SIGTERM, SIGINT}) {
+        QProcess process;
+        process.start(Program(),
+                      {u"--platform"_s, tree.Path(u"platform"_s), u"--projects"_s,
+                       tree.Path(u"projects"_s), u"--check-starts=all"_s, u"--check-step"_s,
+                       u"0x100"_s, u"--jobs"_s, u"1"_s, u"--progress"_s, u"--cache-dir"_s,
+                       tree.Path(u"cache%1"_s.arg(signal))});
+        ASSERT_TRUE(process.waitForStarted());
+        // The first dump's progress line: the second is being searched now.
+        process.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        while (!err.contains("Checking start addresses") && process.state() == QProcess::Running) {
+            if (process.waitForReadyRead(100))
+                err += process.readAllStandardError();
+        }
+        ASSERT_EQ(process.state(), QProcess::Running) << err.constData();
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        ::kill(pid_t(process.processId()), signal);
+        // Searching the other dumps takes many seconds; a stop takes milliseconds. The bound
+        // is loose: the machines that run the tests are shared.
+        ASSERT_TRUE(process.waitForFinished(5000)) << "still running after a signal";
+        RecordProperty("ms_from_signal_" + std::to_string(signal), int(sinceSignal.elapsed()));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 128 + signal);
+        const QByteArray out = process.readAllStandardOutput();
+        EXPECT_TRUE(out.contains("\ncam0_1 0xFF810000 does not fit")) << out.constData();
+        for (int i = 1; i < kCameras; ++i)
+            EXPECT_FALSE(out.contains(u"\ncam%1_1 "_s.arg(i).toUtf8())) << out.constData();
+        EXPECT_TRUE(out.contains("\nStart addresses: 1 checked, 0 fits, 1 does not fit, 0 "
+                                 "cannot tell\n"))
+            << out.constData();
+    }
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include "firmwareimage.h"
 #include "startcheck.h"
 #include "startsearch.h"
+#include "stoprequest.h"
 #include "syntheticfirmware.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -127,7 +130,7 @@ TEST(StartCheck, ImagesWithoutPointersToStringsCannotBeTold)
 }
 
 // The votes must give exactly what counting each start on its own gives.
-TEST(StartSearch, VotesEqualCountsOfEachStart)
+TEST(StartSearch, TheBestIsCountedExactlyAndLeadsEveryStartAroundIt)
 {
     const QByteArray bytes = SyntheticFirmware(1 << 20, 0xFF810000);
     TFirmwareImage image(bytes);
@@ -136,13 +139,87 @@ TEST(StartSearch, VotesEqualCountsOfEachStart)
 
     EXPECT_EQ(result.Best.Start, 0xFF810000);
     EXPECT_EQ(result.Best.Matched, around[16]);
+    int neighbours = 0;
+    for (int k = 16 - kNeighbourPages; k <= 16 + kNeighbourPages; ++k) {
+        if (k != 16)
+            neighbours = std::max(neighbours, around[k]);
+    }
+    EXPECT_EQ(result.NeighbourBest, neighbours);
     ASSERT_GE(result.RunnerUp.Start, 0);
-    EXPECT_EQ(result.RunnerUp.Matched, image.CountMatched(result.RunnerUp.Start, 1, 1)[0]);
-    for (int k = 0; k < 33; ++k) {
-        if (k != 16) {
-            EXPECT_LE(around[k], result.RunnerUp.Matched) << k;
+    EXPECT_LE(result.RunnerUp.Matched, image.CountMatched(result.RunnerUp.Start, 1, 1)[0]);
+    EXPECT_TRUE(IsConfident(result));
+}
+
+// Strings of one length back to back, and a table that points to each: starts whole entries
+// off point to the next strings with the same words.
+QByteArray TableOfEqualStrings(quint32 start)
+{
+    std::mt19937 random(3);
+    QByteArray image(64 * 1024, Qt::Uninitialized);
+    for (char& c : image)
+        c = char(random() % 0x20);
+    constexpr int kEntry = 24;
+    constexpr qint64 kStrings = 32 * 1024;
+    for (int i = 0; i < 300; ++i) {
+        const qint64 at = kStrings + qint64(i) * kEntry;
+        for (int k = 0; k < kEntry - 1; ++k)
+            image[at + k] = char('a' + (i + k) % 26);
+        image[at + kEntry - 1] = 0;
+        qToLittleEndian(quint32(start + at), image.data() + 4 * i);
+    }
+    return image;
+}
+
+TEST(StartSearch, EchoesOfATableAreNoRunnersUp)
+{
+    // A start 24 bytes below lies in the page before and points to 299 of the 300 strings.
+    TFirmwareImage image(TableOfEqualStrings(0x80000000));
+    const TStartSearchResult result = SearchStart(image, 4);
+    EXPECT_EQ(result.Best.Start, 0x80000000);
+    EXPECT_EQ(result.Best.Matched, 300);
+    EXPECT_LT(result.RunnerUp.Matched, kMinMatchedStrings) << std::hex << result.RunnerUp.Start;
+    EXPECT_TRUE(IsConfident(result));
+}
+
+// Dumps built to make the search as slow as it can be: it keeps to its budget and says
+// that it cannot tell.
+TEST(StartSearch, HostileDumpsCannotBeToldWithinTheBudget)
+{
+    constexpr qint64 kSize = 2 << 20;
+    const struct
+    {
+        const char* Name;
+        THostileDump Kind;
+    } dumps[] = {
+        {"strings and distinct words", THostileDump::StringsAndDistinctWords},
+        {"aligned strings and words", THostileDump::AlignedStringsAndWords},
+        {"a range full of words", THostileDump::DenseWords},
+    };
+    for (const auto& dump : dumps) {
+        const QByteArray bytes = HostileFirmware(kSize, dump.Kind);
+        for (const qint64 step : {kAutoStartStep, qint64(4)}) {
+            TFirmwareImage image(bytes);
+            const TStartCheck check = CheckStart(image, 0x12345000, step);
+            EXPECT_STREQ(VerdictName(check.Verdict), "cannot tell")
+                << dump.Name << " at step " << step << ": best " << std::hex
+                << check.Search.Best.Start << std::dec << " with " << check.Search.Best.Matched
+                << ", runner-up " << check.Search.RunnerUp.Matched;
+            EXPECT_LE(check.Search.Work, 5 * StartSearchBudget(kSize))
+                << dump.Name << " at step " << step;
         }
     }
+}
+
+TEST(StartSearch, AStopEndsTheSearch)
+{
+    TFirmwareImage image(HostileFirmware(2 << 20, THostileDump::StringsAndDistinctWords));
+    TStopRequest stop;
+    stop.Request(1);
+    const TStartSearchResult result = SearchStart(image, 4, &stop);
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_LT(result.Best.Start, 0);
+    // It looks at the stop at least every million pairs.
+    EXPECT_LE(result.Work, quint64(2) << 20);
 }
 
 TEST(StartCheck, ASyntheticFirmwareIsPlacedFromAnyWrongStart)

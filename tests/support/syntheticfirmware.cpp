@@ -71,3 +71,36 @@ QByteArray StringsWithoutPointers(qint64 size, quint32 seed)
     PutStrings(image, 0, size, random);
     return image;
 }
+
+QByteArray HostileFirmware(qint64 size, THostileDump kind, quint32 seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> letter(0x21, 0x7E);
+    QByteArray image(size, '\0');
+    const qint64 half = (size / 2) & ~qint64(15);
+    // The strings: 10 characters each, the least that counts, or 15 in 16-byte slots.
+    const int length = kind == THostileDump::AlignedStringsAndWords ? 15 : 10;
+    const int slot = kind == THostileDump::AlignedStringsAndWords ? 16 : length + 1;
+    for (qint64 at = 0; at + slot <= half; at += slot) {
+        for (int i = 0; i < length; ++i)
+            image[at + i] = char(letter(random));
+    }
+    // The words: an odd multiplier makes the values distinct, a random offset places them.
+    const quint32 offset = quint32(random());
+    for (qint64 at = half, i = 0; at + 4 <= size; at += 4, ++i) {
+        quint32 value = 0;
+        switch (kind) {
+        case THostileDump::StringsAndDistinctWords:
+            value = quint32(i) * 0x9E3779B1u + offset;
+            break;
+        case THostileDump::AlignedStringsAndWords:
+            value = (quint32(i) * 0x9E3779B1u + offset) << 4;
+            break;
+        case THostileDump::DenseWords:
+            value = 0x10000000u + quint32(i) * 4u;
+            break;
+        }
+        PutWord(image, at, value);
+    }
+    return image;
+}
