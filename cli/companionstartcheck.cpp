@@ -25,6 +25,7 @@ int RunCompanionStartCheck(const TFMainCore& core, const TCompanionOptions& opti
     params.Jobs = options.Jobs > 0 ? options.Jobs : int(std::thread::hardware_concurrency());
     params.CacheFolder =
         options.CacheFolder.isEmpty() ? DefaultStartCheckCacheFolder() : options.CacheFolder;
+    params.Warn = [&frontEnd](const QString& text) { frontEnd.ShowWarning(text); };
 
     std::vector<TStartCheckItem> items =
         SelectStartChecks(core.PlatformList, core.sFwStart, params.AllVersions);

@@ -63,6 +63,17 @@ bool ParseEntry(const QByteArray& line, TStartCheckKey& key, TStartCheck& check)
     }
     if (f[4] < 0 || f[4] > qint64(TStartVerdict::CannotTell))
         return false;
+    // A file whose digest holds can still come from a damaged or foreign writer: counts
+    // that no dump of its size could give are not printed as a verdict.
+    const qint64 size = f[0];
+    const qint64 strings = f[5];
+    const auto count = [strings](qint64 n) { return n >= 0 && n <= strings; };
+    const auto flag = [](qint64 n) { return n == 0 || n == 1; };
+    const auto start = [](qint64 n) { return n >= -1; };
+    if (size < 0 || f[3] < 0 || !start(f[2]) || strings < 0 || strings > size || !count(f[6]) ||
+        !count(f[7]) || !flag(f[8]) || !start(f[9]) || !count(f[10]) || !start(f[11]) ||
+        !count(f[12]) || !count(f[13]) || !flag(f[14]))
+        return false;
     key = {QUrl::fromPercentEncoding(parts[kNumbers]), f[0], f[1], f[2], f[3]};
     check.Verdict = TStartVerdict(f[4]);
     check.Strings = int(f[5]);
@@ -106,6 +117,16 @@ void TStartCheckCache::Load()
 {
     if (m_folder.isEmpty())
         return;
+    try {
+        // Neither read nor ever written: without a word the user would wait for every check
+        // on every run.
+        if (m_fileSystem.PathKind(FilePath()) == TPathKind::Folder) {
+            m_problem =
+                u"The start-check cache \"%1\" is a folder, so no check is kept."_s.arg(FilePath());
+            return;
+        }
+    } catch (const TPlatformError&) {
+    }
     QByteArray content;
     try {
         content = m_fileSystem.ReadAll(FilePath());
@@ -156,7 +177,7 @@ void TStartCheckCache::Store(const TStartCheckKey& key, const TStartCheck& check
 
 void TStartCheckCache::Save()
 {
-    if (m_folder.isEmpty() || m_stored.isEmpty())
+    if (m_folder.isEmpty() || m_stored.isEmpty() || !m_problem.isEmpty())
         return;
     // This run's entries first, then older ones of other dumps or starts; an older state of
     // a dump that was checked again is of no more use.

@@ -39,6 +39,8 @@ public:
     void Save();
 
     QString FilePath() const;
+    // What keeps the cache from working at all, to be told once; empty when nothing does.
+    QString Problem() const { return m_problem; }
 
 private:
     void Load();
@@ -49,6 +51,7 @@ private:
     QString m_folder;
     QHash<TStartCheckKey, TStartCheck> m_entries;
     QHash<QString, TStartCheckKey> m_stored; // this run's, by identity
+    QString m_problem;
 };
 
 // The user's cache folder for the tool (XDG).

@@ -137,6 +137,8 @@ void RunStartChecks(std::vector<TStartCheckItem>& items, const TPlatformList& li
             dumpOf.insert(rec.PrjFN, rec.WorkDir + QString::fromUtf16(kDumpFileName));
     }
     TStartCheckCache cache(fileSystem, params.CacheFolder);
+    if (!cache.Problem().isEmpty() && params.Warn)
+        params.Warn(cache.Problem());
     std::vector<TWork> work(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         work[i].Path = dumpOf.value(items[i].PrjFN);

@@ -18,6 +18,8 @@ struct TStartCheckParams
     qint64 Step = kAutoStartStep;
     int Jobs = 1;        // dumps checked at once
     QString CacheFolder; // empty: no cache
+    // Hears, once, what keeps the cache from working.
+    std::function<void(const QString&)> Warn;
 };
 
 // One dump's check, in the report's words.

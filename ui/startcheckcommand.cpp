@@ -63,6 +63,7 @@ void RunStartCheckCommand(TFMain& window, bool allVersions)
     params.AllVersions = allVersions;
     params.Jobs = int(std::max(1u, std::thread::hardware_concurrency()));
     params.CacheFolder = window.StartCheckCacheFolder;
+    params.Warn = [&window](const QString& text) { window.ShowWarning(text); };
 
     std::vector<TStartCheckItem> items =
         SelectStartChecks(core.PlatformList, core.sFwStart, allVersions);

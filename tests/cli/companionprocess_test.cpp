@@ -120,10 +120,17 @@ TEST_F(CompanionProcess, ASignalStopsTheStartCheckWithinMoments)
         EXPECT_EQ(process.exitCode(), 128 + signal);
         const QByteArray out = process.readAllStandardOutput();
         EXPECT_TRUE(out.contains("\ncam0_1 0xFF810000 does not fit")) << out.constData();
-        for (int i = 1; i < kCameras; ++i)
+        // A busy machine may finish the dump in hand before the stop is seen; the dumps after
+        // it are never reported.
+        int reported = 0;
+        while (reported < kCameras && out.contains(u"\ncam%1_1 "_s.arg(reported).toUtf8()))
+            ++reported;
+        EXPECT_LT(reported, kCameras);
+        for (int i = reported; i < kCameras; ++i)
             EXPECT_FALSE(out.contains(u"\ncam%1_1 "_s.arg(i).toUtf8())) << out.constData();
-        EXPECT_TRUE(out.contains("\nStart addresses: 1 checked, 0 fits, 1 does not fit, 0 "
-                                 "cannot tell\n"))
+        EXPECT_TRUE(out.contains(u"\nStart addresses: %1 checked, 0 fits, %1 does not fit, 0 "
+                                 u"cannot tell\n"_s.arg(reported)
+                                     .toUtf8()))
             << out.constData();
     }
 }

@@ -9,6 +9,7 @@
 #include "startcheckrun.h"
 #include "syntheticfirmware.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include "qtprinters.h"
@@ -107,8 +108,17 @@ TEST_F(StartCheckRun, CacheAnswersForUnchangedDumpsOnlyAndSurvivesDamage)
     EXPECT_EQ(fs.DumpReads, 2);
 
     const QString cacheFile = tree.Path(u"cache/start-checks.cache"_s);
-    for (const QByteArray& damage : {QByteArray("garbage"), QByteArray(),
-                                     tree.ReadFile(u"cache/start-checks.cache"_s).chopped(3)}) {
+    // Digest right, counts out of range: more strings than the dump has bytes.
+    const QByteArray sound = tree.ReadFile(u"cache/start-checks.cache"_s);
+    const qsizetype bodyAt = sound.indexOf('\n', sound.indexOf('\n') + 1) + 1;
+    QList<QByteArray> fields = sound.mid(bodyAt).split('\t');
+    fields[5] = "1215752191";
+    const QByteArray body = fields.join('\t');
+    const QByteArray outOfRange =
+        sound.left(sound.indexOf('\n') + 1) +
+        QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n' + body;
+    for (const QByteArray& damage :
+         {QByteArray("garbage"), QByteArray(), sound.chopped(3), outOfRange}) {
         QFile file(cacheFile);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(damage);
@@ -119,6 +129,36 @@ TEST_F(StartCheckRun, CacheAnswersForUnchangedDumpsOnlyAndSurvivesDamage)
         EXPECT_EQ(Summary(Check(false)), u"cam1_100a:misfit "_s);
         EXPECT_EQ(fs.DumpReads, reads + 1) << "rebuilt after " << damage.left(20).toStdString();
     }
+}
+
+TEST_F(StartCheckRun, ACacheThatIsAFolderIsToldOnceAndTheChecksRun)
+{
+    tree.WriteFile(u"platform/cam1/sub/100a/PRIMARY.BIN"_s,
+                   SyntheticFirmware(64 << 10, 0xFF810000));
+    tree.MakeFolder(u"cache/start-checks.cache"_s);
+    TRecordingFrontEnd frontEnd;
+    TFMainCore core(frontEnd, fs);
+    core.InitState();
+    core.sFwStart = BuiltInFwStartTable();
+    core.PlatformInfo.PlatformPath = tree.Path(u"platform/"_s);
+    core.ScanPlatforms();
+    QStringList told;
+    TStartCheckParams params;
+    params.CacheFolder = tree.Path(u"cache"_s);
+    params.Warn = [&told](const QString& text) { told.append(text); };
+    for (int run = 0; run < 2; ++run) {
+        std::vector<TStartCheckItem> items =
+            SelectStartChecks(core.PlatformList, core.sFwStart, false);
+        RunStartChecks(items, core.PlatformList, fs, params);
+        EXPECT_EQ(Summary(items), u"cam1_100a:fits "_s);
+    }
+    EXPECT_EQ(told,
+              (QStringList{u"The start-check cache \"%1\" is a folder, so no check is kept."_s.arg(
+                               tree.Path(u"cache/start-checks.cache"_s)),
+                           u"The start-check cache \"%1\" is a folder, so no check is kept."_s.arg(
+                               tree.Path(u"cache/start-checks.cache"_s))}))
+        << "once a run";
+    EXPECT_EQ(fs.DumpReads, 2);
 }
 
 TEST_F(StartCheckRun, AnUnreadableDumpIsAnErrorLineAndTheOthersGoOn)
