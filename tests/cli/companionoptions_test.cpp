@@ -2,6 +2,9 @@
 
 #include "qtprinters.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -126,6 +129,37 @@ TEST(CompanionArguments, RepeatedNumbersAndSwitchesCountTheLastAndOnlyEqualsGive
         << error.toStdString();
     EXPECT_EQ(newest.CheckStarts, TCompanionOptions::TCheckStarts::Newest);
     EXPECT_EQ(newest.Batch, TBatch::All) << "--all is no value of --check-starts";
+}
+
+// The manual page is written by hand: it must know every option that --help knows, and no
+// other.
+TEST(CompanionManualPage, ListsTheOptionsOfTheHelp)
+{
+    QFile page(QStringLiteral(PLEXU_CLI_MANUAL_PAGE));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
+    const QString roff = QString::fromUtf8(page.readAll()).replace(u"\\-"_s, u"-"_s);
+    const QString usage = CompanionUsage();
+
+    const auto options = [](const QString& text) {
+        QStringList names;
+        static const QRegularExpression name(u"(?<![\\w-])--?[a-z][a-z-]*"_s);
+        for (const QRegularExpressionMatch& m : name.globalMatch(text))
+            names.append(m.captured());
+        names.removeDuplicates();
+        names.sort();
+        return names;
+    };
+    const qsizetype optionsAt = usage.indexOf(u"\nOptions:\n"_s);
+    const QString helpOptions =
+        usage.mid(optionsAt, usage.indexOf(u"\n\n"_s, optionsAt + 1) - optionsAt);
+    const qsizetype pageAt = roff.indexOf(u"\n.SH OPTIONS\n"_s);
+    const QString pageOptions = roff.mid(pageAt, roff.indexOf(u"\n.SH "_s, pageAt + 1) - pageAt);
+    ASSERT_GE(optionsAt, 0);
+    ASSERT_GE(pageAt, 0);
+    EXPECT_EQ(options(pageOptions), options(helpOptions));
+    EXPECT_TRUE(
+        roff.contains(u"\"plexu-projects "_s + QString::fromUtf16(kCompanionVersion) + u"\""_s))
+        << "the version in the page's title";
 }
 
 TEST(CompanionArguments, HelpAndVersionAreRecognised)
