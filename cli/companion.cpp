@@ -204,7 +204,7 @@ int RunCompanion(const QStringList& arguments, const QString& executablePath, st
         if (options.Help) {
             const TSettingsLocation settings =
                 CompanionSettingsLocation(options, executablePath, fileSystem);
-            WriteText(out, CompanionUsage() + u"Settings file: %1\n"_s.arg(settings.FileName));
+            WriteText(out, CompanionHelp(options, settings));
         } else {
             WriteText(out, u"%1 %2\n"_s.arg(name, QString::fromUtf16(kCompanionVersion)));
         }

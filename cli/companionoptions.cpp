@@ -1,68 +1,142 @@
 #include "companionoptions.h"
 
+#include "settingslocation.h"
 #include "startsearch.h"
+
+#include <QCommandLineParser>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The option's field, or nullptr for an option without a value.
-QString* ValueField(const QString& name, TCompanionOptions& options)
+QList<QCommandLineOption> OptionList()
 {
-    if (name == u"--settings")
-        return &options.SettingsFile;
-    if (name == u"--platform")
-        return &options.PlatformFolder;
-    if (name == u"--projects")
-        return &options.ProjectFolder;
-    if (name == u"--cache-dir")
-        return &options.CacheFolder;
-    return nullptr;
+    // Descriptions stay empty: the help is CompanionUsage(), laid out by hand.
+    const auto withValue = [](const QString& name, const QString& value) {
+        return QCommandLineOption(name, QString(), value);
+    };
+    const auto flag = [](const QStringList& names) { return QCommandLineOption(names); };
+    return {withValue(u"settings"_s, u"FILE"_s), withValue(u"platform"_s, u"DIR"_s),
+            withValue(u"projects"_s, u"DIR"_s), withValue(u"cache-dir"_s, u"DIR"_s),
+            withValue(u"jobs"_s, u"N"_s), withValue(u"io-depth"_s, u"N"_s),
+            withValue(u"check-step"_s, u"STEP"_s),
+            // "=all" is read apart: the parser knows no value that may be left out.
+            flag({u"check-starts"_s}), flag({u"all"_s}), flag({u"update"_s}), flag({u"progress"_s}),
+            flag({u"no-progress"_s}), flag({u"h"_s, u"help"_s}), flag({u"version"_s})};
 }
 
-// The start check's options; --check-starts takes its value only after "=".
-bool ParseCheckOption(const QString& name, bool inlineValue, QString value,
-                      const QStringList& arguments, qsizetype& i, TCompanionOptions& options,
-                      QString& error)
+bool TakesValue(const QList<QCommandLineOption>& list, const QString& key)
 {
-    using TCheck = TCompanionOptions::TCheckStarts;
-    if (name == u"--check-starts") {
-        if (options.CheckStarts != TCheck::None) {
-            error = u"option --check-starts is given more than once"_s;
-            return false;
-        }
-        if (inlineValue && value != u"all" && value != u"newest") {
-            error = u"option --check-starts takes \"all\" or \"newest\", not \"%1\""_s.arg(value);
-            return false;
-        }
-        options.CheckStarts = inlineValue && value == u"all" ? TCheck::All : TCheck::Newest;
-        return true;
-    }
-    if (!inlineValue) {
-        if (i + 1 >= arguments.size()) {
-            error = u"option %1 needs a value"_s.arg(name);
-            return false;
-        }
-        value = arguments[++i];
-    }
+    return std::any_of(list.begin(), list.end(), [&key](const QCommandLineOption& option) {
+        return !option.valueName().isEmpty() && option.names().contains(key);
+    });
+}
+
+// What the companion has always taken for an option name: the part of a long option before
+// "=", and any other argument that begins with "-" as it stands.
+QString OptionNameIn(const QString& argument)
+{
+    return argument.startsWith(u"--") ? argument.section(u'=', 0, 0) : argument;
+}
+
+// The parser reads "-abc" as three short options and "--" as the end of the options; the
+// companion has only ever known long options and "-h".
+bool IsRefusedForm(const QString& argument)
+{
+    return argument.startsWith(u'-') && argument != u"-h" &&
+           (!argument.startsWith(u"--") || argument == u"--");
+}
+
+// What is wrong with a value given to the option key, or an empty text.
+QString ValueProblem(const QString& key, const QStringList& values)
+{
+    const QString name = u"--"_s + key;
+    const QString& value = values.constLast();
     bool ok = false;
-    if (name == u"--jobs" || name == u"--io-depth") {
+    if (key == u"check-step") {
+        const qint64 step = value.toLongLong(&ok, 0);
+        if (!ok || !IsStartSearchStep(step))
+            return u"option --check-step takes a power of two from 0x4 to 0x1000, not \"%1\""_s.arg(
+                value);
+        return QString();
+    }
+    if (key == u"jobs" || key == u"io-depth") {
         const int number = value.toInt(&ok);
-        if (!ok || number < 1 || number > 256) {
-            error = u"option %1 takes a number from 1 to 256, not \"%2\""_s.arg(name, value);
-            return false;
-        }
-        (name == u"--jobs" ? options.Jobs : options.IoDepth) = number;
-        return true;
+        if (!ok || number < 1 || number > 256)
+            return u"option %1 takes a number from 1 to 256, not \"%2\""_s.arg(name, value);
+        return QString();
     }
-    const qint64 step = value.toLongLong(&ok, 0);
-    if (!ok || !IsStartSearchStep(step)) {
-        error =
-            u"option --check-step takes a power of two from 0x4 to 0x1000, not \"%1\""_s.arg(value);
-        return false;
+    if (value.isEmpty())
+        return u"option %1 needs a non-empty value"_s.arg(name);
+    if (values.size() > 1)
+        return u"option %1 is given more than once"_s.arg(name);
+    return QString();
+}
+
+// What is wrong with what argument (with its value, where it takes the next argument) added
+// to the arguments before it, which were right: an empty text when nothing is.
+QString Problem(const QCommandLineParser& parser, const QList<QCommandLineOption>& list,
+                const QString& argument)
+{
+    const QString name = OptionNameIn(argument);
+    if (!parser.unknownOptionNames().isEmpty())
+        return u"unknown option %1"_s.arg(name);
+    if (!parser.positionalArguments().isEmpty())
+        return u"unexpected argument %1"_s.arg(argument);
+    const QStringList found = parser.optionNames();
+    const QString& key = found.constLast();
+    // The parser takes "--h" for "-h"; the companion has always known only "-h" and "--help".
+    if (key == u"h" && argument != u"-h")
+        return u"unknown option %1"_s.arg(name);
+    if (TakesValue(list, key))
+        return ValueProblem(key, parser.values(key));
+    if (key == u"check-starts") {
+        if (found.count(key) > 1)
+            return u"option --check-starts is given more than once"_s;
+        const QString value = argument.section(u'=', 1);
+        if (argument.contains(u'=') && value != u"all" && value != u"newest")
+            return u"option --check-starts takes \"all\" or \"newest\", not \"%1\""_s.arg(value);
+        return QString();
     }
-    options.CheckStep = step;
-    return true;
+    if (argument.contains(u'='))
+        return u"option %1 takes no value"_s.arg(name);
+    if ((key == u"all" || key == u"update") && found.count(u"all"_s) + found.count(u"update"_s) > 1)
+        return u"--all and --update may be given only once, and not together"_s;
+    return QString();
+}
+
+void TakeOptions(const QCommandLineParser& parser, bool checkAll, TCompanionOptions& options)
+{
+    options.SettingsFile = parser.value(u"settings"_s);
+    options.PlatformFolder = parser.value(u"platform"_s);
+    options.ProjectFolder = parser.value(u"projects"_s);
+    options.CacheFolder = parser.value(u"cache-dir"_s);
+    using TBatch = TCompanionOptions::TBatch;
+    options.Batch = parser.isSet(u"all"_s)      ? TBatch::All
+                    : parser.isSet(u"update"_s) ? TBatch::Update
+                                                : TBatch::None;
+    using TCheck = TCompanionOptions::TCheckStarts;
+    options.CheckStarts = !parser.isSet(u"check-starts"_s) ? TCheck::None
+                          : checkAll                       ? TCheck::All
+                                                           : TCheck::Newest;
+    // Numbers and progress switches may be repeated: the last one given counts, so that a
+    // wrapper's default can be overridden.
+    if (parser.isSet(u"jobs"_s))
+        options.Jobs = parser.value(u"jobs"_s).toInt();
+    if (parser.isSet(u"io-depth"_s))
+        options.IoDepth = parser.value(u"io-depth"_s).toInt();
+    if (parser.isSet(u"check-step"_s))
+        options.CheckStep = parser.value(u"check-step"_s).toLongLong(nullptr, 0);
+    for (const QString& key : parser.optionNames()) {
+        if (key == u"progress")
+            options.Progress = TCompanionOptions::TProgress::On;
+        else if (key == u"no-progress")
+            options.Progress = TCompanionOptions::TProgress::Off;
+    }
+    options.Help = parser.isSet(u"help"_s);
+    options.Version = parser.isSet(u"version"_s);
 }
 
 } // namespace
@@ -70,72 +144,41 @@ bool ParseCheckOption(const QString& name, bool inlineValue, QString value,
 bool ParseCompanionArguments(const QStringList& arguments, TCompanionOptions& options,
                              QString& error)
 {
+    const QList<QCommandLineOption> list = OptionList();
+    QCommandLineParser parser;
+    parser.addOptions(list);
+    // The parser says what is wrong but not where, and the companion has always named the
+    // first argument that is wrong: the arguments are read again with each one added.
+    QStringList read{QString::fromUtf16(kCompanionName)};
+    bool checkAll = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString name = arguments[i];
-        QString value;
-        bool inlineValue = false;
-        if (name.startsWith(u"--") && name.contains(u'=')) {
-            const qsizetype eq = name.indexOf(u'=');
-            value = name.mid(eq + 1);
-            name.truncate(eq);
-            inlineValue = true;
-        }
-
-        if (QString* field = ValueField(name, options)) {
-            if (!inlineValue) {
-                if (i + 1 >= arguments.size()) {
-                    error = u"option %1 needs a value"_s.arg(name);
-                    return false;
-                }
-                value = arguments[++i];
-            }
-            if (value.isEmpty()) {
-                error = u"option %1 needs a non-empty value"_s.arg(name);
-                return false;
-            }
-            if (!field->isEmpty()) {
-                error = u"option %1 is given more than once"_s.arg(name);
-                return false;
-            }
-            *field = value;
-            continue;
-        }
-
-        if (name == u"--check-starts" || name == u"--jobs" || name == u"--check-step" ||
-            name == u"--io-depth") {
-            if (!ParseCheckOption(name, inlineValue, value, arguments, i, options, error))
-                return false;
-            continue;
-        }
-        if (inlineValue &&
-            (name == u"--all" || name == u"--update" || name == u"--help" || name == u"--version" ||
-             name == u"--progress" || name == u"--no-progress")) {
-            error = u"option %1 takes no value"_s.arg(name);
+        const QString& argument = arguments[i];
+        if (IsRefusedForm(argument)) {
+            error = u"unknown option %1"_s.arg(argument);
             return false;
         }
-        if (name == u"--all" || name == u"--update") {
-            if (options.Batch != TCompanionOptions::TBatch::None) {
-                error = u"--all and --update may be given only once, and not together"_s;
-                return false;
-            }
-            options.Batch = name == u"--all" ? TCompanionOptions::TBatch::All
-                                             : TCompanionOptions::TBatch::Update;
-        } else if (name == u"--progress" || name == u"--no-progress") {
-            // The last one given counts, so that a wrapper's default can be overridden.
-            options.Progress = name == u"--progress" ? TCompanionOptions::TProgress::On
-                                                     : TCompanionOptions::TProgress::Off;
-        } else if (name == u"--help" || name == u"-h") {
-            options.Help = true;
-        } else if (name == u"--version") {
-            options.Version = true;
-        } else if (name.startsWith(u'-')) {
-            error = u"unknown option %1"_s.arg(name);
-            return false;
+        const QString name = OptionNameIn(argument);
+        if (name == u"--check-starts") {
+            checkAll = argument == u"--check-starts=all";
+            read.append(name);
         } else {
-            error = u"unexpected argument %1"_s.arg(name);
-            return false;
+            read.append(argument);
         }
+        // A value given apart is the next argument, whatever it looks like.
+        if (argument.startsWith(u"--") && !argument.contains(u'=') &&
+            TakesValue(list, argument.mid(2))) {
+            if (i + 1 == arguments.size()) {
+                error = u"option %1 needs a value"_s.arg(name);
+                return false;
+            }
+            read.append(arguments[++i]);
+        }
+        parser.parse(read);
+        error = Problem(parser, list, argument);
+        if (!error.isEmpty())
+            return false;
     }
+    TakeOptions(parser, checkAll, options);
     return true;
 }
 
@@ -152,7 +195,7 @@ prints the status report. With --all or --update it then processes the project f
 as the window's "All" or "Update" button would. The settings file is never written.
 
 Options:
-  --settings FILE  settings file to read (default: plexu-projects.ini beside this program)
+  --settings FILE  settings file to read instead of the one named at the end
   --platform DIR   platform root to use instead of the stored one
   --projects DIR   project folder to use instead of the stored one
   --all            write every project file afresh and delete orphaned ones
@@ -184,4 +227,20 @@ could not be checked; 2 wrong usage, or a batch that the window would not allow 
 scan; 3 a start address does not fit its dump (only when 1 and 2 do not apply);
 128 + the signal's number when a signal stopped the run (130 for Ctrl+C).
 )"_s;
+}
+
+QString CompanionHelp(const TCompanionOptions& options, const TSettingsLocation& settings)
+{
+    // Only the per-user configuration folder is made for the user, so it tells an installed
+    // copy that has no settings file of its own beside it.
+    const QString rule =
+        !options.SettingsFile.isEmpty()
+            ? u"This run reads the settings file given with --settings."_s
+        : settings.MakeFolder
+            ? u"This copy is installed, so it reads the settings file in your configuration "
+              u"folder\n"
+              u"($XDG_CONFIG_HOME/plexu-projects, else ~/.config/plexu-projects), unless a\n"
+              u"plexu-projects.ini lies beside it."_s
+            : u"This copy reads the window program's settings file beside it."_s;
+    return CompanionUsage() + u"\n%1\nSettings file: %2\n"_s.arg(rule, settings.FileName);
 }

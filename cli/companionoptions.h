@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+struct TSettingsLocation;
+
 // What the companion was asked to do.
 struct TCompanionOptions
 {
@@ -44,8 +46,12 @@ struct TCompanionOptions
 bool ParseCompanionArguments(const QStringList& arguments, TCompanionOptions& options,
                              QString& error);
 
-// The text of --help, lines ending with a line feed.
+// The text of --help up to the settings file, lines ending with a line feed.
 QString CompanionUsage();
 
+// The whole text of --help: the usage, then the settings file that this run reads and the
+// rule that chose it.
+QString CompanionHelp(const TCompanionOptions& options, const TSettingsLocation& settings);
+
 inline constexpr auto kCompanionName = u"plexu-projects-cli";
-inline constexpr auto kCompanionVersion = u"1.3";
+inline constexpr auto kCompanionVersion = u"" PLEXU_VERSION;

@@ -178,4 +178,4 @@ inline constexpr auto kRefreshStoppedLine =
     u"Folder\" to scan them again.";
 
 // Window texts that more than one front end shows.
-inline constexpr auto kMainCaption = u"Generate Plexu-Projects for Tessamo [V1.3]";
+inline constexpr auto kMainCaption = u"Generate Plexu-Projects for Tessamo [V" PLEXU_VERSION "]";

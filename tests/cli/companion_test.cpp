@@ -6,6 +6,7 @@
 #include "fwstarttable.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 #include "qtprinters.h"
 
@@ -366,7 +367,22 @@ TEST_F(Companion, UsageErrorsHelpAndVersion)
     const TCapturedRun defaultHelp =
         RunCaptured({u"--help"_s}, tree.Path(u"bin/plexu-projects-cli"_s), fs);
     EXPECT_TRUE(defaultHelp.Out.endsWith(
-        "\nSettings file: " + tree.Path(u"bin/plexu-projects.ini"_s).toUtf8() + "\n"));
+        "\nThis copy reads the window program's settings file beside it.\nSettings file: " +
+        tree.Path(u"bin/plexu-projects.ini"_s).toUtf8() + "\n"));
+
+    // Installed, it names the user's file and says why, and nothing else in the help says
+    // otherwise.
+    tree.MakeFolder(u"bin"_s);
+    tree.WriteFile(u"share/plexu-projects/installed"_s, QByteArray());
+    const TCapturedRun installedHelp =
+        RunCaptured({u"--help"_s}, tree.Path(u"bin/plexu-projects-cli"_s), fs);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    EXPECT_TRUE(installedHelp.Out.endsWith(
+        "\nSettings file: " + (config + u"/plexu-projects/plexu-projects.ini\n"_s).toUtf8()))
+        << installedHelp.Out.toStdString();
+    EXPECT_TRUE(installedHelp.Out.contains("This copy is installed, so it reads the settings file "
+                                           "in your configuration folder"));
+    EXPECT_FALSE(installedHelp.Out.contains("beside this program"));
 }
 
 } // namespace
