@@ -53,12 +53,14 @@ protected:
         params.AllVersions = allVersions;
         params.Jobs = jobs;
         params.CacheFolder = tree.Path(u"cache"_s);
+        params.Warn = [this](const QString& text) { Told.append(text); };
         RunStartChecks(items, core.PlatformList, fs, params);
         return items;
     }
 
     TFixtureTree tree;
     TCountingFileSystem fs;
+    QStringList Told; // what the runs warned of
 };
 
 QString Summary(const std::vector<TStartCheckItem>& items)
@@ -136,28 +138,11 @@ TEST_F(StartCheckRun, ACacheThatIsAFolderIsToldOnceAndTheChecksRun)
     tree.WriteFile(u"platform/cam1/sub/100a/PRIMARY.BIN"_s,
                    SyntheticFirmware(64 << 10, 0xFF810000));
     tree.MakeFolder(u"cache/start-checks.cache"_s);
-    TRecordingFrontEnd frontEnd;
-    TFMainCore core(frontEnd, fs);
-    core.InitState();
-    core.sFwStart = BuiltInFwStartTable();
-    core.PlatformInfo.PlatformPath = tree.Path(u"platform/"_s);
-    core.ScanPlatforms();
-    QStringList told;
-    TStartCheckParams params;
-    params.CacheFolder = tree.Path(u"cache"_s);
-    params.Warn = [&told](const QString& text) { told.append(text); };
-    for (int run = 0; run < 2; ++run) {
-        std::vector<TStartCheckItem> items =
-            SelectStartChecks(core.PlatformList, core.sFwStart, false);
-        RunStartChecks(items, core.PlatformList, fs, params);
-        EXPECT_EQ(Summary(items), u"cam1_100a:fits "_s);
-    }
-    EXPECT_EQ(told,
-              (QStringList{u"The start-check cache \"%1\" is a folder, so no check is kept."_s.arg(
-                               tree.Path(u"cache/start-checks.cache"_s)),
-                           u"The start-check cache \"%1\" is a folder, so no check is kept."_s.arg(
-                               tree.Path(u"cache/start-checks.cache"_s))}))
-        << "once a run";
+    EXPECT_EQ(Summary(Check(false)), u"cam1_100a:fits "_s);
+    EXPECT_EQ(Summary(Check(false)), u"cam1_100a:fits "_s);
+    const QString told = u"The start-check cache \"%1\" is a folder, so no check is kept."_s.arg(
+        tree.Path(u"cache/start-checks.cache"_s));
+    EXPECT_EQ(Told, (QStringList{told, told})) << "once a run";
     EXPECT_EQ(fs.DumpReads, 2);
 }
 
