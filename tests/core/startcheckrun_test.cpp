@@ -174,6 +174,47 @@ TEST(FwStartFix, TheSuggestedLineMakesTheTableGiveTheStart)
     }
 }
 
+TEST(StartCheckLines, TellTheByteOrderAndWhyAStartCannotBeTold)
+{
+    const auto item = [](const char* name, qint64 start, TStartCheck check) {
+        TStartCheckItem i;
+        i.Name = QString::fromLatin1(name);
+        i.Start = start;
+        i.Check = check;
+        return i;
+    };
+    TStartCheck bigFits;
+    bigFits.Verdict = TStartVerdict::Fits;
+    bigFits.BigEndian = true;
+    bigFits.Strings = bigFits.Matched = 821;
+    bigFits.NeighbourBest = 53;
+    TStartCheck fewPointers;
+    fewPointers.Doubt = TStartDoubt::FewStoredPointers;
+    fewPointers.Strings = 155;
+    fewPointers.Searched = true;
+    fewPointers.Search.Best = {0x4007E190, 20};
+    fewPointers.Search.RunnerUp = {0x4007DE00, 12};
+    TStartCheck bigNoStandOut = fewPointers;
+    bigNoStandOut.Doubt = TStartDoubt::NoStandOut;
+    bigNoStandOut.BigEndian = true;
+    TStartCheck empty;
+    empty.Doubt = TStartDoubt::FewStrings;
+
+    const QStringList lines = StartCheckLines(
+        {item("mips_1", 0xBFC00000, bigFits), item("a64_1", 0x40080000, fewPointers),
+         item("a64_2", -1, bigNoStandOut), item("empty_1", 0xFF810000, empty)},
+        BuiltInFwStartTable(), true, true);
+    EXPECT_EQ(
+        lines.mid(2, 4),
+        (QStringList{
+            u"mips_1 0xBFC00000 fits (821 of 821 strings, big-endian; nearby pages at most 53)"_s,
+            u"a64_1 0x40080000 cannot tell (155 strings; best 0x4007E190 with 20, runner-up "
+            u"12; few stored pointers to strings)"_s,
+            u"a64_2 (none) cannot tell (155 strings, big-endian; best 0x4007E190 with 20, "
+            u"runner-up 12; no start stands out)"_s,
+            u"empty_1 0xFF810000 cannot tell (0 strings)"_s}));
+}
+
 TEST(VersionOrder, NumbersCountAsNumbers)
 {
     EXPECT_TRUE(VersionLess(u"1.9"_s, u"1.10"_s));
