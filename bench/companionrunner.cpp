@@ -1,5 +1,6 @@
 #include "companionrunner.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -38,18 +39,21 @@ bool WriteFully(int fd, const void* data, size_t size)
     return true;
 }
 
-long RunAndMeasure(const std::vector<std::string>& args)
+TCompanionRun RunAndMeasure(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid < 0)
-        return -1;
+        return {};
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
+        // A file with no name: written like a log, gone at the end.
+        const int log = ::open("/tmp", O_TMPFILE | O_WRONLY, 0600);
+        ::dup2(log < 0 ? null : log, 1);
         ::dup2(null, 2);
         ::execv(argv[0], argv.data());
         ::_exit(127);
@@ -57,10 +61,12 @@ long RunAndMeasure(const std::vector<std::string>& args)
     int status = 0;
     rusage usage{};
     if (::wait4(pid, &status, 0, &usage) < 0)
-        return -1;
+        return {};
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-        return -1;
-    return usage.ru_maxrss;
+        return {};
+    return {usage.ru_maxrss, seconds, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 [[noreturn]] void Serve()
@@ -78,8 +84,8 @@ long RunAndMeasure(const std::vector<std::string>& args)
             if (!ReadFully(g_requests, arg.data(), length))
                 ::_exit(0);
         }
-        const long peak = RunAndMeasure(args);
-        if (!WriteFully(g_replies, &peak, sizeof peak))
+        const TCompanionRun run = RunAndMeasure(args);
+        if (!WriteFully(g_replies, &run, sizeof run))
             ::_exit(0);
     }
 }
@@ -109,21 +115,21 @@ void TCompanionRunner::Start()
     g_replies = replies[0];
 }
 
-long TCompanionRunner::PeakKiB(const std::vector<std::string>& argv)
+TCompanionRun TCompanionRunner::Run(const std::vector<std::string>& argv)
 {
     if (g_requests < 0)
-        return -1;
+        return {};
     const std::uint32_t count = std::uint32_t(argv.size());
     if (!WriteFully(g_requests, &count, sizeof count))
-        return -1;
+        return {};
     for (const std::string& arg : argv) {
         const std::uint32_t length = std::uint32_t(arg.size());
         if (!WriteFully(g_requests, &length, sizeof length) ||
             !WriteFully(g_requests, arg.data(), length))
-            return -1;
+            return {};
     }
-    long peak = -1;
-    if (!ReadFully(g_replies, &peak, sizeof peak))
-        return -1;
-    return peak;
+    TCompanionRun run;
+    if (!ReadFully(g_replies, &run, sizeof run))
+        return {};
+    return run;
 }

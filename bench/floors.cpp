@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,20 +81,26 @@ void ReadMarker(const QByteArray& dump)
 }
 
 // A read that comes back short has reached the end of a local file: no further call is
-// needed to hear it.
+// needed to hear it. The file's identity is taken as it is read, so that a batch can tell
+// later whether it is still the file read.
 void ReadWhole(const QByteArray& path)
 {
     char buffer[65536];
     const int fd = ::open(path.constData(), O_RDONLY);
     if (fd >= 0) {
+        struct stat st
+        {};
+        ::fstat(fd, &st);
         while (::read(fd, buffer, sizeof buffer) == ssize_t(sizeof buffer)) {
         }
         ::close(fd);
     }
 }
 
-// The same bytes as the writer's, so that both leave the folder alike.
-void WriteAndRename(const QByteArray& target, const QByteArray& content)
+// The same bytes as the writer's, so that both leave the folder alike. A file that was there
+// is looked at right before it is replaced, to tell that it is still the one the scan read;
+// one that was not is put in place only while the name is free.
+void WriteAndRename(const QByteArray& target, const QByteArray& content, bool existed)
 {
     const QByteArray temp = target + ".tmp";
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -101,7 +108,14 @@ void WriteAndRename(const QByteArray& target, const QByteArray& content)
         return;
     [[maybe_unused]] const ssize_t n = ::write(fd, content.constData(), size_t(content.size()));
     ::close(fd);
-    ::rename(temp.constData(), target.constData());
+    if (existed) {
+        struct stat st
+        {};
+        ::stat(target.constData(), &st);
+        ::rename(temp.constData(), target.constData());
+    } else {
+        ::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    }
 }
 
 void DeleteOrphans(const TNativeJob& job, int inFlight)
@@ -151,7 +165,7 @@ TTiming AllFloor(const TBenchTree& tree, TProjectState state, int inFlight)
     ForEachInFlight(job.Dumps.size(), inFlight, [&](size_t d) {
         ReadMarker(job.Dumps[d]);
         if (job.HasMarker[d])
-            WriteAndRename(job.Targets[d], job.Fresh[d]);
+            WriteAndRename(job.Targets[d], job.Fresh[d], job.ProjectOfDump[d] >= 0);
     });
     DeleteOrphans(job, inFlight);
     SyncFolder(job.ProjectFolder);
@@ -171,7 +185,7 @@ TTiming UpdateFloor(const TBenchTree& tree, TProjectState state, int inFlight)
             return;
         if (!missing)
             ReadWhole(job.Targets[d]);
-        WriteAndRename(job.Targets[d], job.Fresh[d]);
+        WriteAndRename(job.Targets[d], job.Fresh[d], !missing);
     });
     DeleteOrphans(job, inFlight);
     SyncFolder(job.ProjectFolder);

@@ -2,6 +2,7 @@
 // the same jobs need, and the window's log against a plain list.
 
 #include "benchtree.h"
+#include "busyload.h"
 #include "companionrunner.h"
 #include "defaultfilesystem.h"
 #include "floors.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -99,8 +101,8 @@ struct TRow
     double CpuRatio() const { return FloorCpu > 0 ? Cpu / FloorCpu : 0; }
 };
 
-// Peak resident memory of the companion on the tree as it stands, in MiB.
-double CompanionPeakMiB(const TBenchTree& tree, const QString& iniFile, const char* batch)
+// The companion on the tree as it stands.
+TCompanionRun RunCompanionOn(const TBenchTree& tree, const QString& iniFile, const char* batch)
 {
     std::vector<std::string> argv{QFile::encodeName(QCoreApplication::applicationDirPath() +
                                                     QStringLiteral("/plexu-projects-cli"))
@@ -113,8 +115,12 @@ double CompanionPeakMiB(const TBenchTree& tree, const QString& iniFile, const ch
                                   QFile::encodeName(tree.ProjectPath()).toStdString()};
     if (batch)
         argv.emplace_back(batch);
-    const long peak = TCompanionRunner::PeakKiB(argv);
-    return peak < 0 ? -1 : double(peak) / 1024.0;
+    return TCompanionRunner::Run(argv);
+}
+
+double PeakMiB(const TCompanionRun& run)
+{
+    return run.PeakKiB < 0 ? -1 : double(run.PeakKiB) / 1024.0;
 }
 
 struct TSizeFigures
@@ -281,17 +287,41 @@ TSizeFigures RunSize(int dumps, int runs, const TBenchOptions& options)
                     Median(scrollTimes) * 1e3);
     });
 
-    // The largest report (refresh over an empty folder) and a batch that writes and deletes.
+    // The largest report (refresh over an empty folder) and a batch that writes and deletes,
+    // each line on its way to a file before the next file changes.
     phases.Companion = Seconds([&] {
+        // An empty settings file: the built-in table. One that is not there is an error.
         const QString ini = base->path() + QStringLiteral("/bench.ini");
-        tree->SetState(TProjectState::Empty);
-        const double report = CompanionPeakMiB(*tree, ini, nullptr);
-        tree->SetState(TProjectState::Outdated);
-        const double update = CompanionPeakMiB(*tree, ini, "--update");
-        tree->Touch();
+        QFile(ini).open(QIODevice::WriteOnly);
+        int failed = 0;
+        double reportPeak = -1;
+        double updatePeak = -1;
+        std::vector<double> reportTimes;
+        std::vector<double> updateTimes;
+        for (int r = 0; r < runs; ++r) {
+            tree->SetState(TProjectState::Empty);
+            const TCompanionRun report = RunCompanionOn(*tree, ini, nullptr);
+            tree->SetState(TProjectState::Outdated);
+            const TCompanionRun update = RunCompanionOn(*tree, ini, "--update");
+            tree->Touch();
+            reportPeak = std::max(reportPeak, PeakMiB(report));
+            updatePeak = std::max(updatePeak, PeakMiB(update));
+            reportTimes.push_back(report.Seconds);
+            updateTimes.push_back(update.Seconds);
+            // 1 is the batch's count of errors: one dump in twenty has no marker.
+            for (const TCompanionRun& run : {report, update})
+                if (run.Status != 0 && run.Status != 1)
+                    failed = run.Status;
+        }
+        if (failed != 0)
+            std::printf("companion run failed (status %d): its figures below do not count\n",
+                        failed);
         std::printf("companion peak memory: refresh (empty) %.1f MiB, update (outdated) %.1f "
                     "MiB\n",
-                    report, update);
+                    reportPeak, updatePeak);
+        std::printf("companion time, output to a file: refresh (empty) %.1f ms, update "
+                    "(outdated) %.1f ms\n",
+                    Median(reportTimes) * 1e3, Median(updateTimes) * 1e3);
     });
 
     phases.Cleanup = Seconds([&] {
@@ -313,7 +343,7 @@ int Usage()
                  "usage: plexu-projects-bench [--dumps N[,N...]] [--runs R] [--dir FOLDER]\n"
                  "                            [--states empty,up-to-date,outdated]\n"
                  "                            [--jobs refresh,all,update] [--latency-ms MS]\n"
-                 "                            [--io-depth N] [--only start-check]\n");
+                 "                            [--io-depth N] [--busy N] [--only start-check]\n");
     return 2;
 }
 
@@ -346,6 +376,11 @@ bool ParseOptions(const QStringList& args, TBenchOptions& options)
             bool ok = false;
             options.IoDepth = value.toInt(&ok);
             if (!ok || options.IoDepth < 1 || options.IoDepth > kMaxIoDepth)
+                return false;
+        } else if (arg == QStringLiteral("--busy")) {
+            bool ok = false;
+            options.Busy = value.toInt(&ok);
+            if (!ok || options.Busy < 0 || options.Busy > 64)
                 return false;
         } else if (arg == QStringLiteral("--only")) {
             if (value != QStringLiteral("start-check"))
@@ -403,6 +438,11 @@ int main(int argc, char* argv[])
     if (options.StartCheckOnly) {
         PrintStartCheckFigures(options.Runs > 0 ? options.Runs : 3);
         return 0;
+    }
+    std::optional<TBusyLoad> busy;
+    if (options.Busy > 0) {
+        std::printf("busy: %d other processes spinning\n", options.Busy);
+        busy.emplace(options.Busy);
     }
     if (options.LatencyMs > 0)
         return RunLatencyMode(options);

@@ -49,5 +49,6 @@ struct TBenchOptions
     QString Folder;       // where the temporary tree goes; the system's temporary folder if empty
     double LatencyMs = 0; // above 0: every file-system call of the jobs waits that long
     int IoDepth = kDefaultIoDepth;
+    int Busy = 0; // processes that keep a core each busy while the jobs are timed
     bool StartCheckOnly = false; // --only start-check: the start check's line and nothing else
 };

@@ -84,7 +84,11 @@ public:
         if (const std::optional<int> status = LoadSettings())
             return *status;
         StartUp();
-        const int status = RunBatch();
+        int status = RunBatch();
+        // A dump that could not be read was told of, and its project file left as it was: the
+        // run did not do all it was asked.
+        if (status == kExitSuccess && m_core.UnreadableDumpCount() > 0)
+            status = kExitFailure;
         if (m_stop && m_stop->IsRequested())
             return status;
         return CombineExitStatus(status,

@@ -14,8 +14,9 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
 
     // A terminal shows each line as it comes. Elsewhere a large catalogue prints a line per
-    // entry: they are buffered instead of written each alone, and flushed often enough that
-    // a signal or a kill loses nothing of note.
+    // entry: they are buffered instead of written each alone, flushed often enough that a
+    // signal or a kill loses nothing of note, and before each file a batch changes, so that
+    // no changed file lacks its line.
     static char outputBuffer[1 << 20];
     std::unique_ptr<TOutputFlusher> flusher;
     if (IsTerminal(stdout)) {

@@ -35,6 +35,12 @@ void TStdoutFrontEnd::ShowProgress(TWork work, int done, int total, QStringView 
         m_progress->Show(work, done, total, camera);
 }
 
+void TStdoutFrontEnd::BeforeFileChange()
+{
+    // Nothing is written when nothing is held.
+    std::fflush(m_out);
+}
+
 void TStdoutFrontEnd::ShowMessage(const QString& caption, const QString& text)
 {
     PrintError(caption + u": "_s + text);

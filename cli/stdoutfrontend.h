@@ -32,6 +32,9 @@ public:
     void ShowWarning(const QString& text) override;
     bool PickFolder(const QString&, QString&, bool) override { return false; }
     void ShowProgress(TWork work, int done, int total, QStringView camera) override;
+    // Standard output may be fully buffered: what it holds goes out before the next file
+    // changes, so that a kill never leaves a changed file without its line.
+    void BeforeFileChange() override;
     void SetCaption(const QString&) override {}
     QString ExecutablePath() const override { return m_executablePath; }
 

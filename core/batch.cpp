@@ -24,7 +24,8 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
     // way, up to the pool's lookahead of them; each is shown, stopped at and put in place
     // only in its turn, so what the log, the files and an error show is what a plain loop
     // gives. What was written ahead for entries never reached is removed with their saves.
-    TIoPool pool(m_ioDepth);
+    TIoPool pool(m_ioDepth, CombinedStorage(m_fileSystem.StorageOf(PlatformInfo.PlatformPath),
+                                            m_fileSystem.StorageOf(PlatformInfo.ProjectPath)));
     struct TAhead
     {
         TProcessResult Result;
@@ -82,11 +83,12 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
         }
         if (rec.PrjFN.isEmpty())
             continue;
+        m_frontEnd.BeforeFileChange();
         if (!rec.WorkDir.isEmpty()) {
             if (entry.Error)
                 std::rethrow_exception(entry.Error);
             TStagedWrite write = entry.Write.valid() ? entry.Write.get() : std::move(entry.Ready);
-            const TProcessResult result = FinishProjectFile(entry.Result, write);
+            const TProcessResult result = FinishProjectFile(i, entry.Result, write);
             if (result.Counts) {
                 ++summary.Total;
                 if (result.Written)
@@ -96,9 +98,12 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
             }
             continue;
         }
-        // A project file whose firmware folder is gone.
+        // A project file whose firmware folder is gone, unless the scan could not tell.
+        if (rec.Hold != THold::None)
+            continue;
         ++summary.Total;
         try {
+            // Already gone (another batch at work in the folder) is gone as wanted.
             m_fileSystem.DeleteFile(PlatformInfo.ProjectPath + rec.PrjFN);
             ++summary.Ok;
             m_frontEnd.AppendLog(u"Delete Projectfile: "_s + rec.PrjFN);

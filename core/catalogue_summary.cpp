@@ -4,11 +4,15 @@
 
 #include <QStringBuilder>
 
+#include <algorithm>
+
 namespace {
 
 // What an entry's line in the update list says in brackets; empty when nothing is pending.
 QStringView UpdateReason(const TPlatformRecord& r)
 {
+    if (r.Hold != THold::None)
+        return {};
     if (!r.ExistPrjFN)
         return u"Create";
     if (r.WorkDir.isEmpty())
@@ -44,7 +48,7 @@ void TFMainCore::UpdatePlatformInfo()
             ++PlatformInfo.PlatformCount;
         if (r.ExistPrjFN)
             ++PlatformInfo.ProjectCount;
-        if (!r.PrjFN.isEmpty()) {
+        if (!r.PrjFN.isEmpty() && r.Hold == THold::None) {
             if (!hasFolder && r.ExistPrjFN)
                 PlatformInfo.AbsentPlatformList.append(r.PrjFN);
             else if (hasFolder && !r.ExistPrjFN)
@@ -92,4 +96,11 @@ int TFMainCore::GetUpdateList(QStringList& list)
     }
     PlatformInfo.UpdateCount = int(list.size());
     return PlatformInfo.UpdateCount;
+}
+
+int TFMainCore::UnreadableDumpCount() const
+{
+    return int(
+        std::count_if(PlatformList.begin(), PlatformList.end(),
+                      [](const TPlatformRecord& r) { return r.Hold == THold::UnreadableDump; }));
 }

@@ -30,6 +30,21 @@ public:
     using TPlatformError::TPlatformError;
 };
 
+// A file that is not put in place because its target is no longer what the scan saw: a file
+// appeared where none was, or the one seen changed. Only that file is concerned.
+class TFileChangedError : public TFileCreateError
+{
+public:
+    TFileChangedError(const QString& message, QString brief)
+        : TFileCreateError(message), m_brief(std::move(brief))
+    {}
+    // What happened, in a few words for a log line.
+    QString Brief() const { return m_brief; }
+
+private:
+    QString m_brief;
+};
+
 // A file that cannot be deleted.
 class TFileDeleteError : public TPlatformError
 {

@@ -11,6 +11,9 @@ TFileOpenError ReadFileError(const QString& path, const QString& reason);
 TFileOpenError FileSizeError(const QString& path, const QString& reason);
 TFolderError ListFolderError(const QString& folder, const QString& reason);
 TFileCreateError CreateFileError(const QString& path, const QString& reason);
+TFileChangedError AppearedFileError(const QString& path);
+TFileChangedError ChangedFileError(const QString& path);
+TFolderError EntryTypeError(const QString& entry, const QString& reason);
 TFileDeleteError DeleteFileError(const QString& path, const QString& reason);
 TFileCreateError FlushFolderError(const QString& folder, const QString& reason);
 

@@ -36,6 +36,19 @@ QString UndecodableNamesWarning(const QString& folder, int count)
         .arg(QString::number(count), folder);
 }
 
+TFileStamp MakeFileStamp(quint64 device, quint64 inode, qint64 size, qint64 modifiedNs)
+{
+    // FNV-1a over the four numbers; a stamp of 0 would read as "none".
+    quint64 hash = 14695981039346656037ULL;
+    for (const quint64 part : {device, inode, quint64(size), quint64(modifiedNs)}) {
+        for (int shift = 0; shift < 64; shift += 8) {
+            hash ^= (part >> shift) & 0xFF;
+            hash *= 1099511628211ULL;
+        }
+    }
+    return hash == 0 ? 1 : hash;
+}
+
 bool ListingOrderLess(const QString& a, const QString& b)
 {
     const QString ua = UpperByCodeUnit(a);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -7,12 +9,18 @@
 #include <memory>
 #include <vector>
 
-// One entry of a folder listing: only folders and files are listed, never FIFOs, sockets,
-// devices or dangling links. Links count as what they point to.
+// One entry of a folder listing: folders and files, never FIFOs, sockets or devices. Links
+// count as what they point to. A link that leads nowhere or round in a loop is listed too, as
+// neither folder nor file: what it was meant to be may be a folder on a disk that is not
+// mounted, and the scans must not take its dumps or project files for gone.
 struct TDirEntry
 {
     QString Name;
     bool IsFolder = false;
+    // Why the system cannot tell what the entry is; empty for a folder or a file.
+    QString Unknown;
+
+    bool IsFile() const { return !IsFolder && Unknown.isEmpty(); }
 };
 
 // A folder's entries, and how many names it left out because they do not decode faithfully.
@@ -57,6 +65,27 @@ enum class TPathKind
     Other,        // a FIFO, a socket or a device
 };
 
+// What a file was when it was read: a digest of its identity, size and modification time,
+// never 0. A save given it replaces the file only while it is still that file.
+using TFileStamp = quint64;
+
+// Folds what tells a file apart into a stamp.
+TFileStamp MakeFileStamp(quint64 device, quint64 inode, qint64 size, qint64 modifiedNs);
+
+// What the target of a save must be when the save is put in place, so that a file created or
+// changed since a scan looked is never replaced on that scan's word.
+struct TSaveCondition
+{
+    enum class TKind
+    {
+        Any,       // whatever is there
+        Absent,    // nothing of that name: the save creates the file
+        Unchanged, // still the file of the stamp
+    };
+    TKind Kind = TKind::Any;
+    TFileStamp Stamp = 0;
+};
+
 // What one write call did: how many bytes it took, or why it took none.
 struct TWriteResult
 {
@@ -98,9 +127,14 @@ public:
     // Once put in place, the temporary file is gone and nothing is left to remove.
     void Done() { m_file.reset(); }
 
+    // Checked by CommitSave right before the file is put in place.
+    const TSaveCondition& Condition() const { return m_condition; }
+    void SetCondition(const TSaveCondition& condition) { m_condition = condition; }
+
 private:
     QString m_target;
     std::unique_ptr<TStagedFile> m_file;
+    TSaveCondition m_condition;
 };
 
 // The file-system operations the core uses, by path. A back end talks to the operating
@@ -116,7 +150,8 @@ public:
     // names that do not decode faithfully (they are counted). Only a folder that is not there
     // (or is no folder) gives nothing: any other failure raises TFolderError naming the
     // folder and the reason, since an empty listing would make the dumps below it count as
-    // gone.
+    // gone. Likewise an entry whose type cannot be read raises TFolderError naming the entry,
+    // unless it is a link that leads nowhere or in a loop (see TDirEntry::Unknown).
     virtual TFolderListing ListFolder(const QString& folder, bool includeHidden) const = 0;
 
     // False when nothing or something other than a folder is there; TFolderError when the
@@ -133,9 +168,9 @@ public:
     // TFileOpenError when the file exists but cannot be opened or read.
     virtual qint64 ReadHead(const QString& path, char* buffer, qint64 len) const = 0;
 
-    // The whole content of a file; TFileOpenError when it cannot be read or is not a
-    // regular file.
-    virtual QByteArray ReadAll(const QString& path) const = 0;
+    // The whole content of a file, and when asked, the stamp of the file read; TFileOpenError
+    // when it cannot be read or is not a regular file.
+    virtual QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const = 0;
 
     // Replaces the file's content as one step: a temporary file beside it is written and
     // renamed over it, so a failure leaves the previous file as it was. A read-only file
@@ -144,14 +179,16 @@ public:
     void SaveFile(const QString& path, const QByteArray& content);
 
     // The two halves of SaveFile. StageSave checks the target and writes the temporary file;
-    // it may run on several threads at once. CommitSave renames it over the target. Both
-    // raise TFileCreateError naming the target.
+    // it may run on several threads at once. CommitSave renames it over the target, once the
+    // save's condition holds; TFileChangedError when it does not, and the target is left as
+    // it is. Both raise TFileCreateError naming the target.
     virtual TStagedSave StageSave(const QString& path, const QByteArray& content) = 0;
     virtual void CommitSave(TStagedSave& save) = 0;
 
-    // Deletes a file or a link as itself. A read-only file is not deleted. Raises
-    // TFileDeleteError naming the file and the reason.
-    virtual void DeleteFile(const QString& path) = 0;
+    // Deletes a file or a link as itself; false when nothing of that name is there (any more).
+    // A read-only file is not deleted. Raises TFileDeleteError naming the file and the
+    // reason.
+    virtual bool DeleteFile(const QString& path) = 0;
 
     // Removes what a save killed half-way left in the folder: a hidden temporary file of the
     // exact name a save makes, when the process named in it is gone, is this one (which
@@ -163,6 +200,13 @@ public:
     // cannot leave empty or old project files behind. TFileCreateError when the system says
     // it could not.
     virtual void FlushToDisk(const QString& folder) = 0;
+
+    // What the folder lies on, for deciding whether calls below it go in turn or at once.
+    virtual TStorage StorageOf(const QString& folder) const
+    {
+        (void)folder;
+        return TStorage::Unknown;
+    }
 
     // Keeps the folders open until the next call, so that paths below them are found from
     // the open folder instead of walking every step of the path again, a round trip each on

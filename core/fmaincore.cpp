@@ -19,12 +19,15 @@ void TFMainCore::InitState()
     m_frontEnd.SetButtonEnabled(TButton::Update, false);
     sFwStart.clear();
     iniFwStart = true;
+    m_fwStartChanged = false;
 }
 
 void TFMainCore::NormalizeFwStartTable()
 {
-    if (!::NormalizeFwStartTable(sFwStart))
+    if (!::NormalizeFwStartTable(sFwStart)) {
         iniFwStart = false;
+        MarkFwStartChanged();
+    }
 }
 
 void TFMainCore::ShowFwStartTable()

@@ -2,6 +2,7 @@
 
 #include "filesystem.h"
 #include "fwstarttable.h"
+#include "heldnames.h"
 #include "platformrecord.h"
 
 #include <QString>
@@ -99,6 +100,8 @@ public:
     int GetAbsentPlatformList(QStringList* list);
     int GetAbsentProjectList(QStringList* list);
     int GetUpdateList(QStringList& list);
+    // Dumps the last scan found but could not read; each was told of as a warning.
+    int UnreadableDumpCount() const;
 
     // Platform tree scan (platformscan.cpp). The scans give false when a stop request ended
     // them early; the catalogue then holds only what was scanned so far.
@@ -127,6 +130,13 @@ public:
     void NormalizeFwStartTable();
     void ShowFwStartTable();
     int FindFwStartIndex(const QString& prjFN) const;
+    // Whether shut-down writes the table into the settings file. Bringing what start-up read
+    // into shape is no change, so lines the table rejected or tidied stay in the file as the
+    // user wrote them. A command that edits the table marks it; so does start-up when it
+    // installs the built-in table for want of one, so that the next start reads it from the
+    // file.
+    void MarkFwStartChanged() { m_fwStartChanged = true; }
+    bool FwStartChanged() const { return m_fwStartChanged; }
 
     // Project file writer (projectwriter.cpp) and batch (batch.cpp).
     TProcessResult ProcessProjectFile(int index, bool updateMode);
@@ -145,7 +155,7 @@ private:
     // ProcessProjectFile in its two halves, so that a batch can run the file-system part of
     // the next entries while it shows and puts in place the one in hand.
     TFileWork PlanProjectFile(int index, bool updateMode) const;
-    TProcessResult FinishProjectFile(TProcessResult result, TStagedWrite& write);
+    TProcessResult FinishProjectFile(int index, TProcessResult result, TStagedWrite& write);
     TCommandCheck CheckFolders(bool platformExists, bool firmwareFound) const;
 
     TFrontEnd& m_frontEnd;
@@ -153,6 +163,9 @@ private:
     const TStopRequest* m_stop = nullptr;
     int m_ioDepth = 1;
     TCommandCheck m_canProcess;
+    // What the platform scan could not judge, for the project scan that follows it.
+    THeldNames m_heldNames;
+    bool m_fwStartChanged = false;
     // The table's prefixes split once; rebuilt whenever sFwStart is not the table it was
     // built from.
     mutable QStringList m_matcherTable;

@@ -83,6 +83,11 @@ public:
         Q_UNUSED(camera);
     }
 
+    // Called by a batch before it puts a project file in place or deletes one. A front end
+    // that holds log lines back gives them out here, so that a process killed at any point
+    // has told every file it changed but the one in hand.
+    virtual void BeforeFileChange() {}
+
     virtual void SetCaption(const QString& caption) = 0;
     virtual QString ExecutablePath() const = 0;
 };

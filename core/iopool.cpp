@@ -2,7 +2,38 @@
 
 #include <algorithm>
 
-TIoPool::TIoPool(int depth) : m_depth(std::max(depth, 1)) {}
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+// How often the calling thread has given up the processor to wait (for I/O, mostly) rather
+// than been preempted; -1 where the system does not count it, and then all time counts.
+long VoluntarySwitches()
+{
+#if defined(__linux__)
+    rusage usage{};
+    if (::getrusage(RUSAGE_THREAD, &usage) == 0)
+        return usage.ru_nvcsw;
+#endif
+    return -1;
+}
+
+} // namespace
+
+TIoPool::TIoPool(int depth, TStorage storage)
+    : m_depth(std::max(depth, 1)), m_watched(m_depth > 1 && storage != TStorage::Local),
+      m_threaded(m_watched && storage == TStorage::Remote)
+{}
+
+TIoPool::TTimer::TTimer(TIoPool& pool) : Pool(pool), Blocked(VoluntarySwitches()) {}
+
+TIoPool::TTimer::~TTimer()
+{
+    const long blocked = VoluntarySwitches();
+    Pool.Observe(std::chrono::steady_clock::now() - Start, Blocked < 0 || blocked != Blocked);
+}
 
 TIoPool::~TIoPool()
 {
@@ -17,19 +48,25 @@ TIoPool::~TIoPool()
         thread.join();
 }
 
-void TIoPool::Observe(std::chrono::steady_clock::duration took)
+void TIoPool::Observe(std::chrono::steady_clock::duration took, bool blocked)
 {
-    if (m_depth <= 1)
+    if (!m_watched)
         return;
     // Far above a call on a local disk's cache, far below a round trip to a share; smoothed,
-    // so that one call held up by a busy machine does not count.
+    // so that one slow call does not count. Work that never blocked spent its time computing
+    // or waiting for a busy processor, which other threads would not shorten.
     constexpr double kSlowMicros = 300;
+    constexpr double kQuickMicros = 50;
     constexpr int kSeenEnough = 4;
-    const double micros = std::chrono::duration<double, std::micro>(took).count();
+    const double micros = blocked ? std::chrono::duration<double, std::micro>(took).count() : 0.0;
+    const std::lock_guard lock(m_mutex);
     m_averageMicros = m_observed == 0 ? micros : 0.75 * m_averageMicros + 0.25 * micros;
-    ++m_observed;
-    if (m_observed >= kSeenEnough && m_averageMicros > kSlowMicros)
-        m_threaded = true;
+    if (++m_observed < kSeenEnough)
+        return;
+    if (m_averageMicros > kSlowMicros)
+        m_threaded.store(true, std::memory_order_relaxed);
+    else if (m_averageMicros < kQuickMicros)
+        m_threaded.store(false, std::memory_order_relaxed);
 }
 
 void TIoPool::Post(std::function<void()> job)
@@ -62,7 +99,11 @@ void TIoPool::Work()
         std::function<void()> job = std::move(m_jobs.front());
         m_jobs.pop_front();
         lock.unlock();
-        job();
+        {
+            // Timed here too, so that work that turned quick goes back to the caller.
+            const TTimer timer(*this);
+            job();
+        }
         lock.lock();
     }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "storage.h"
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -11,14 +14,15 @@
 #include <vector>
 
 // Threads that make a job's file-system calls, so that on a network share, where every call
-// waits for a round trip, up to Depth() of them wait at once. Work runs where and when it is
-// asked for, as a plain loop would, until it shows that the file system is slow: on a local
-// disk a call takes microseconds, less than handing it to another thread and back. With a
-// depth of 1 it never leaves the calling thread.
+// waits for a round trip, up to Depth() of them wait at once. On a local disk work runs where
+// and when it is asked for, as a plain loop would. Elsewhere it starts where the storage
+// suggests and moves to the threads while the calls wait long, and back while they are
+// quick; only time spent blocked counts, so a call that a busy machine held up does not. With
+// a depth of 1 it never leaves the calling thread.
 class TIoPool
 {
 public:
-    explicit TIoPool(int depth);
+    explicit TIoPool(int depth, TStorage storage = TStorage::Unknown);
     // Waits for the work under way to finish; what has not started is dropped.
     ~TIoPool();
     TIoPool(const TIoPool&) = delete;
@@ -29,7 +33,7 @@ public:
     // runs right here, and more than the depth once it goes to the threads, so that one slow
     // call does not leave the other threads idle behind it; the threads still cap the calls
     // in flight at the depth.
-    int Lookahead() const { return m_threaded ? 4 * m_depth : 1; }
+    int Lookahead() const { return Threaded() ? 4 * m_depth : 1; }
 
     // Runs work right here or on one of the threads; the future holds its result or its
     // exception. Work posted earlier starts earlier. Only the thread that made the pool
@@ -39,7 +43,7 @@ public:
         using TResult = decltype(work());
         auto task = std::make_shared<std::packaged_task<TResult()>>(std::move(work));
         std::future<TResult> result = task->get_future();
-        if (m_threaded)
+        if (Threaded())
             Post([task] { (*task)(); });
         else
             RunHere([&task] { (*task)(); });
@@ -50,30 +54,36 @@ public:
     // whether the work is slow, also when it raises.
     template <typename F> auto RunHere(F&& work) -> decltype(work())
     {
+        if (!m_watched)
+            return work();
         const TTimer timer(*this);
         return work();
     }
 
-    // Whether work goes to the threads now; false until it has shown to be slow.
-    bool Threaded() const { return m_threaded; }
+    // Whether work goes to the threads now.
+    bool Threaded() const { return m_threaded.load(std::memory_order_relaxed); }
 
 private:
-    // Hands the time from its making to its end to Observe.
+    // Hands the time from its making to its end to Observe, and whether the thread blocked
+    // in between.
     struct TTimer
     {
-        explicit TTimer(TIoPool& pool) : Pool(pool) {}
-        ~TTimer() { Pool.Observe(std::chrono::steady_clock::now() - Start); }
+        explicit TTimer(TIoPool& pool);
+        ~TTimer();
         TIoPool& Pool;
+        const long Blocked;
         const std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
     };
 
-    void Observe(std::chrono::steady_clock::duration took);
+    void Observe(std::chrono::steady_clock::duration took, bool blocked);
     void Post(std::function<void()> job);
     void Work();
 
     const int m_depth;
-    bool m_threaded = false;
-    // The recent time of one piece of work run here, smoothed, and how many were seen.
+    // Whether the calls' waiting is measured at all: not on a local disk, nor at depth 1.
+    const bool m_watched;
+    std::atomic<bool> m_threaded = false;
+    // The recent time one piece of work spent waiting, smoothed, and how many were seen.
     double m_averageMicros = 0;
     int m_observed = 0;
     std::mutex m_mutex;

@@ -5,6 +5,14 @@
 
 #include <vector>
 
+// Why a scan left an entry's project file to be kept as it is, whatever the batch.
+enum class THold : quint8
+{
+    None,
+    UnreadableDump, // the dump is there but cannot be read
+    UnknownEntry,   // an entry it would pair with is a link that leads nowhere or in a loop
+};
+
 // One catalogue entry: a firmware folder with or without its project file, or a project
 // file whose firmware folder is gone (empty WorkDir).
 struct TPlatformRecord
@@ -17,6 +25,9 @@ struct TPlatformRecord
     bool UpdateWorkDir = false;
     bool UpdateFirmSize = false;
     bool UpdateFirmStart = false;
+    THold Hold = THold::None;
+    // The project file as the scan read it (see TFileStamp); 0 when it was not read.
+    quint64 PrjStamp = 0;
 };
 
 using TPlatformList = std::vector<TPlatformRecord>;

@@ -38,13 +38,19 @@ QString ProjectNameFor(QStringView relative, QStringView marker)
 namespace {
 
 // Appends to list the folders of the listing of prefix's folder; gives the paths appended.
+// The entries of unknown type that could stand for dumps (all, or those of the name given)
+// go to unknown.
 QStringList AppendFolders(const QString& prefix, const TFolderListing& listing, QStringList& list,
-                          QStringList* warnings)
+                          QStringList* warnings, TUnknownEntries* unknown,
+                          QStringView onlyUnknownNamed = {})
 {
     QStringList added;
     if (listing.Undecodable > 0 && warnings)
         warnings->append(UndecodableNamesWarning(prefix, listing.Undecodable));
     for (const TDirEntry& entry : listing.Entries) {
+        if (!entry.Unknown.isEmpty() && unknown &&
+            (onlyUnknownNamed.isEmpty() || entry.Name == onlyUnknownNamed))
+            unknown->push_back({prefix % entry.Name, entry.Unknown});
         if (!entry.IsFolder)
             continue;
         // A view in front: QString % QString copies the first and appends the second.
@@ -58,6 +64,12 @@ QStringList AppendFolders(const QString& prefix, const TFolderListing& listing, 
 bool IsSubFolder(const TDirEntry& entry)
 {
     return entry.IsFolder && entry.Name.endsWith(QStringLiteral("sub"), Qt::CaseSensitive);
+}
+
+// Only the folder named exactly so makes project file names of the folders in it.
+bool IsDumpSubFolder(const TDirEntry& entry)
+{
+    return entry.Name == u"sub";
 }
 
 // A camera folder's listing and those of its folders whose names end in "sub", in the order
@@ -80,27 +92,30 @@ TCameraListings ListCamera(const TFileSystem& fs, const QString& prefix)
 }
 
 void AppendCamera(const QString& prefix, const TCameraListings& listings, QStringList& list,
-                  QStringList* warnings)
+                  QStringList* warnings, TUnknownEntries* unknown)
 {
-    AppendFolders(prefix, listings.Camera, list, warnings);
+    AppendFolders(prefix, listings.Camera, list, warnings, unknown, u"sub");
     size_t sub = 0;
     for (const TDirEntry& entry : listings.Camera.Entries) {
         if (IsSubFolder(entry))
-            AppendFolders(prefix % entry.Name % kPathSep, listings.Subs[sub++], list, warnings);
+            AppendFolders(prefix % entry.Name % kPathSep, listings.Subs[sub++], list, warnings,
+                          IsDumpSubFolder(entry) ? unknown : nullptr);
     }
 }
 
 } // namespace
 
 bool FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list, int depth,
-                         QStringList* warnings, const TFolderVisit& visit, TIoPool* pool)
+                         QStringList* warnings, const TFolderVisit& visit, TIoPool* pool,
+                         TUnknownEntries* unknown)
 {
     const QString prefix = WithTrailingSep(folder);
     if (depth == 1) {
-        AppendCamera(prefix, ListCamera(fs, prefix), list, warnings);
+        AppendCamera(prefix, ListCamera(fs, prefix), list, warnings, unknown);
         return true;
     }
-    const QStringList cameras = AppendFolders(prefix, fs.ListFolder(prefix, false), list, warnings);
+    const QStringList cameras =
+        AppendFolders(prefix, fs.ListFolder(prefix, false), list, warnings, unknown);
     if (depth >= 2)
         return true;
     TIoPool serial(1);
@@ -112,9 +127,16 @@ bool FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringLi
         const QString& path = cameras[i];
         if (visit && !visit(QStringView(path).mid(prefix.size())))
             return false;
-        AppendCamera(WithTrailingSep(path), listings.Take(i), list, warnings);
+        AppendCamera(WithTrailingSep(path), listings.Take(i), list, warnings, unknown);
     }
     return true;
+}
+
+QString UnknownEntryWarning(const TUnknownEntry& entry)
+{
+    return QStringLiteral("Cannot tell what \"%1\" is: %2. It is taken to hold no dump, and no "
+                          "project file is written or deleted for it.")
+        .arg(entry.Path, entry.Reason);
 }
 
 qint64 TFMainCore::AlignFirmSize(qint64 size)
@@ -161,21 +183,33 @@ TDumpLook LookAtDump(const TFileSystem& fs, const QString& folder, qsizetype roo
 bool TFMainCore::ScanPlatforms()
 {
     PlatformList.clear();
+    m_heldNames.Clear();
     QStringList folders;
     QStringList warnings;
-    TIoPool pool(m_ioDepth);
+    TUnknownEntries unknown;
+    TIoPool pool(m_ioDepth, m_fileSystem.StorageOf(PlatformInfo.PlatformPath));
     // Listing a large tree on a share takes long as well: each camera folder is heard of.
     const auto visit = [this, &folders](QStringView camera) {
         m_frontEnd.ShowProgress(TWork::PlatformScan, int(folders.size()), 0, camera);
         return !StopRequested();
     };
     const bool listed = FindPlatformFolders(m_fileSystem, PlatformInfo.PlatformPath, folders, 0,
-                                            &warnings, visit, &pool);
+                                            &warnings, visit, &pool, &unknown);
     for (const QString& warning : std::as_const(warnings))
         m_frontEnd.ShowWarning(warning);
     if (!listed)
         return false;
     const qsizetype rootLength = WithTrailingSep(PlatformInfo.PlatformPath).size();
+    for (const TUnknownEntry& entry : unknown) {
+        m_frontEnd.ShowWarning(UnknownEntryWarning(entry));
+        // <camera>, <camera>/sub or <camera>/sub/<version>
+        const QStringList parts =
+            QStringView(entry.Path).mid(rootLength).toString().split(kPathSep);
+        if (parts.size() == 3)
+            m_heldNames.AddName(QString(parts[0] % u'_' % parts[2] % u".prj"));
+        else
+            m_heldNames.AddCamera(parts[0]);
+    }
 
     const int total = int(folders.size());
     TOrderedFetch<TDumpLook> looks(pool, total, [this, &folders, rootLength](int i) {
@@ -195,9 +229,17 @@ bool TFMainCore::ScanPlatforms()
         record.WorkDir = path % kPathSep;
         record.PrjFN = std::move(look.PrjFN);
         if (look.OpenError) {
-            // The dump is there but unreadable: its entry stays, without a size.
+            // A fault of this dump alone: its entry stays, without a size, and its project
+            // file is kept as it is, since nothing can be said of what it should hold.
+            record.Hold = THold::UnreadableDump;
+            try {
+                std::rethrow_exception(look.OpenError);
+            } catch (const TFileOpenError& e) {
+                m_frontEnd.ShowWarning(e.Message() +
+                                       QStringLiteral(" Its project file is left as it is."));
+            }
             PlatformList.push_back(std::move(record));
-            std::rethrow_exception(look.OpenError);
+            continue;
         }
         if (!look.Found)
             continue;

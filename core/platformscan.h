@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class TFileSystem;
 class TIoPool;
@@ -15,10 +16,21 @@ class TIoPool;
 // when given, hears of each folder before it is listed (its path below the first folder),
 // and ends the walk by giving false; the function then gives false too. With a pool, the
 // camera folders are listed several at a time; the list and the warnings stay the same.
+// The entries of unknown type that could stand for dumps (a camera, a camera's "sub" folder, a
+// version in it: see TDirEntry::Unknown) go to unknown, when given, with their full paths.
+struct TUnknownEntry
+{
+    QString Path;
+    QString Reason;
+};
+using TUnknownEntries = std::vector<TUnknownEntry>;
 using TFolderVisit = std::function<bool(QStringView relative)>;
 bool FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringList& list, int depth,
                          QStringList* warnings = nullptr, const TFolderVisit& visit = {},
-                         TIoPool* pool = nullptr);
+                         TIoPool* pool = nullptr, TUnknownEntries* unknown = nullptr);
+
+// What the report says of an entry of unknown type.
+QString UnknownEntryWarning(const TUnknownEntry& entry);
 
 // The file name of every firmware dump.
 inline constexpr auto kDumpFileName = u"PRIMARY.BIN";

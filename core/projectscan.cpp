@@ -5,6 +5,7 @@
 #include "frontend.h"
 #include "iopool.h"
 #include "paths.h"
+#include "platformscan.h"
 #include "projectfile.h"
 #include "textrules.h"
 
@@ -127,16 +128,26 @@ bool TableStart(const TFMainCore& core, const QString& prjFN, qint64& start)
     return TryReadFwStart(core.sFwStart, core.FindFwStartIndex(prjFN), start);
 }
 
-// The text of the project file at path, as the comparison reads it; empty when it is not
-// to be compared.
-QString ProjectTextToCompare(const TFileSystem& fs, const QString& path,
-                             const TPlatformRecord& record)
+// A project file as the comparison reads it.
+struct TProjectRead
+{
+    QString Text;
+    TFileStamp Stamp = 0;
+};
+
+// The project file at path, as the comparison reads it; nothing when it is not to be
+// compared.
+TProjectRead ReadProjectToCompare(const TFileSystem& fs, const QString& path,
+                                  const TPlatformRecord& record)
 {
     // No file can hold this folder (the writer refuses it), so no file is outdated for it
-    // either: comparing would find the WORKDIR line different on every scan.
-    if (HasLineBreak(record.WorkDir))
-        return QString();
-    return DecodeProjectBody(fs.ReadAll(path));
+    // either: comparing would find the WORKDIR line different on every scan. A held entry's
+    // file is never written.
+    if (HasLineBreak(record.WorkDir) || record.Hold != THold::None)
+        return {};
+    TProjectRead read;
+    read.Text = DecodeProjectBody(fs.ReadAll(path, &read.Stamp));
+    return read;
 }
 
 // Records in the entry how the project file at path, whose text is given, differs from what
@@ -186,7 +197,8 @@ void CompareProjectFile(const TFMainCore& core, const QString& path, const QStri
 
 } // namespace
 
-int FindProjectFiles(TFileSystem& fs, const QString& folder, QStringList& list)
+int FindProjectFiles(TFileSystem& fs, const QString& folder, QStringList& list,
+                     TUnknownEntries* unknown)
 {
     // No folder chosen yet: listing the file-system root or the working folder in its place
     // would match whatever project files happen to lie there.
@@ -197,6 +209,11 @@ int FindProjectFiles(TFileSystem& fs, const QString& folder, QStringList& list)
     for (const TDirEntry& entry : listing.Entries) {
         if (entry.IsFolder)
             continue;
+        if (!entry.Unknown.isEmpty()) {
+            if (unknown && HasProjectExtension(entry.Name))
+                unknown->push_back({prefix + entry.Name, entry.Unknown});
+            continue;
+        }
         if (HasProjectExtension(entry.Name))
             list.append(entry.Name);
         else if (entry.Name.startsWith(u'.'))
@@ -208,10 +225,26 @@ int FindProjectFiles(TFileSystem& fs, const QString& folder, QStringList& list)
 bool TFMainCore::ScanProjects()
 {
     QStringList listing;
-    const int undecodable = FindProjectFiles(m_fileSystem, PlatformInfo.ProjectPath, listing);
+    TUnknownEntries unknown;
+    const int undecodable =
+        FindProjectFiles(m_fileSystem, PlatformInfo.ProjectPath, listing, &unknown);
     if (undecodable > 0)
         m_frontEnd.ShowWarning(
             UndecodableNamesWarning(WithTrailingSep(PlatformInfo.ProjectPath), undecodable));
+    if (!unknown.empty()) {
+        THeldNames unknownFiles;
+        for (const TUnknownEntry& entry : unknown) {
+            m_frontEnd.ShowWarning(UnknownEntryWarning(entry));
+            unknownFiles.AddName(
+                QStringView(entry.Path).sliced(entry.Path.lastIndexOf(kPathSep) + 1));
+        }
+        // A dump whose project file is such an entry has a file of its own that nothing can be
+        // said of: it is neither absent nor to be written.
+        for (TPlatformRecord& record : PlatformList) {
+            if (record.Hold == THold::None && unknownFiles.Holds(record.PrjFN))
+                record.Hold = THold::UnknownEntry;
+        }
+    }
     if (listing.isEmpty())
         return true;
 
@@ -226,11 +259,11 @@ bool TFMainCore::ScanProjects()
     const auto pathOf = [this, &listing](qsizetype pos) -> QString {
         return QStringView(PlatformInfo.ProjectPath) % listing[pos];
     };
-    TIoPool pool(m_ioDepth);
-    TOrderedFetch<QString> texts(pool, total, [&](int i) {
+    TIoPool pool(m_ioDepth, m_fileSystem.StorageOf(PlatformInfo.ProjectPath));
+    TOrderedFetch<TProjectRead> reads(pool, total, [&](int i) {
         const qsizetype pos = matched[size_t(i)];
-        return pos < 0 ? QString()
-                       : ProjectTextToCompare(m_fileSystem, pathOf(pos), PlatformList[size_t(i)]);
+        return pos < 0 ? TProjectRead()
+                       : ReadProjectToCompare(m_fileSystem, pathOf(pos), PlatformList[size_t(i)]);
     });
     const qsizetype rootLength = WithTrailingSep(PlatformInfo.PlatformPath).size();
     for (int i = 0; i < total; ++i) {
@@ -241,12 +274,15 @@ bool TFMainCore::ScanProjects()
             return false;
         const qsizetype pos = matched[size_t(i)];
         if (pos < 0) {
-            texts.Take(i);
+            reads.Take(i);
             continue;
         }
         record.PrjFN = listing[pos];
         record.ExistPrjFN = true;
-        CompareProjectFile(*this, pathOf(pos), texts.Take(i), record);
+        const TProjectRead read = reads.Take(i);
+        record.PrjStamp = read.Stamp;
+        if (record.Hold == THold::None)
+            CompareProjectFile(*this, pathOf(pos), read.Text, record);
     }
 
     for (qsizetype i = 0; i < listing.size(); ++i) {
@@ -255,6 +291,9 @@ bool TFMainCore::ScanProjects()
         TPlatformRecord orphan;
         orphan.PrjFN = listing[i];
         orphan.ExistPrjFN = true;
+        // Its dump may lie behind a camera or version entry that could not be told.
+        if (m_heldNames.Holds(orphan.PrjFN))
+            orphan.Hold = THold::UnknownEntry;
         PlatformList.push_back(std::move(orphan));
     }
     return true;

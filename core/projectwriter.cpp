@@ -38,11 +38,29 @@ void AddChange(QString& description, const QString& item)
     description += item;
 }
 
+TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, const QString& path,
+                                 qint64 start, bool updateMode);
+
 // The file-system part of writing one project file, made on an I/O thread when there are
 // several: it reads what it needs and writes the new content beside the file, and gives the
 // save to put in place with its log line, or only the line that says why nothing is saved.
 TStagedWrite StageProjectFile(TFileSystem& fs, const TPlatformRecord& rec, const QString& path,
                               qint64 start, bool updateMode)
+{
+    TStagedWrite write = StageProjectContent(fs, rec, path, start, updateMode);
+    // The scan's word on the file is what the batch acts on: a file that appeared since it
+    // found none, or changed since it read it, is not replaced.
+    TSaveCondition condition;
+    if (!rec.ExistPrjFN)
+        condition.Kind = TSaveCondition::TKind::Absent;
+    else if (rec.PrjStamp != 0)
+        condition = {TSaveCondition::TKind::Unchanged, rec.PrjStamp};
+    write.Save.SetCondition(condition);
+    return write;
+}
+
+TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, const QString& path,
+                                 qint64 start, bool updateMode)
 {
     const QString osName = ReadOsName(fs, rec.WorkDir % u"PRIMARY.BIN");
     // Wraps instead of overflowing, so a start near the top of the range is refused below.
@@ -95,6 +113,16 @@ TFileWork TFMainCore::PlanProjectFile(int index, bool updateMode) const
     const TPlatformRecord& rec = PlatformList[size_t(index)];
     if (rec.WorkDir.isEmpty() || rec.PrjFN.isEmpty())
         return work;
+    // The scan told of these already; a file it could not judge is no error of the batch's.
+    if (rec.Hold == THold::UnknownEntry) {
+        work.Result.Counts = false;
+        return work;
+    }
+    if (rec.Hold == THold::UnreadableDump) {
+        work.Result.Counts = true;
+        work.Ready.Line = u"ERROR Projectfile: " % rec.PrjFN % u" [dump cannot be read]";
+        return work;
+    }
     const bool anyChange = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;
     if (updateMode && rec.ExistPrjFN && !anyChange)
         return work;
@@ -120,10 +148,17 @@ TFileWork TFMainCore::PlanProjectFile(int index, bool updateMode) const
     return work;
 }
 
-TProcessResult TFMainCore::FinishProjectFile(TProcessResult result, TStagedWrite& write)
+TProcessResult TFMainCore::FinishProjectFile(int index, TProcessResult result, TStagedWrite& write)
 {
     if (write.Save.IsStaged()) {
-        m_fileSystem.CommitSave(write.Save);
+        try {
+            m_fileSystem.CommitSave(write.Save);
+        } catch (const TFileChangedError& e) {
+            // Only this file is concerned, and it is left as it is: the batch goes on.
+            m_frontEnd.AppendLog(u"ERROR Projectfile: " % PlatformList[size_t(index)].PrjFN %
+                                 u" [" % e.Brief() % u']');
+            return result;
+        }
         result.Written = true;
     }
     if (!write.Line.isEmpty())
@@ -135,5 +170,5 @@ TProcessResult TFMainCore::ProcessProjectFile(int index, bool updateMode)
 {
     TFileWork work = PlanProjectFile(index, updateMode);
     TStagedWrite write = work.Io ? work.Io() : std::move(work.Ready);
-    return FinishProjectFile(work.Result, write);
+    return FinishProjectFile(index, work.Result, write);
 }

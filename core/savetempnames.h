@@ -3,20 +3,38 @@
 #include <QByteArray>
 #include <QStringView>
 
-// A save writes ".<name>.<pid>-<count>.tmp" beside its target and renames it into place.
-// The process's id and a count keep saves of this process apart; a leftover of another
-// process (in another process-id namespace the id repeats) can still hold the name, so a
-// save creates it exclusively and asks again.
+// A save writes ".<name>.<tag>-<pid>-<count>.tmp" beside its target and renames it into
+// place. The tag stands for this host and its process-id namespace, so that a leftover can be
+// told from the live temporary file of a batch on another machine sharing the folder, or in
+// another container, whose process ids mean nothing here. The process's id and a count keep
+// saves of this process apart; a leftover can still hold the name, so a save creates it
+// exclusively and asks again.
 
-// Appends ".<pid>-<count>.tmp", with a count no other save of this process has had.
+// Appends ".<tag>-<pid>-<count>.tmp", with a count no other save of this process has had.
 void AppendSaveTempSuffix(QByteArray& name);
 
-// The process id in a project file's leftover name, ".<name>.prj.<pid>-<count>.tmp"; 0 when
-// name is no such leftover.
-qint64 SaveLeftoverPid(QStringView name);
+// What the name of a project file's leftover tells of its owner.
+struct TSaveLeftover
+{
+    bool IsLeftover = false; // the name is one a save makes
+    bool Ours = false;       // made on this host, in this process-id namespace
+    qint64 Pid = 0;
+};
+
+// Reads ".<name>.prj.<tag>-<pid>-<count>.tmp"; names of earlier versions, without the tag,
+// are leftovers of an unknown owner.
+TSaveLeftover ParseSaveLeftover(QStringView name);
 
 // This process's id, as the temporary names carry it.
 qint64 OwnProcessId();
 
-// A save takes milliseconds; a temporary file older than this is nobody's.
-inline constexpr int kOldestSaveSeconds = 300;
+// The tag of this host and process-id namespace: eight hexadecimal digits.
+QByteArray OwnSaveTag();
+
+// A temporary file of an owner we cannot ask is removed only when it is older than this: a
+// batch stalled on a slow share is still alive after minutes.
+inline constexpr int kOldestSaveSeconds = 24 * 60 * 60;
+
+// Whether a leftover found in a scan goes: one of ours when its process is gone (or is this
+// one, which saves nothing while it scans), any when it is older than kOldestSaveSeconds.
+bool SaveLeftoverIsDead(const TSaveLeftover& leftover, bool processGone, qint64 ageSeconds);

@@ -17,5 +17,7 @@ void TakeSettingsFromCore(const TFMainCore& core, TSettings& settings)
 {
     settings.PlatformPath = core.PlatformInfo.PlatformPath;
     settings.ProjectPath = core.PlatformInfo.ProjectPath;
-    settings.FwStart = core.sFwStart;
+    settings.FwStartChanged = core.FwStartChanged();
+    if (settings.FwStartChanged)
+        settings.FwStart = core.sFwStart;
 }

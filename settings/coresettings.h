@@ -7,5 +7,5 @@ class TFMainCore;
 // shape (the built-in one when the file gave none).
 void PutSettingsIntoCore(const TSettings& settings, TFMainCore& core);
 
-// Shut-down's share: both folders and the table as the run leaves them.
+// Shut-down's share: both folders, and the table when the run changed it.
 void TakeSettingsFromCore(const TFMainCore& core, TSettings& settings);

@@ -187,7 +187,9 @@ void WriteSettings(const TSettings& settings, TFileSystem& fs)
 
     file.SetValue(kMainSection, kPlatformPathKey, settings.PlatformPath);
     file.SetValue(kMainSection, kProjectPathKey, settings.ProjectPath);
-    if (!table.isEmpty())
+    // A table the run did not change stays as the user wrote it, unless the file lost it
+    // meanwhile (it was removed): what start-up read goes back then.
+    if (!table.isEmpty() && (settings.FwStartChanged || file.Keys(kFwStartSection).isEmpty()))
         file.ReplaceKeys(kFwStartSection, table);
 
     const QString target = fs.WriteTarget(path);

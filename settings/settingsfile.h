@@ -32,9 +32,12 @@ struct TSettings
 
     QString PlatformPath;
     QString ProjectPath;
-    // The start-address table's "name=value" lines in file order; empty when the file has
-    // no section with keys.
+    // The start-address table's "name=value" lines in file order as read, empty when the
+    // file has no section with keys; or the table to write, when the run changed it.
     QStringList FwStart;
+    // Only a table the run changed replaces the section; otherwise it stays line for line
+    // as the user left it.
+    bool FwStartChanged = false;
     // Calls in flight at once; only read, from an "IoDepth" key the user may add, since the
     // default suits nearly every share.
     int IoDepth = kDefaultIoDepth;
@@ -44,9 +47,9 @@ struct TSettings
 // the defaults (empty folders and table) apply.
 TSettings ReadSettings(const TSettingsLocation& location, const TFileSystem& fs);
 
-// Writes both folders, and the table when it has entries, into the file as it is now,
-// keeping every other line, its encoding and its line ends. The file is replaced as one
-// step, so a failure leaves the previous settings as they were. A file that was
+// Writes both folders, and the table when the run changed it or the file has lost it, into
+// the file as it is now, keeping every other line, its encoding and its line ends. The file is
+// replaced as one step, so a failure leaves the previous settings as they were. A file that was
 // unreadable at start-up is left alone without a word: the user was told then.
 // TSettingsWriteError naming the file when it cannot be written, or was not text.
 void WriteSettings(const TSettings& settings, TFileSystem& fs);

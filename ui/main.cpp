@@ -87,8 +87,10 @@ int main(int argc, char* argv[])
     parser.process(app);
     QApplication::setWindowIcon(WindowIcon());
     TDefaultFileSystem fileSystem;
-    TFMain window(QCoreApplication::applicationFilePath(), fileSystem);
-    window.CloseOnSignals();
+    TFMain window(QCoreApplication::applicationFilePath(), fileSystem, TCloseOnSignals::Yes);
+    // A signal during start-up ended the program before its window was shown.
+    if (window.ClosedOnSignal())
+        return 0;
     window.show();
     return app.exec();
 }

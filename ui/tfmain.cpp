@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -21,6 +22,7 @@
 #include <QSocketNotifier>
 #include <QStatusBar>
 
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -58,8 +60,9 @@ private:
 
 } // namespace
 
-TFMain::TFMain(const QString& executablePath, TFileSystem& fileSystem, QWidget* parent)
-    : QMainWindow(parent), m_executablePath(executablePath), m_core(*this, fileSystem)
+TFMain::TFMain(const QString& executablePath, TFileSystem& fileSystem,
+               TCloseOnSignals closeOnSignals)
+    : m_executablePath(executablePath), m_core(*this, fileSystem)
 {
     m_core.SetStopRequest(&m_stop);
     CreateControls();
@@ -70,22 +73,48 @@ TFMain::TFMain(const QString& executablePath, TFileSystem& fileSystem, QWidget* 
         if (m_working)
             StopWork();
     });
+    if (closeOnSignals == TCloseOnSignals::Yes)
+        WatchSignals();
     FormCreate();
+    // A signal that came while start-up took no events is seen here, before the window shows.
+    if (m_signalDescriptor >= 0 && !m_closingOnSignal && DrainCloseSignals(m_signalDescriptor))
+        CloseOnSignal();
+    m_startedUp = true;
 }
 
-void TFMain::CloseOnSignals()
+TFMain::~TFMain()
 {
-    const int descriptor = WatchCloseSignals(m_stop);
-    if (descriptor < 0)
+    delete m_signalNotifier;
+    EndCloseSignals(m_signalDescriptor);
+}
+
+void TFMain::WatchSignals()
+{
+    m_signalDescriptor = WatchCloseSignals(m_stop);
+    if (m_signalDescriptor < 0)
         return;
-    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [this, descriptor] {
-        DrainCloseSignals(descriptor);
-        close();
+    m_signalNotifier = new QSocketNotifier(m_signalDescriptor, QSocketNotifier::Read, this);
+    connect(m_signalNotifier, &QSocketNotifier::activated, this, [this] {
+        DrainCloseSignals(m_signalDescriptor);
+        CloseOnSignal();
     });
 }
 
-TFMain::~TFMain() = default;
+void TFMain::CloseOnSignal()
+{
+    m_closingOnSignal = true;
+    // A modal dialog waits for a click that will not come: it goes as if cancelled, and what
+    // it asked about is skipped. Its own loop ends once this returns.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            break;
+    }
+    close();
+}
 
 template <typename Command> void TFMain::RunCommand(Command&& command)
 {
@@ -243,7 +272,7 @@ void TFMain::closeEvent(QCloseEvent* event)
         // The work must end before the settings are written: it is stopped after the item in
         // hand, and the window closes once it has.
         event->ignore();
-        if (m_stop.IsRequested() ||
+        if (m_closingOnSignal || m_stop.IsRequested() ||
             TMessageBox::Ask(this, windowTitle(),
                              QStringLiteral("Work is still running. Stop it after the file in "
                                             "hand and close the window?"))) {
@@ -252,6 +281,9 @@ void TFMain::closeEvent(QCloseEvent* event)
         }
         return;
     }
+    // Start-up did not end: there is nothing of this run to keep.
+    if (!m_startedUp)
+        m_destroyed = true;
     FormDestroy();
     event->accept();
 }
@@ -331,6 +363,11 @@ void TFMain::ShowWarning(const QString& text)
 void TFMain::ShowMessage(const QString& caption, const QString& text)
 {
     FlushLog();
+    if (m_closingOnSignal) {
+        // Nobody is there to click a box away; a service manager keeps what goes here.
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return;
+    }
     TBusyCursorPause pause;
     TMessageBox::Show(this, caption, text);
 }
@@ -338,6 +375,8 @@ void TFMain::ShowMessage(const QString& caption, const QString& text)
 bool TFMain::PickFolder(const QString& title, QString& folder, bool allowNewFolder)
 {
     FlushLog();
+    if (m_closingOnSignal)
+        return false;
     TBusyCursorPause pause;
     m_progress->Pause();
     const bool picked = BrowseForFolder(this, title, QString(), folder, allowNewFolder);

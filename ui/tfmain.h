@@ -18,23 +18,35 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSocketNotifier;
 class QStatusBar;
 class TFileSystem;
 class TWorkProgress;
+
+// Whether SIGTERM and SIGHUP close the window: the program's one window does, from the
+// start of its start-up.
+enum class TCloseOnSignals
+{
+    No,
+    Yes,
+};
 
 // The main window: the controls of the tool, bound to a TFMainCore that holds the state.
 class TFMain : public QMainWindow, public TFrontEnd
 {
 public:
-    // executablePath decides where the settings file lies.
-    TFMain(const QString& executablePath, TFileSystem& fileSystem, QWidget* parent = nullptr);
+    // executablePath decides where the settings file lies. With signals watched, SIGTERM and
+    // SIGHUP stop the work in hand and close the window normally, so that the shut-down runs
+    // and the settings are kept; whatever dialog is open goes as if cancelled. One that comes
+    // during start-up ends the program there, and the settings file is not written.
+    TFMain(const QString& executablePath, TFileSystem& fileSystem,
+           TCloseOnSignals closeOnSignals = TCloseOnSignals::No);
     ~TFMain() override;
 
     TFMainCore& Core() { return m_core; }
 
-    // SIGTERM and SIGHUP stop the work in hand and close the window normally, so that the
-    // shut-down runs and the settings are kept. For the program's one window.
-    void CloseOnSignals();
+    // A signal closed the window, or ended start-up before the window was shown.
+    bool ClosedOnSignal() const { return m_closingOnSignal; }
 
     // The log as the user sees it, one entry per line.
     QStringList LogLines();
@@ -118,6 +130,8 @@ private:
     void SetCommandsEnabled(bool enabled);
     // Lets the window repaint and take input for its own few controls, now and then.
     void KeepAlive();
+    void WatchSignals();
+    void CloseOnSignal();
 
     QString m_executablePath;
     TStopRequest m_stop;
@@ -131,6 +145,12 @@ private:
     bool m_working = false;
     // Closing was asked for while work ran; it happens when the work has ended.
     bool m_closeAfterWork = false;
+    // Start-up has ended; a close before that writes nothing.
+    bool m_startedUp = false;
+    // A signal asked to close: no dialog is shown any more, since nobody will answer it.
+    bool m_closingOnSignal = false;
+    int m_signalDescriptor = -1;
+    QSocketNotifier* m_signalNotifier = nullptr;
     QElapsedTimer m_sinceEvents;
     std::unique_ptr<TWorkProgress> m_progress;
 };

@@ -37,6 +37,29 @@ template <typename Fail> fs::file_type TypeOf(const QString& path, Fail fail)
     throw fail(SystemReason(error));
 }
 
+// Without a portable way to a file's identity, its size and modification time stand for it.
+bool StampOf(const fs::path& path, TFileStamp& stamp, std::error_code& error)
+{
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error)
+        return false;
+    const fs::file_time_type modified = fs::last_write_time(path, error);
+    if (error)
+        return false;
+    stamp = MakeFileStamp(
+        0, 0, qint64(size),
+        std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count());
+    return true;
+}
+
+// What following a listed entry failed with when what it leads to is missing or its chain of
+// links loops, rather than because the system could not look.
+bool LinkLeadsNowhere(const std::error_code& error)
+{
+    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
+           error == std::errc::too_many_symbolic_link_levels;
+}
+
 // ".<name>" and the suffix of this save, beside the target.
 QString TempNameBeside(const QString& target)
 {
@@ -75,18 +98,31 @@ TFolderListing TPortableFileSystem::ListFolder(const QString& folder, bool inclu
         const fs::path name = entry.path().filename();
         if (!includeHidden && name.native().front() == '.')
             continue;
-        // Links count as what they point to; a dangling one, a FIFO, a socket or a device is
-        // left out. The listing's type answers for everything that is no link.
-        std::error_code typeError;
-        const bool isFolder = entry.is_directory(typeError);
-        if (!isFolder && !entry.is_regular_file(typeError))
-            continue;
         std::optional<QString> text = DecodedName(name);
         if (!text) {
             ++listing.Undecodable;
             continue;
         }
-        listing.Entries.push_back(TDirEntry{std::move(*text), isFolder});
+        // Links count as what they point to; a FIFO, a socket or a device is left out. The
+        // listing's type answers for everything that is no link.
+        TDirEntry listed{std::move(*text), false, QString()};
+        std::error_code typeError;
+        const fs::file_status status = entry.status(typeError);
+        if (typeError) {
+            if (!LinkLeadsNowhere(typeError))
+                throw EntryTypeError(WithTrailingSep(folder) + listed.Name,
+                                     SystemReason(typeError));
+            // Gone since the listing: nothing is there to stand for.
+            std::error_code linkError;
+            if (!fs::exists(entry.symlink_status(linkError)))
+                continue;
+            listed.Unknown = SystemReason(typeError);
+        } else if (fs::is_directory(status)) {
+            listed.IsFolder = true;
+        } else if (!fs::is_regular_file(status)) {
+            continue;
+        }
+        listing.Entries.push_back(std::move(listed));
     }
     // Half a listing is as wrong as an empty one.
     if (error)
@@ -128,16 +164,16 @@ qint64 TPortableFileSystem::ReadHead(const QString& path, char* buffer, qint64 l
     return got;
 }
 
-QByteArray TPortableFileSystem::ReadAll(const QString& path) const
+QByteArray TPortableFileSystem::ReadAll(const QString& path, TFileStamp* stamp) const
 {
     try {
-        return ReadAllOrRaise(path);
+        return ReadAllOrRaise(path, stamp);
     } catch (const std::bad_alloc&) {
         throw ReadFileError(path, QStringLiteral("out of memory"));
     }
 }
 
-QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path) const
+QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* stamp) const
 {
     std::error_code error;
     const fs::file_status status = fs::status(FsPath(path), error);
@@ -145,6 +181,9 @@ QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path) const
         throw OpenFileError(path, SystemReason(error));
     if (!fs::is_regular_file(status))
         throw OpenFileError(path, NotARegularFileReason());
+    // Taken before the read: a change after it makes the stamp stale, never the content.
+    if (stamp && !StampOf(FsPath(path), *stamp, error))
+        throw ReadFileError(path, SystemReason(error));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw OpenFileError(path, file.errorString());
@@ -245,6 +284,30 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
 {
     auto& staged = static_cast<TPortableStagedFile&>(*save.File());
     std::error_code error;
+    const TSaveCondition& condition = save.Condition();
+    if (condition.Kind == TSaveCondition::TKind::Absent) {
+        // A hard link fails when the name is taken; without hard links, the name is looked
+        // at right before the rename, which leaves only the moment between the two calls.
+        fs::create_hard_link(staged.Temp, staged.Target, error);
+        if (!error) {
+            fs::remove(staged.Temp, error);
+            staged.Temp.clear();
+            save.Done();
+            return;
+        }
+        if (error == std::errc::file_exists || fs::exists(fs::symlink_status(staged.Target, error)))
+            throw AppearedFileError(save.Target());
+        error.clear();
+    } else if (condition.Kind == TSaveCondition::TKind::Unchanged) {
+        TFileStamp now = 0;
+        if (!StampOf(staged.Target, now, error)) {
+            if (!MeansNothingThere(error))
+                throw CreateFileError(save.Target(), SystemReason(error));
+            throw ChangedFileError(save.Target());
+        }
+        if (now != condition.Stamp)
+            throw ChangedFileError(save.Target());
+    }
     fs::rename(staged.Temp, staged.Target, error);
     if (error)
         throw CreateFileError(save.Target(), SystemReason(error));
@@ -252,11 +315,13 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
     save.Done();
 }
 
-void TPortableFileSystem::DeleteFile(const QString& path)
+bool TPortableFileSystem::DeleteFile(const QString& path)
 {
     const fs::path target = FsPath(path);
     std::error_code error;
     const fs::file_status status = fs::symlink_status(target, error);
+    if (status.type() == fs::file_type::not_found)
+        return false;
     if (error)
         throw DeleteFileError(path, SystemReason(error));
     if (fs::is_regular_file(status)) {
@@ -266,27 +331,30 @@ void TPortableFileSystem::DeleteFile(const QString& path)
         throw DeleteFileError(path, NotARegularFileReason());
     }
     if (!fs::remove(target, error)) {
-        // Gone since it was looked at: as much an error as when it was never there.
         if (!error)
-            error = std::make_error_code(std::errc::no_such_file_or_directory);
+            return false;
         throw DeleteFileError(path, SystemReason(error));
     }
+    return true;
 }
 
 bool TPortableFileSystem::RemoveSaveLeftover(const QString& folder, const QString& name)
 {
-    const qint64 pid = SaveLeftoverPid(name);
-    if (pid <= 0)
+    const TSaveLeftover leftover = ParseSaveLeftover(name);
+    if (!leftover.IsLeftover)
         return false;
-    const fs::path leftover = FsPath(folder + name);
+    const fs::path path = FsPath(folder + name);
     std::error_code error;
-    if (!fs::is_regular_file(fs::symlink_status(leftover, error)))
+    if (!fs::is_regular_file(fs::symlink_status(path, error)))
         return true;
-    const fs::file_time_type written = fs::last_write_time(leftover, error);
-    const bool old = !error && fs::file_time_type::clock::now() - written >
-                                   std::chrono::seconds(kOldestSaveSeconds);
-    if (pid == OwnProcessId() || old || ProcessSeenGone(pid))
-        fs::remove(leftover, error);
+    const fs::file_time_type written = fs::last_write_time(path, error);
+    if (error)
+        return true;
+    const qint64 age =
+        std::chrono::duration_cast<std::chrono::seconds>(fs::file_time_type::clock::now() - written)
+            .count();
+    if (SaveLeftoverIsDead(leftover, leftover.Ours && ProcessSeenGone(leftover.Pid), age))
+        fs::remove(path, error);
     return true;
 }
 

@@ -14,10 +14,10 @@ public:
     bool FolderExists(const QString& path) const override;
     TReadFile OpenIfFile(const QString& path) const override;
     qint64 ReadHead(const QString& path, char* buffer, qint64 len) const override;
-    QByteArray ReadAll(const QString& path) const override;
+    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override;
     TStagedSave StageSave(const QString& path, const QByteArray& content) override;
     void CommitSave(TStagedSave& save) override;
-    void DeleteFile(const QString& path) override;
+    bool DeleteFile(const QString& path) override;
     bool RemoveSaveLeftover(const QString& folder, const QString& name) override;
     // Only tells that the folder is still there: neither library can ask for a flush.
     void FlushToDisk(const QString& folder) override;
@@ -27,5 +27,5 @@ public:
     void MakeFolders(const QString& path) override;
 
 private:
-    QByteArray ReadAllOrRaise(const QString& path) const;
+    QByteArray ReadAllOrRaise(const QString& path, TFileStamp* stamp) const;
 };

@@ -17,6 +17,11 @@ QString SystemReason(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
+bool LinkLeadsNowhere(int err)
+{
+    return err == ENOENT || err == ENOTDIR || err == ELOOP;
+}
+
 QByteArray Native(const QString& path)
 {
     // Paths are nearly always ASCII, which encodes as it stands; every open of a scan or a

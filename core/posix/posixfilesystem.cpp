@@ -1,6 +1,7 @@
 #include "posixfilesystem.h"
 
 #include "fileerrors.h"
+#include "paths.h"
 #include "posixfiles.h"
 #include "savetempnames.h"
 #include "textrules.h"
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -60,6 +62,12 @@ mode_t CreationMask()
     return mask;
 }
 
+TFileStamp StampOf(const struct stat& st)
+{
+    return MakeFileStamp(quint64(st.st_dev), quint64(st.st_ino), st.st_size,
+                         qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+}
+
 bool MeansNothingThere(int err)
 {
     return err == ENOENT || err == ENOTDIR;
@@ -84,6 +92,69 @@ void TPosixFileSystem::HoldFolders(const QStringList& folders)
     }
     const std::lock_guard lock(m_heldMutex);
     m_held = std::move(held);
+}
+
+std::shared_ptr<const TDescriptor> TPosixFileSystem::Held(const QString& folder) const
+{
+    QByteArray native = Native(folder);
+    if (!native.endsWith('/'))
+        native.append('/');
+    const std::lock_guard lock(m_heldMutex);
+    for (const auto& [prefix, dir] : m_held) {
+        if (prefix == native)
+            return dir;
+    }
+    return nullptr;
+}
+
+TStorage TPosixFileSystem::StorageOf(const QString& folder) const
+{
+    if (folder.isEmpty())
+        return TStorage::Unknown;
+    struct statfs st
+    {};
+    const std::shared_ptr<const TDescriptor> held = Held(folder);
+    if ((held ? ::fstatfs(held->Fd, &st) : ::statfs(Native(folder).constData(), &st)) != 0)
+        return TStorage::Unknown;
+    switch (static_cast<unsigned long>(st.f_type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0x858458F6: // ramfs
+    case 0xF2F52010: // f2fs
+    case 0x2FC12FC1: // zfs
+    case 0xCA451A4E: // bcachefs
+    case 0x3153464A: // jfs
+    case 0x52654973: // reiserfs
+    case 0x794C7630: // overlayfs, as containers mount local disks
+    case 0x4D44:     // vfat
+    case 0x2011BAB0: // exfat
+    case 0x5346544E: // ntfs
+    case 0x7366746E: // ntfs3
+    case 0x9660:     // iso9660
+    case 0x15013346: // udf
+    case 0x73717368: // squashfs
+    case 0xF15F:     // ecryptfs
+        return TStorage::Local;
+    case 0x6969:     // nfs
+    case 0x517B:     // smb
+    case 0xFF534D42: // cifs
+    case 0xFE534D42: // smb2
+    case 0x65735546: // fuse
+    case 0x00C36400: // ceph
+    case 0x6B414653: // afs
+    case 0x5346414F: // openafs
+    case 0x73757245: // coda
+    case 0x01021997: // 9p
+    case 0x7461636F: // ocfs2
+    case 0x01161970: // gfs2
+    case 0x0BD00BD0: // lustre
+    case 0x47504653: // gpfs
+        return TStorage::Remote;
+    default:
+        return TStorage::Unknown;
+    }
 }
 
 TPosixFileSystem::TAt TPosixFileSystem::At(const QByteArray& native) const
@@ -145,21 +216,7 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
             if (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))
                 return;
         }
-        bool isFolder = false;
-        bool isFile = false;
-        if (type == DT_DIR) {
-            isFolder = true;
-        } else if (type == DT_REG) {
-            isFile = true;
-        } else if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat st
-            {};
-            if (::fstatat(dir.Fd, n, &st, 0) == 0) {
-                isFolder = S_ISDIR(st.st_mode);
-                isFile = S_ISREG(st.st_mode);
-            }
-        }
-        if (!isFolder && !isFile)
+        if (type != DT_DIR && type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
             return;
         const qsizetype length = qsizetype(std::strlen(n));
         QString name;
@@ -176,7 +233,25 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
                 return;
             }
         }
-        entries.push_back(TDirEntry{std::move(name), isFolder});
+        TDirEntry entry{std::move(name), type == DT_DIR, QString()};
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat st
+            {};
+            if (::fstatat(dir.Fd, n, &st, 0) == 0) {
+                if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
+                    return;
+                entry.IsFolder = S_ISDIR(st.st_mode);
+            } else {
+                const int err = errno;
+                if (!LinkLeadsNowhere(err))
+                    throw EntryTypeError(WithTrailingSep(folder) + entry.Name, SystemReason(err));
+                // Gone since the listing: nothing is there to stand for.
+                if (::fstatat(dir.Fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+                    return;
+                entry.Unknown = SystemReason(err);
+            }
+        }
+        entries.push_back(std::move(entry));
     };
     alignas(dirent64) char buffer[32768];
     while (true) {
@@ -240,22 +315,32 @@ qint64 TPosixFileSystem::ReadHead(const QString& path, char* buffer, qint64 len)
     return got;
 }
 
-QByteArray TPosixFileSystem::ReadAll(const QString& path) const
+QByteArray TPosixFileSystem::ReadAll(const QString& path, TFileStamp* stamp) const
 {
     try {
-        return ReadAllOrRaise(path);
+        return ReadAllOrRaise(path, stamp);
     } catch (const std::bad_alloc&) {
         throw ReadFileError(path, QStringLiteral("out of memory"));
     }
 }
 
-QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path) const
+QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* stamp) const
 {
     const QByteArray native = Native(path);
     const TAt at = At(native);
     const TDescriptor file(OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK));
     if (file.Fd < 0)
         throw OpenFileError(path, SystemReason(errno));
+    if (stamp) {
+        // Taken before the read: a change after it makes the stamp stale, never the content.
+        struct stat st
+        {};
+        if (::fstat(file.Fd, &st) != 0)
+            throw ReadFileError(path, SystemReason(errno));
+        if (!S_ISREG(st.st_mode))
+            throw OpenFileError(path, NotARegularFileReason());
+        *stamp = StampOf(st);
+    }
 
     // A project or settings file fits into the first read, and a read that comes back
     // short and not empty has reached the end of a regular file: that costs no fstat. What
@@ -301,20 +386,29 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path) const
 
 namespace {
 
-// A temporary file written in full and closed, waiting to be renamed over its target.
+// A temporary file written in full and closed, waiting to be renamed over its target. It is
+// found through the folder held when it was made, so that it can still be put in place or
+// removed after the folder was moved or renamed.
 class TPosixStagedFile : public TStagedFile
 {
 public:
-    TPosixStagedFile(QByteArray temp, QByteArray target)
-        : Temp(std::move(temp)), Target(std::move(target))
+    TPosixStagedFile(QByteArray temp, qsizetype relative, std::shared_ptr<const TDescriptor> base,
+                     QByteArray target)
+        : Temp(std::move(temp)), Relative(relative), Base(std::move(base)),
+          Target(std::move(target))
     {}
     ~TPosixStagedFile() override
     {
         if (!Temp.isEmpty())
-            ::unlink(Temp.constData());
+            ::unlinkat(Folder(), Path(), 0);
     }
 
+    int Folder() const { return Base ? Base->Fd : AT_FDCWD; }
+    const char* Path() const { return Temp.constData() + Relative; }
+
     QByteArray Temp;
+    qsizetype Relative;
+    std::shared_ptr<const TDescriptor> Base;
     QByteArray Target;
 };
 
@@ -359,7 +453,9 @@ TStagedSave TPosixFileSystem::StageSave(const QString& path, const QByteArray& c
     if (file.Fd < 0)
         throw fail(errno);
     // From here on the temporary file goes when an error leaves this function.
-    auto staged = std::make_unique<TPosixStagedFile>(temp, native);
+    const TAt tempAt = At(temp);
+    auto staged = std::make_unique<TPosixStagedFile>(temp, tempAt.Path - temp.constData(),
+                                                     tempAt.Keep, native);
     qint64 done = 0;
     while (done < content.size()) {
         const TWriteResult wrote =
@@ -378,36 +474,94 @@ TStagedSave TPosixFileSystem::StageSave(const QString& path, const QByteArray& c
 void TPosixFileSystem::CommitSave(TStagedSave& save)
 {
     auto& staged = static_cast<TPosixStagedFile&>(*save.File());
-    const TAt from = At(staged.Temp);
     const TAt to = At(staged.Target);
-    if (::renameat(from.Folder, from.Path, to.Folder, to.Path) != 0)
-        throw CreateFileError(save.Target(), SystemReason(errno));
+    const auto fail = [&save](int err) {
+        return CreateFileError(save.Target(), SystemReason(err));
+    };
+    const TSaveCondition& condition = save.Condition();
+    if (condition.Kind == TSaveCondition::TKind::Absent) {
+        PutInPlaceIfAbsent(staged.Folder(), staged.Path(), to.Folder, to.Path, save.Target());
+    } else {
+        if (condition.Kind == TSaveCondition::TKind::Unchanged) {
+            struct stat st
+            {};
+            if (::fstatat(to.Folder, to.Path, &st, 0) != 0) {
+                if (!MeansNothingThere(errno))
+                    throw fail(errno);
+                throw ChangedFileError(save.Target());
+            }
+            if (StampOf(st) != condition.Stamp)
+                throw ChangedFileError(save.Target());
+        }
+        if (::renameat(staged.Folder(), staged.Path(), to.Folder, to.Path) != 0)
+            throw fail(errno);
+    }
     staged.Temp.clear();
     save.Done();
 }
 
-void TPosixFileSystem::DeleteFile(const QString& path)
+void TPosixFileSystem::PutInPlaceIfAbsent(int fromFolder, const char* from, int toFolder,
+                                          const char* to, const QString& target)
+{
+    if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
+        return;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+        // A file system without the flag (some network and FUSE ones): a hard link fails as
+        // well when the name is taken.
+        if (::linkat(fromFolder, from, toFolder, to, 0) == 0) {
+            ::unlinkat(fromFolder, from, 0);
+            return;
+        }
+        err = errno;
+        if (err == EPERM || err == EOPNOTSUPP || err == EMLINK) {
+            // Nor hard links: the name is looked at right before the rename, which leaves
+            // only the moment between the two calls.
+            struct stat st
+            {};
+            if (::fstatat(toFolder, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                throw AppearedFileError(target);
+            if (errno != ENOENT)
+                throw CreateFileError(target, SystemReason(errno));
+            if (::renameat(fromFolder, from, toFolder, to) == 0)
+                return;
+            err = errno;
+        }
+    }
+    if (err == EEXIST)
+        throw AppearedFileError(target);
+    throw CreateFileError(target, SystemReason(err));
+}
+
+bool TPosixFileSystem::DeleteFile(const QString& path)
 {
     const QByteArray native = Native(path);
     const TAt at = At(native);
     struct stat st
     {};
-    if (::fstatat(at.Folder, at.Path, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(at.Folder, at.Path, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return false;
         throw DeleteFileError(path, SystemReason(errno));
+    }
     if (S_ISREG(st.st_mode)) {
         if ((st.st_mode & 0222) == 0)
             throw DeleteFileError(path, ReadOnlyFileReason());
     } else if (!S_ISLNK(st.st_mode)) {
         throw DeleteFileError(path, NotARegularFileReason());
     }
-    if (::unlinkat(at.Folder, at.Path, 0) != 0)
+    if (::unlinkat(at.Folder, at.Path, 0) != 0) {
+        if (errno == ENOENT)
+            return false;
         throw DeleteFileError(path, SystemReason(errno));
+    }
+    return true;
 }
 
 bool TPosixFileSystem::RemoveSaveLeftover(const QString& folder, const QString& name)
 {
-    const qint64 pid = SaveLeftoverPid(name);
-    if (pid <= 0)
+    const TSaveLeftover leftover = ParseSaveLeftover(name);
+    if (!leftover.IsLeftover)
         return false;
     const QByteArray native = Native(folder + name);
     const TAt at = At(native);
@@ -415,16 +569,20 @@ bool TPosixFileSystem::RemoveSaveLeftover(const QString& folder, const QString& 
     {};
     if (::fstatat(at.Folder, at.Path, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return true;
-    const bool ownerGone = pid == OwnProcessId() || pid > std::numeric_limits<pid_t>::max() ||
-                           (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
-    if (ownerGone || ::time(nullptr) - st.st_mtime > kOldestSaveSeconds)
+    const bool processGone =
+        leftover.Ours && (leftover.Pid > std::numeric_limits<pid_t>::max() ||
+                          (::kill(pid_t(leftover.Pid), 0) != 0 && errno == ESRCH));
+    if (SaveLeftoverIsDead(leftover, processGone, qint64(::time(nullptr) - st.st_mtime)))
         ::unlinkat(at.Folder, at.Path, 0);
     return true;
 }
 
 void TPosixFileSystem::FlushToDisk(const QString& folder)
 {
-    const TDescriptor dir(OpenRetrying(Native(folder), O_RDONLY | O_DIRECTORY));
+    // A held folder is flushed where the batch wrote, even when it was moved meanwhile.
+    const std::shared_ptr<const TDescriptor> held = Held(folder);
+    const TDescriptor dir(held ? OpenAtRetrying(held->Fd, ".", O_RDONLY | O_DIRECTORY)
+                               : OpenRetrying(Native(folder), O_RDONLY | O_DIRECTORY));
     // One call for the whole file system: cheaper than a flush per file, and it also puts
     // the renames (the folder's entries) on disk.
     if (dir.Fd < 0 || ::syncfs(dir.Fd) != 0)

@@ -23,22 +23,25 @@ public:
     qint64 ReadHead(const QString& path, char* buffer, qint64 len) const override;
     // A short first read is taken as the end, as it is for a regular file, so only what
     // fills the first read, or gives nothing, is asked for its type.
-    QByteArray ReadAll(const QString& path) const override;
+    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override;
     TStagedSave StageSave(const QString& path, const QByteArray& content) override;
     void CommitSave(TStagedSave& save) override;
-    void DeleteFile(const QString& path) override;
+    bool DeleteFile(const QString& path) override;
     bool RemoveSaveLeftover(const QString& folder, const QString& name) override;
     // One syncfs for the whole file system.
     void FlushToDisk(const QString& folder) override;
 
     void HoldFolders(const QStringList& folders) override;
+    // From the file system's type: the local disks Linux knows, and the network and FUSE
+    // ones; Unknown for the rest.
+    TStorage StorageOf(const QString& folder) const override;
 
     TPathKind PathKind(const QString& path) const override;
     QString WriteTarget(const QString& path) const override;
     void MakeFolders(const QString& path) override;
 
 private:
-    QByteArray ReadAllOrRaise(const QString& path) const;
+    QByteArray ReadAllOrRaise(const QString& path, TFileStamp* stamp) const;
 
     // A path as the *at calls take it: relative to the deepest held folder it lies below,
     // or as it stands. Path points into the native text given, which must outlive it.
@@ -49,7 +52,13 @@ private:
         std::shared_ptr<const TDescriptor> Keep;
     };
     TAt At(const QByteArray& native) const;
+    // The descriptor of the folder when it is held itself.
+    std::shared_ptr<const TDescriptor> Held(const QString& folder) const;
     int OpenExistingFile(const QString& path) const;
+    // Renames from over to only while nothing of that name is there; TFileChangedError when
+    // something is.
+    static void PutInPlaceIfAbsent(int fromFolder, const char* from, int toFolder, const char* to,
+                                   const QString& target);
 
     mutable std::mutex m_heldMutex;
     // Each held folder's native path with a trailing separator, and its descriptor.

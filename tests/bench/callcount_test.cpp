@@ -23,8 +23,10 @@ struct TJobCase
 {
     friend void PrintTo(const TJobCase& c, std::ostream* os) { *os << OperationName(c.Job); }
     TOperation Job;
-    // The calls the job makes today on this tree of 200 dumps, at any depth: 13.05, 17.73
-    // and 2.93 per dump, where the least work by path makes 15.06, 19.62 and 3.22.
+    // The calls the job makes today on this tree of 200 dumps, at any depth: 14.01, 19.63
+    // and 3.13 per dump, where the least work by path makes 16.01, 22.47 and 3.62. Both take
+    // each project file's identity when they read it and look at it again before replacing
+    // it, so that a file changed since the scan is never replaced.
     std::uint64_t MostCalls;
 };
 
@@ -91,9 +93,9 @@ TEST_P(CallCounts, NoMoreThanTheLeastWorkByPathNorThanToday)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, CallCounts,
-                         testing::Values(TJobCase{TOperation::Refresh, 2610},
-                                         TJobCase{TOperation::All, 3545},
-                                         TJobCase{TOperation::Update, 585}),
+                         testing::Values(TJobCase{TOperation::Refresh, 2802},
+                                         TJobCase{TOperation::All, 3926},
+                                         TJobCase{TOperation::Update, 626}),
                          [](const testing::TestParamInfo<TJobCase>& info) {
                              return std::string(OperationName(info.param.Job));
                          });

@@ -238,6 +238,18 @@ TEST_F(Companion, DefaultSettingsAreTheWindowProgramsBesideTheCompanion)
     EXPECT_TRUE(run.OutLines().contains(u"Count Firms: 3"_s)) << run.Out.data();
 }
 
+// A camera folder that cannot be listed, as a disk error or a lock would cause.
+class TLockedCameraFileSystem : public TDefaultFileSystem
+{
+public:
+    TFolderListing ListFolder(const QString& folder, bool includeHidden) const override
+    {
+        if (folder.contains(u"/cam1/"_s))
+            throw TFolderError(u"Cannot list folder \"%1\": Locked."_s.arg(folder));
+        return TDefaultFileSystem::ListFolder(folder, includeHidden);
+    }
+};
+
 // A dump that cannot be opened, as a disk error or a lock would cause.
 class TLockedDumpFileSystem : public TDefaultFileSystem
 {
@@ -248,28 +260,54 @@ public:
             throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));
         return TDefaultFileSystem::OpenIfFile(path);
     }
-    QByteArray ReadAll(const QString& path) const override
+    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
     {
         if (path.contains(u"/cam1/"_s))
             throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));
-        return TDefaultFileSystem::ReadAll(path);
+        return TDefaultFileSystem::ReadAll(path, stamp);
     }
 };
 
 TEST_F(Companion, RaisedErrorEndsTheRunWithItsMessageAfterThePrintedLines)
 {
     WriteSamplePlatform(tree);
-    TLockedDumpFileSystem locked;
+    TLockedCameraFileSystem locked;
     tree.WriteFile(u"plexu.ini"_s, QByteArray());
     const TCapturedRun run = RunCaptured({u"--settings="_s + tree.Path(u"plexu.ini"_s),
                                           u"--platform"_s, tree.Path(u"platform"_s),
                                           u"--projects"_s, tree.Path(u"projects"_s), u"--all"_s},
                                          tree.Path(u"bin/plexu-projects-cli"_s), locked);
     EXPECT_EQ(run.Status, kExitFailure);
-    EXPECT_EQ(run.ErrText(), u"plexu-projects-cli: Cannot open file \"%1\". Locked.\n"_s.arg(
-                                 tree.Path(u"platform/cam1/sub/101b/PRIMARY.BIN"_s)));
+    EXPECT_EQ(run.ErrText(), u"plexu-projects-cli: Cannot list folder \"%1\": Locked.\n"_s.arg(
+                                 tree.Path(u"platform/cam1/"_s)));
     EXPECT_EQ(run.OutLines().mid(0, BuiltInTableLines().size()), BuiltInTableLines());
     EXPECT_FALSE(run.OutLines().contains(u"Summary Process Projectfiles"_s));
+}
+
+// A dump that cannot be read is that dump's fault alone: told once, its project file left as
+// it is with an error line in the batch, and the run ends with 1.
+TEST_F(Companion, AnUnreadableDumpIsToldOnceAndTheRestIsWritten)
+{
+    WriteSamplePlatform(tree);
+    TLockedDumpFileSystem locked;
+    tree.WriteFile(u"plexu.ini"_s, QByteArray());
+    const QStringList args{u"--settings="_s + tree.Path(u"plexu.ini"_s), u"--platform"_s,
+                           tree.Path(u"platform"_s), u"--projects"_s, tree.Path(u"projects"_s)};
+    const QString binary = tree.Path(u"bin/plexu-projects-cli"_s);
+    const QString told =
+        u"plexu-projects-cli: Cannot open file \"%1\". Locked. Its project file "
+        u"is left as it is.\n"_s.arg(tree.Path(u"platform/cam1/sub/101b/PRIMARY.BIN"_s));
+    const TCapturedRun scan = RunCaptured(args, binary, locked);
+    EXPECT_EQ(scan.Status, kExitFailure);
+    EXPECT_EQ(scan.ErrText(), told);
+
+    const TCapturedRun all = RunCaptured(args + QStringList{u"--all"_s}, binary, locked);
+    EXPECT_EQ(all.Status, kExitFailure);
+    EXPECT_EQ(all.ErrText(), told);
+    EXPECT_TRUE(
+        all.OutLines().contains(u"ERROR Projectfile: cam1_101b.prj [dump cannot be read]"_s));
+    EXPECT_FALSE(tree.Exists(u"projects/cam1_101b.prj"_s));
+    EXPECT_TRUE(all.OutLines().contains(u"Files ERROR: 1"_s));
 }
 
 TEST_F(Companion, SettingsThatCannotBeUsedAreToldBeforeAnythingRuns)

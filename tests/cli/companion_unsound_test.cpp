@@ -12,6 +12,8 @@
 #include "systemsignals.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 
 #include "qtprinters.h"
 
@@ -19,6 +21,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -40,15 +43,22 @@ public:
                 folder, QString::fromLocal8Bit(std::strerror(EACCES))));
         return THookedFileSystem::ListFolder(folder, includeHidden);
     }
-    QByteArray ReadAll(const QString& path) const override
+    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
     {
         if (ExhaustMemory)
             throw std::bad_alloc();
-        return THookedFileSystem::ReadAll(path);
+        return THookedFileSystem::ReadAll(path, stamp);
+    }
+    bool DeleteFile(const QString& path) override
+    {
+        if (BeforeDelete)
+            BeforeDelete();
+        return THookedFileSystem::DeleteFile(path);
     }
 
     QString RefusedFolder;
     bool ExhaustMemory = false;
+    std::function<void()> BeforeDelete;
 };
 
 class CompanionOnUnsoundTrees : public testing::Test
@@ -129,6 +139,46 @@ TEST_F(CompanionOnUnsoundTrees, ASignalMidBatchFinishesTheFileInHandAndTellsTheS
                            u"Stopped: the remaining project files were left as they were."_s}));
     EXPECT_EQ(Projects(), QStringList{u"cam1_fw1.prj"_s}) << "whole, and nothing half-written";
     EXPECT_TRUE(tree.ReadFile(u"projects/cam1_fw1.prj"_s).endsWith("XREF\r\n"));
+}
+
+TEST_F(CompanionOnUnsoundTrees, EveryFileChangedHasItsLineOutBeforeTheNextChange)
+{
+    // Output to a file is fully buffered, as in the program: what the file holds on disk at
+    // each change is what a kill then would leave.
+    tree.WriteFile(u"projects/old_fw1.prj"_s, "XREF\r\n");
+    const QString outPath = tree.Path(u"out.txt"_s);
+    std::FILE* out = std::fopen(QFile::encodeName(outPath).constData(), "w");
+    std::FILE* err = std::tmpfile();
+    ASSERT_TRUE(out && err);
+    std::setvbuf(out, nullptr, _IOFBF, 1 << 20);
+    // Temporary files of saves on their way do not count.
+    const auto placed = [this] {
+        return Projects().filter(QRegularExpression(u"^cam\\d_fw1\\.prj$"_s));
+    };
+    QStringList unlogged;
+    const auto checkWritten = [&](const QStringList& changed) {
+        const QByteArray written = tree.ReadFile(u"out.txt"_s);
+        for (const QString& project : changed)
+            if (!written.contains("Write Projectfile: " + project.toUtf8() + " ["))
+                unlogged.append(project);
+    };
+    fs.AfterSave = [&] {
+        QStringList written = placed();
+        // The file just put in place gets its line next.
+        written.removeLast();
+        checkWritten(written);
+    };
+    fs.BeforeDelete = [&] { checkWritten(placed()); };
+    const int status =
+        RunCompanion(Arguments(u"--all"_s), tree.Path(u"bin/plexu-projects-cli"_s), out, err, fs);
+    fs.AfterSave = nullptr;
+    fs.BeforeDelete = nullptr;
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_EQ(status, kExitSuccess);
+    EXPECT_EQ(Projects(), (QStringList{u"cam1_fw1.prj"_s, u"cam2_fw1.prj"_s, u"cam3_fw1.prj"_s}));
+    EXPECT_TRUE(unlogged.isEmpty()) << "put in place, but not told before the next change: "
+                                    << unlogged.join(u", "_s).toStdString();
 }
 
 TEST_F(CompanionOnUnsoundTrees, AFailedDeletionIsNamedOnStandardError)

@@ -104,8 +104,10 @@ TEST_F(Batch, UpdateWritesMissingPatchesOutdatedSkipsCurrentAndDeletesOrphans)
         u"Update Projectfile: cam3_fw1.prj [Firm Size]"_s,
         u"ERROR Projectfile: cam4_fw1.prj [Unknown OS]"_s,
         u"Delete Projectfile: cam5_fw1.prj"_s,
+        // Gone before the batch came to it (another batch at work in the folder): as wanted.
+        u"Delete Projectfile: cam6_fw1.prj"_s,
     };
-    EXPECT_EQ(frontEnd.Log, kHeader + lines + Summary(5, 3, 2));
+    EXPECT_EQ(frontEnd.Log, kHeader + lines + Summary(5, 4, 1));
     EXPECT_TRUE(tree.Exists(u"prj/cam1_fw1.prj"_s));
     EXPECT_EQ(tree.ReadFile(u"prj/cam2_fw1.prj"_s), "untouched\r\n");
     EXPECT_EQ(tree.ReadFile(u"prj/cam3_fw1.prj"_s), "SEARCH,FF810000,FF81003F,U,N\r\n");

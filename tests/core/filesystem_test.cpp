@@ -22,11 +22,11 @@ QStringList Names(const std::vector<TDirEntry>& entries)
 {
     QStringList names;
     for (const TDirEntry& e : entries)
-        names.append(e.Name + (e.IsFolder ? u"/"_s : QString()));
+        names.append(e.Name + (e.IsFolder ? u"/"_s : e.Unknown.isEmpty() ? QString() : u"?"_s));
     return names;
 }
 
-TEST(FileSystem, ListingIsSortedByUpperCaseThenCodeUnitAndHoldsOnlyFoldersAndFiles)
+TEST(FileSystem, ListingIsSortedAndHoldsFoldersFilesAndLinksThatLeadNowhere)
 {
     TFixtureTree tree;
     for (const char* name : {"b", "B", "a_1", "A1", "_x", "c.prj", ".hidden"})
@@ -36,12 +36,14 @@ TEST(FileSystem, ListingIsSortedByUpperCaseThenCodeUnitAndHoldsOnlyFoldersAndFil
     ASSERT_EQ(::symlink("dir", QFile::encodeName(tree.Path(u"linkdir"_s)).constData()), 0);
     ASSERT_EQ(::symlink("c.prj", QFile::encodeName(tree.Path(u"linkfile"_s)).constData()), 0);
     ASSERT_EQ(::symlink("missing", QFile::encodeName(tree.Path(u"dangling"_s)).constData()), 0);
+    ASSERT_EQ(::symlink("loop", QFile::encodeName(tree.Path(u"loop"_s)).constData()), 0);
 
     TDefaultFileSystem fs;
-    // "_" (0x5F) sorts after the upper-cased letters; "B" before "b" on the tie.
+    // "_" (0x5F) sorts after the upper-cased letters; "B" before "b" on the tie. A link that
+    // leads nowhere or in a loop is listed as neither folder nor file ("?").
     EXPECT_EQ(Names(fs.ListFolder(tree.Root(), false).Entries),
-              (QStringList{u"A1"_s, u"a_1"_s, u"B"_s, u"b"_s, u"c.prj"_s, u"dir/"_s, u"linkdir/"_s,
-                           u"linkfile"_s, u"_x"_s}));
+              (QStringList{u"A1"_s, u"a_1"_s, u"B"_s, u"b"_s, u"c.prj"_s, u"dangling?"_s, u"dir/"_s,
+                           u"linkdir/"_s, u"linkfile"_s, u"loop?"_s, u"_x"_s}));
     EXPECT_TRUE(Names(fs.ListFolder(tree.Root(), true).Entries).contains(u".hidden"_s));
     EXPECT_TRUE(fs.ListFolder(tree.Path(u"missing"_s), true).Entries.empty());
 }
@@ -173,7 +175,9 @@ TEST(FileSystem, WhatAKilledSaveLeavesIsKnownAsItsLeftoverAndRemoved)
     const QString leftover = entries[0].Name;
     EXPECT_EQ(entries[1].Name, u"cam_1.prj"_s);
     EXPECT_EQ(tree.ReadFile(u"cam_1.prj"_s), "old");
-    EXPECT_EQ(SaveLeftoverPid(leftover), ownPid) << leftover.toStdString();
+    const TSaveLeftover parsed = ParseSaveLeftover(leftover);
+    EXPECT_TRUE(parsed.IsLeftover && parsed.Ours) << leftover.toStdString();
+    EXPECT_EQ(parsed.Pid, ownPid) << leftover.toStdString();
     EXPECT_TRUE(fs.RemoveSaveLeftover(tree.Root() + u'/', leftover));
     EXPECT_FALSE(tree.Exists(leftover)) << "this process saves nothing while it scans";
     EXPECT_FALSE(fs.RemoveSaveLeftover(tree.Root() + u'/', u"cam_1.prj"_s));

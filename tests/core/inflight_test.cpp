@@ -30,6 +30,8 @@ namespace {
 class TShuffledFileSystem : public TDefaultFileSystem
 {
 public:
+    // A disk whose calls wait as a share's do: only their waiting tells.
+    TStorage StorageOf(const QString&) const override { return TStorage::Unknown; }
     TFolderListing ListFolder(const QString& folder, bool includeHidden) const override
     {
         Delay(folder);
@@ -46,11 +48,11 @@ public:
         Delay(path);
         return TDefaultFileSystem::ReadHead(path, buffer, len);
     }
-    QByteArray ReadAll(const QString& path) const override
+    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
     {
         Delay(path);
         Fail<TFileOpenError>(path);
-        return TDefaultFileSystem::ReadAll(path);
+        return TDefaultFileSystem::ReadAll(path, stamp);
     }
     TStagedSave StageSave(const QString& path, const QByteArray& content) override
     {
@@ -58,10 +60,10 @@ public:
         Fail<TFileCreateError>(path);
         return TDefaultFileSystem::StageSave(path, content);
     }
-    void DeleteFile(const QString& path) override
+    bool DeleteFile(const QString& path) override
     {
         Delay(path);
-        TDefaultFileSystem::DeleteFile(path);
+        return TDefaultFileSystem::DeleteFile(path);
     }
 
     QString Failing;
@@ -190,6 +192,8 @@ struct TFaultCase
     const char* Name;
     bool UpdateMode;
     const char16_t* Failing; // the end of the path whose calls fail
+    // What the log shows of a fault that ends nothing: it is that one dump's alone.
+    const char16_t* LineOfAFaultThatGoesOn = nullptr;
 };
 
 class InFlightFaults : public InFlight, public testing::WithParamInterface<TFaultCase>
@@ -200,13 +204,19 @@ TEST_P(InFlightFaults, StopAtTheSameErrorWithTheSameFilesWritten)
 {
     const TFaultCase& c = GetParam();
     const TOutcome serial = Run(1, c.UpdateMode, QString::fromUtf16(c.Failing));
-    ASSERT_FALSE(serial.Message.isEmpty()) << "the fault did not strike";
+    if (c.LineOfAFaultThatGoesOn)
+        ASSERT_TRUE(serial.Message.isEmpty() &&
+                    serial.Log.contains(QString::fromUtf16(c.LineOfAFaultThatGoesOn)))
+            << "the fault did not strike, or ended the run";
+    else
+        ASSERT_FALSE(serial.Message.isEmpty()) << "the fault did not strike";
     ExpectSame(serial, Run(16, c.UpdateMode, QString::fromUtf16(c.Failing)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InFlightFaults,
-    testing::Values(TFaultCase{"dump_unreadable_in_the_scan", false, u"cam4/sub/v3/PRIMARY.BIN"},
+    testing::Values(TFaultCase{"dump_unreadable_in_the_scan", false, u"cam4/sub/v3/PRIMARY.BIN",
+                               u"ERROR Projectfile: cam4_v3.prj [dump cannot be read]"},
                     TFaultCase{"project_file_unreadable_in_the_scan", true, u"cam4_v4.prj"},
                     TFaultCase{"save_refused_mid_batch", false, u"cam3_v2.prj"},
                     TFaultCase{"update_refused_mid_batch", true, u"cam5_v2.prj"}),

@@ -110,22 +110,23 @@ public:
     }
 };
 
-TEST_F(PlatformScan, UnopenableDumpEndsTheScanWithItsEntryKept)
+TEST_F(PlatformScan, AnUnopenableDumpIsHeldNamedOnceAndTheScanGoesOn)
 {
     TLockedDumpFileSystem lockedFs;
     TFMainCore lockedCore(frontEnd, lockedFs);
     for (const char* cam : {"A", "B", "C"})
         tree.WriteFile(QString::fromLatin1(cam) + u"/sub/1/PRIMARY.BIN"_s, TFixtureTree::Dump(8));
     lockedCore.PlatformInfo.PlatformPath = tree.Root();
-    try {
-        lockedCore.ScanPlatforms();
-        FAIL() << "no error raised";
-    } catch (const TFileOpenError& e) {
-        EXPECT_TRUE(e.Message().contains(u"B/sub/1/PRIMARY.BIN"_s)) << e.what();
-    }
-    ASSERT_EQ(lockedCore.PlatformList.size(), 2u);
-    EXPECT_EQ(lockedCore.PlatformList[1].PrjFN, u"B_1.prj"_s);
-    EXPECT_EQ(lockedCore.PlatformList[1].FirmSize, -1);
+    EXPECT_TRUE(lockedCore.ScanPlatforms());
+    ASSERT_EQ(lockedCore.PlatformList.size(), 3u);
+    const TPlatformRecord& locked = lockedCore.PlatformList[1];
+    EXPECT_EQ(locked.PrjFN, u"B_1.prj"_s);
+    EXPECT_EQ(locked.FirmSize, -1);
+    EXPECT_EQ(locked.Hold, THold::UnreadableDump);
+    EXPECT_EQ(lockedCore.PlatformList[2].Hold, THold::None);
+    ASSERT_EQ(frontEnd.Warnings.size(), 1);
+    EXPECT_TRUE(frontEnd.Warnings[0].contains(u"B/sub/1/PRIMARY.BIN\". Permission denied"_s))
+        << frontEnd.Warnings[0].toStdString();
 }
 
 } // namespace

@@ -289,11 +289,11 @@ TEST_F(ProjectScan, MissingFieldEndsTheScanNamingFileLineAndField)
 class TUnreadableProjectFileSystem : public TDefaultFileSystem
 {
 public:
-    QByteArray ReadAll(const QString& path) const override
+    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
     {
         if (path.endsWith(u"/cam_1.prj"_s))
             throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
-        return TDefaultFileSystem::ReadAll(path);
+        return TDefaultFileSystem::ReadAll(path, stamp);
     }
 };
 
@@ -316,7 +316,7 @@ class TMemoryProjectFolder : public TDefaultFileSystem
 {
 public:
     TFolderListing ListFolder(const QString&, bool) const override { return {Entries, 0}; }
-    QByteArray ReadAll(const QString&) const override { return "XREF\r\n"; }
+    QByteArray ReadAll(const QString&, TFileStamp* = nullptr) const override { return "XREF\r\n"; }
     std::vector<TDirEntry> Entries;
 };
 
@@ -362,7 +362,7 @@ TEST(ProjectScanMatching, GivesWhatALinearCaseInsensitiveSearchGives)
         catalogue.append(randomName());
         listing.append(randomName());
         core.PlatformList.push_back(TPlatformRecord{u"/fw/%1/"_s.arg(i), catalogue.back()});
-        folder.Entries.push_back(TDirEntry{listing.back(), false});
+        folder.Entries.push_back(TDirEntry{listing.back(), false, {}});
     }
     core.ScanProjects();
 

@@ -82,6 +82,7 @@ TEST_F(ProjectWriter, FreshFileIsExactlyTheFourLines)
         TPlatformRecord& rec = AddEntry(camera, TFixtureTree::Dump(16, "vx"));
         rec.FirmSize = c.FirmSize;
         // A create run replaces whatever was there, extra lines and all.
+        rec.ExistPrjFN = true;
         PutProject(rec.PrjFN, "WORKDIR,/old/\r\n; note\r\nXREF\r\n");
         bool written = false;
         EXPECT_TRUE(Run(false, written));
@@ -365,6 +366,7 @@ TEST_F(ProjectWriter, FailedSaveLeavesThePreviousFile)
     failing.PlatformInfo = core.PlatformInfo;
     failing.sFwStart = core.sFwStart;
     failing.PlatformList.push_back(AddEntry(u"cam1"_s, TFixtureTree::Dump(16, "vx")));
+    failing.PlatformList.back().ExistPrjFN = true;
     PutProject(u"cam1_fw1.prj"_s, "WORKDIR,/old/\r\nXREF\r\n");
     EXPECT_THROW(failing.ProcessProjectFile(0, false), TFileCreateError);
     EXPECT_EQ(Project(u"cam1_fw1.prj"_s), "WORKDIR,/old/\r\nXREF\r\n");
@@ -376,6 +378,7 @@ TEST_F(ProjectWriter, FailedSaveLeavesThePreviousFile)
 TEST_F(ProjectWriter, ReadOnlyProjectFileIsNotReplaced)
 {
     TPlatformRecord& rec = AddEntry(u"cam1"_s, TFixtureTree::Dump(16, "vx"));
+    rec.ExistPrjFN = true;
     PutProject(rec.PrjFN, "old\r\n");
     QFile::setPermissions(tree.Path(u"prj/cam1_fw1.prj"_s), QFile::ReadOwner | QFile::ReadGroup);
     bool written = true;

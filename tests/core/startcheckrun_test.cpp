@@ -25,11 +25,11 @@ namespace {
 class TCountingFileSystem : public TDefaultFileSystem
 {
 public:
-    QByteArray ReadAll(const QString& path) const override
+    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
     {
         if (path.endsWith(u"PRIMARY.BIN"))
             ++DumpReads;
-        return TDefaultFileSystem::ReadAll(path);
+        return TDefaultFileSystem::ReadAll(path, stamp);
     }
     mutable std::atomic<int> DumpReads = 0;
 };

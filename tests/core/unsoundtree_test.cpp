@@ -8,6 +8,7 @@
 #include "fmaincore.h"
 #include "fwstarttable.h"
 #include "recordingfrontend.h"
+#include "savetempnames.h"
 #include "stoprequest.h"
 
 #include <QDir>
@@ -174,33 +175,44 @@ TEST_F(UnsoundTree, ListingFailuresNameTheFolderAndTheSystemsReason)
 TEST_F(UnsoundTree, LeftoversOfAKilledSaveNeverBlockASaveAndAreRemovedByTheScan)
 {
     AddDump(u"cam1"_s);
-    const QByteArray pid = QByteArray::number(::getpid());
-    // A process of the same id killed earlier (a container's fresh namespace) left the names
-    // this process is about to take.
+    const QString ours = QString::fromLatin1(OwnSaveTag());
+    const QString pid = QString::number(::getpid());
+    // A process of the same id killed earlier left the names this process is about to take.
     for (int n = 0; n < 50; ++n)
-        tree.WriteFile(u"prj/.cam1_v1.prj.%1-%2.tmp"_s.arg(QString::fromLatin1(pid)).arg(n),
-                       "half");
+        tree.WriteFile(u"prj/.cam1_v1.prj.%1-%2-%3.tmp"_s.arg(ours, pid).arg(n), "half");
     const auto age = [this](const QString& name, std::time_t seconds) {
         const std::time_t then = std::time(nullptr) - seconds;
         const utimbuf times{then, then};
         ASSERT_EQ(::utime(QFile::encodeName(tree.Path(u"prj/"_s + name)).constData(), &times), 0);
     };
-    // Process 1 is alive: its fresh temporary file may be a save in progress, an old one not.
-    tree.WriteFile(u"prj/.live.prj.1-0.tmp"_s, "saving");
-    tree.WriteFile(u"prj/.stale.prj.1-1.tmp"_s, "old");
-    age(u".stale.prj.1-1.tmp"_s, 3600);
-    tree.WriteFile(u"prj/.gone.PRJ.2147483646-7.tmp"_s, "dead owner");
+    const QString live = u".live.prj.%1-1-0.tmp"_s.arg(ours);
+    const QString stale = u".stale.prj.%1-1-1.tmp"_s.arg(ours);
+    const QString gone = u".gone.PRJ.%1-2147483646-7.tmp"_s.arg(ours);
+    // Another machine's or container's process ids say nothing here: its batch, stalled on a
+    // slow share for an hour, is alive; one of an earlier version of the tool is as foreign.
+    const QString elsewhere = u".far.prj.0badcafe-2147483646-3.tmp"_s;
+    const QString earlier = u".old.prj.2147483646-3.tmp"_s;
+    const QString elsewhereStale = u".farstale.prj.0badcafe-1-3.tmp"_s;
+    for (const QString& name : {live, stale, gone, elsewhere, earlier, elsewhereStale})
+        tree.WriteFile(u"prj/"_s + name, "saving");
+    // Process 1 is alive: its temporary file may be a save in progress, a day-old one not.
+    age(stale, 2 * 24 * 3600);
+    age(elsewhere, 3600);
+    age(earlier, 3600);
+    age(elsewhereStale, 2 * 24 * 3600);
     tree.WriteFile(u"prj/.notes.tmp"_s, "the user's");
     tree.WriteFile(u"prj/.x.prj.12-a.tmp"_s, "the user's");
 
     core.TestFolders();
     EXPECT_EQ(core.PlatformInfo.ProjectCount, 0) << "leftovers are no project files";
-    EXPECT_EQ(ProjectFolder(),
-              (QStringList{u".live.prj.1-0.tmp"_s, u".notes.tmp"_s, u".x.prj.12-a.tmp"_s}));
+    QStringList kept{live, earlier, elsewhere, u".notes.tmp"_s, u".x.prj.12-a.tmp"_s};
+    QStringList found = ProjectFolder();
+    kept.sort();
+    found.sort();
+    EXPECT_EQ(found, kept);
 
     for (int n = 0; n < 50; ++n)
-        tree.WriteFile(u"prj/.cam1_v1.prj.%1-%2.tmp"_s.arg(QString::fromLatin1(pid)).arg(n),
-                       "half");
+        tree.WriteFile(u"prj/.cam1_v1.prj.%1-%2-%3.tmp"_s.arg(ours, pid).arg(n), "half");
     const TBatchSummary summary = core.BCreateAllClick();
     EXPECT_EQ(summary.Errors, 0) << frontEnd.Log.join(u'\n').toStdString();
     EXPECT_TRUE(tree.ReadFile(u"prj/cam1_v1.prj"_s).startsWith("WORKDIR,"));

@@ -176,6 +176,8 @@ TEST(SettingsLarge, TenThousandTableEntriesReadWriteAndMatch)
     EXPECT_EQ(core.FindFwStartIndex(u"cam7777_fw1.prj"_s), 7001) << "the 7001st valid entry";
     EXPECT_EQ(core.FindFwStartIndex(u"other_fw1.prj"_s), 0);
 
+    // Written anew, as a table the run changed would be.
+    core.MarkFwStartChanged();
     Store(core, settings);
     TFMainCore next{frontEnd, fs};
     LoadInto(next, core.IniFileName);

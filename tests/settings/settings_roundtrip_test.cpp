@@ -1,7 +1,7 @@
 // What a shut-down writes into a file that exists: the same encoding and mark, the same line
 // ends, and every byte of what the tool does not own.
-#include "defaultfilesystem.h"
 #include "coresettings.h"
+#include "defaultfilesystem.h"
 #include "filesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
@@ -49,7 +49,8 @@ protected:
 TEST_P(SettingsRoundTrip, ShutDownChangesOnlyWhatTheToolOwns)
 {
     // Names spelt otherwise than the tool spells them, a quoted value that stays as it is,
-    // comments of both kinds, a NUL and a last line without end.
+    // comments of both kinds, a NUL, a table the run did not change and a last line without
+    // end.
     tree.WriteFile(u"plexu-projects.ini"_s, Bytes(u"; settings of the tool\n"
                                                   u"[Other]\n"
                                                   u"x = 1 ; kept\n"
@@ -86,7 +87,7 @@ TEST_P(SettingsRoundTrip, ShutDownChangesOnlyWhatTheToolOwns)
                                                             u"[FW_START] ; the table\n"
                                                             u"# the default comes first\n"
                                                             u"FF810000=\n"
-                                                            u"FF000000=sx220,sx230\n"
+                                                            u"FF000000=SX220, sx230\n"
                                                             u"[Last]\n"
                                                             u"y=2"_s));
 }
@@ -98,6 +99,7 @@ TEST_P(SettingsRoundTrip, SectionsAddedToAFileGetItsLineEnds)
     settings.PlatformPath = u" /blanks at both ends/ "_s;
     settings.ProjectPath = u"'quoted'"_s;
     settings.FwStart = QStringList{u"FF810000="_s};
+    settings.FwStartChanged = true;
     WriteSettings(settings, fs);
     EXPECT_EQ(tree.ReadFile(u"plexu-projects.ini"_s),
               Bytes(u"[Other]\nx=1\n[FMain]\nPlatformPath=\" /blanks at both ends/ \"\n"

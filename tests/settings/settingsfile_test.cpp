@@ -230,17 +230,28 @@ TEST_F(SettingsFile, ValuesAreCutAfter2047Characters)
         << "the prefix list lost its tail before it was normalised";
 }
 
-TEST_F(SettingsFile, ShutDownRewritesTheTableNormalisedAndInTableOrder)
+TEST_F(SettingsFile, ShutDownLeavesTheUsersTableAsWrittenUnlessTheRunChangedIt)
 {
-    SetIniText("[FW_START]\nFFC00000= A , SX120IS \nnothex=x\nFF000000=SX220, SX230\n");
+    const QByteArray table =
+        "[FW_START]\nFFC00000= A , SX120IS \nnothex=x\nFF000000=SX220, SX230\n";
+    SetIniText(table);
     StartUp();
+    EXPECT_EQ(core.sFwStart, (QStringList{u"FFC00000="_s, u"FF000000=sx220,sx230"_s}));
+    ShutDown();
+    EXPECT_EQ(IniText(), QString::fromUtf8(table) + u"[FMain]\nPlatformPath=\nProjectPath=\n"_s)
+        << "a rejected line and the user's spacing are kept";
+
+    SetIniText(table);
+    StartUp();
+    core.MarkFwStartChanged();
     ShutDown();
     EXPECT_EQ(IniText(), u"[FW_START]\n"
                          u"FFC00000=\n"
                          u"FF000000=sx220,sx230\n"
                          u"[FMain]\n"
                          u"PlatformPath=\n"
-                         u"ProjectPath=\n"_s);
+                         u"ProjectPath=\n"_s)
+        << "a changed table is written normalised and in table order";
 }
 
 TEST_F(SettingsFile, ShutDownKeepsOtherSectionsKeysAndComments)

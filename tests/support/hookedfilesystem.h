@@ -26,12 +26,12 @@ public:
         return TDefaultFileSystem::OpenIfFile(path);
     }
 
-    QByteArray ReadAll(const QString& path) const override
+    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
     {
         if (RefuseReads)
             throw TFileOpenError(
                 QStringLiteral("Cannot open file \"%1\". Permission denied").arg(path));
-        return TDefaultFileSystem::ReadAll(path);
+        return TDefaultFileSystem::ReadAll(path, stamp);
     }
 
     std::function<void()> AfterSave;

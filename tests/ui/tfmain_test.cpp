@@ -28,11 +28,11 @@ const QStringList kBuiltInPrintOut{u"Firmware Start Addresses (Built-in):"_s,
 class TLockableFileSystem : public TDefaultFileSystem
 {
 public:
-    TReadFile OpenIfFile(const QString& path) const override
+    TFolderListing ListFolder(const QString& folder, bool includeHidden) const override
     {
-        if (Locked)
-            throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
-        return TDefaultFileSystem::OpenIfFile(path);
+        if (Locked && folder.contains(u"/cam1/"_s))
+            throw TFolderError(u"Cannot list folder \"%1\": Permission denied"_s.arg(folder));
+        return TDefaultFileSystem::ListFolder(folder, includeHidden);
     }
     bool Locked = false;
 };
@@ -138,7 +138,7 @@ TEST_F(MainWindow, AnErrorEndsTheCommandInAMessageBoxAndTheWindowStaysUsable)
     fs.Locked = true;
     auto window = Open();
     ASSERT_EQ(TMessageBox::Recorded().size(), 1);
-    EXPECT_TRUE(TMessageBox::Recorded()[0].contains(u"cam1/sub/v1/PRIMARY.BIN"_s))
+    EXPECT_TRUE(TMessageBox::Recorded()[0].contains(u"/cam1/"_s))
         << TMessageBox::Recorded()[0].toStdString();
     EXPECT_EQ(window->LPlatformFolder->text(), u"Platform Root FolderName"_s)
         << "the start-up refresh ended before the labels were set";
@@ -187,6 +187,27 @@ TEST_F(MainWindow, SettingsSavedAsUnicodeByNotepadAreReadAndStayUnicode)
     EXPECT_EQ(tree.ReadFile(u"bin/plexu-projects.ini"_s),
               utf16(u"[FMain]\r\nPlatformPath=/Kameras ä/\r\nProjectPath=\r\n[FW_START]\r\n"
                     u"FF810000=\r\nFF000000=kamera\r\n"_s));
+    EXPECT_TRUE(TMessageBox::Recorded().isEmpty());
+}
+
+TEST_F(MainWindow, ClosingKeepsTheUsersTableLineForLine)
+{
+    // A typo in a name, a later key with no names, and spacing of the user's own.
+    const QByteArray table = "[FW_START]\r\n"
+                             "FF810000=\r\n"
+                             "FFC0000O=a\r\n"
+                             "FF800000=\r\n"
+                             "FF700000=  Demo5 , DEMO6\r\n";
+    tree.WriteFile(u"bin/plexu-projects.ini"_s,
+                   "[FMain]\r\nPlatformPath=\r\nProjectPath=\r\n" + table);
+    auto window = Open();
+    EXPECT_EQ(window->LogLines(), (QStringList{u"Firmware Start Addresses (INI-File):"_s,
+                                               u"0xFF700000 = demo5, demo6"_s,
+                                               u"0xFF810000 = All Other"_s, QString()}));
+    window->Core().PlatformInfo.ProjectPath = u"/projects/"_s;
+    window->MFCloseClick();
+    EXPECT_EQ(tree.ReadFile(u"bin/plexu-projects.ini"_s),
+              "[FMain]\r\nPlatformPath=\r\nProjectPath=/projects/\r\n" + table);
     EXPECT_TRUE(TMessageBox::Recorded().isEmpty());
 }
 

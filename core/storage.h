@@ -1,0 +1,20 @@
+#pragma once
+
+// What the folders of a job lie on, as far as the system tells: it decides whether their
+// file-system calls are made in turn or many at once.
+enum class TStorage
+{
+    Local,   // a local disk: a call takes microseconds, less than a hand-off to a thread
+    Remote,  // a network or FUSE file system: calls wait for round trips, and overlap well
+    Unknown, // the system does not say: the calls' waiting decides
+};
+
+// The storage of a job that works on both: the slower kind decides.
+inline TStorage CombinedStorage(TStorage a, TStorage b)
+{
+    if (a == TStorage::Remote || b == TStorage::Remote)
+        return TStorage::Remote;
+    if (a == TStorage::Unknown || b == TStorage::Unknown)
+        return TStorage::Unknown;
+    return TStorage::Local;
+}
