@@ -114,6 +114,33 @@ TFwStartFix SuggestFwStartLine(const QStringList& table, const QString& prjFN,
     return {name + u'=' + JoinCommaList(prefix), {}, claimedBy > 0 ? table[claimedBy] : QString()};
 }
 
+std::vector<TStartSuggestion> StartSuggestions(const std::vector<TStartCheckItem>& items)
+{
+    std::vector<TStartSuggestion> suggestions;
+    for (const TStartCheckItem& item : items) {
+        if (item.Error.isEmpty() && item.Check.Verdict == TStartVerdict::DoesNotFit &&
+            item.Check.Confident)
+            suggestions.push_back({item.PrjFN, item.Camera, item.Check.Search.Best.Start});
+    }
+    return suggestions;
+}
+
+QStringList ApplyStartSuggestions(QStringList table,
+                                  const std::vector<TStartSuggestion>& suggestions)
+{
+    for (const TStartSuggestion& s : suggestions) {
+        const TFwStartFix fix = SuggestFwStartLine(table, s.PrjFN, s.Camera, s.Start);
+        if (const qsizetype at = table.indexOf(fix.Replaces); !fix.Replaces.isEmpty() && at >= 0)
+            table[at] = fix.Line;
+        else if (const qsizetype above = table.indexOf(fix.Above);
+                 !fix.Above.isEmpty() && above >= 0)
+            table.insert(above, fix.Line);
+        else
+            table.append(fix.Line);
+    }
+    return table;
+}
+
 TStartCheckCounts CountStartChecks(const std::vector<TStartCheckItem>& items)
 {
     TStartCheckCounts counts;

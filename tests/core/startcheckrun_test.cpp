@@ -174,6 +174,27 @@ TEST(FwStartFix, TheSuggestedLineMakesTheTableGiveTheStart)
     }
 }
 
+// Suggestions put in one after another: two cameras of one start share a line, and the
+// table gives each camera its start, also one that an earlier entry claims.
+TEST(FwStartFix, SuggestionsAppliedInTurnGiveEveryCameraItsStart)
+{
+    const std::vector<TStartSuggestion> suggestions{
+        {u"g7_100a.prj"_s, u"g7"_s, 0xE0000000},
+        {u"g9_1.prj"_s, u"g9"_s, 0xE0000000},
+        {u"a2000_100a.prj"_s, u"a2000"_s, 0xFF810000},
+        {u"sx220_101b.prj"_s, u"sx220"_s, 0xFFC00000},
+    };
+    const QStringList table = ApplyStartSuggestions(BuiltInFwStartTable(), suggestions);
+    for (const TStartSuggestion& s : suggestions) {
+        qint64 start = -1;
+        EXPECT_TRUE(TryReadFwStart(table, FindFwStartIndex(table, s.PrjFN), start))
+            << s.PrjFN.toStdString();
+        EXPECT_EQ(start, s.Start) << s.PrjFN.toStdString();
+    }
+    EXPECT_TRUE(table.contains(u"E0000000=g7,g9"_s)) << table.join(u' ').toStdString();
+    EXPECT_EQ(table.size(), BuiltInFwStartTable().size() + 2) << table.join(u' ').toStdString();
+}
+
 TEST(StartCheckLines, TellTheByteOrderAndWhyAStartCannotBeTold)
 {
     const auto item = [](const char* name, qint64 start, TStartCheck check) {
