@@ -17,17 +17,28 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TEST(StartCheckCommand, AppendsTheCheckAfterTheLogAndMarksMisfits)
+class StartCheckCommand : public testing::Test
 {
-    TMessageBox::SetRecordOnly(true);
+protected:
+    void SetUp() override
+    {
+        TMessageBox::SetRecordOnly(true);
+        // cam1 lies where the built-in table's default puts it, cam2 elsewhere.
+        tree.WriteFile(u"platform/cam1/sub/100a/PRIMARY.BIN"_s,
+                       SyntheticFirmware(128 << 10, 0xFF810000));
+        tree.WriteFile(u"platform/cam2/sub/100a/PRIMARY.BIN"_s,
+                       SyntheticFirmware(128 << 10, 0xE0000000));
+    }
+    void TearDown() override { TMessageBox::SetRecordOnly(false); }
+
     TFixtureTree tree;
-    tree.WriteFile(u"platform/cam1/sub/100a/PRIMARY.BIN"_s,
-                   SyntheticFirmware(128 << 10, 0xFF810000));
-    tree.WriteFile(u"platform/cam2/sub/100a/PRIMARY.BIN"_s,
-                   SyntheticFirmware(128 << 10, 0xE0000000));
+    TDefaultFileSystem fs;
+};
+
+TEST_F(StartCheckCommand, AppendsTheCheckAfterTheLogAndMarksMisfits)
+{
     tree.WriteFile(u"bin/plexu-projects.ini"_s,
                    u"[FMain]\r\nPlatformPath=%1/\r\n"_s.arg(tree.Path(u"platform"_s)).toUtf8());
-    TDefaultFileSystem fs;
     TFMain window(tree.Path(u"bin/plexu-projects"_s), fs);
     window.StartCheckCacheFolder = tree.Path(u"cache"_s);
     const QStringList before = window.LogLines();
@@ -63,19 +74,12 @@ TEST(StartCheckCommand, AppendsTheCheckAfterTheLogAndMarksMisfits)
         position += log[line].size() + 1;
     }
     EXPECT_EQ(position, text.size() + 1);
-    TMessageBox::SetRecordOnly(false);
 }
 
 // The settings file of a porter who keeps notes in it, with a typo and spacing of their own
 // in the table: applying the suggestions adds their lines and changes no other byte.
-TEST(StartCheckCommand, AppliesTheSuggestionsAndWritesTheirLinesAtClose)
+TEST_F(StartCheckCommand, AppliesTheSuggestionsAndWritesTheirLinesAtClose)
 {
-    TMessageBox::SetRecordOnly(true);
-    TFixtureTree tree;
-    tree.WriteFile(u"platform/cam1/sub/100a/PRIMARY.BIN"_s,
-                   SyntheticFirmware(128 << 10, 0xFF810000));
-    tree.WriteFile(u"platform/cam2/sub/100a/PRIMARY.BIN"_s,
-                   SyntheticFirmware(128 << 10, 0xE0000000));
     // The table gives it the entry that claims it, but it lies where the default lies.
     tree.WriteFile(u"platform/sx220/sub/101b/PRIMARY.BIN"_s,
                    SyntheticFirmware(128 << 10, 0xFF810000));
@@ -86,7 +90,6 @@ TEST(StartCheckCommand, AppliesTheSuggestionsAndWritesTheirLinesAtClose)
                                                        "FF810000=\r\n"
                                                        "FFC0000O=typo\r\n"
                                                        "FF000000=  SX220 , sx230\r\n");
-    TDefaultFileSystem fs;
     TFMain window(tree.Path(u"bin/plexu-projects"_s), fs);
     window.StartCheckCacheFolder = tree.Path(u"cache"_s);
     auto* menu = window.findChild<QMenu*>(u"MCheck"_s);
@@ -118,7 +121,6 @@ TEST(StartCheckCommand, AppliesTheSuggestionsAndWritesTheirLinesAtClose)
                                                                  "E0000000=cam2\r\n");
     EXPECT_TRUE(TMessageBox::Recorded().isEmpty())
         << TMessageBox::Recorded().join(u'\n').toStdString();
-    TMessageBox::SetRecordOnly(false);
 }
 
 } // namespace
