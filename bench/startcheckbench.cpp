@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kImageMiB = 20;
 constexpr quint32 kTrueStart = 0xFE000000;
+constexpr quint32 kOddStart = 0x402F0400;
 constexpr qint64 kImageBytes = qint64(kImageMiB) << 20;
 
 // Median seconds of a check from the bytes in memory, the image's analysis included.
@@ -74,19 +75,25 @@ TWorst WorstCraftedDump(int runs)
 
 void PrintStartCheckFigures(int runs)
 {
+    const auto perMiB = [](double seconds) { return seconds * 1000 / kImageMiB; };
     const QByteArray bytes = SyntheticFirmware(kImageBytes, kTrueStart);
     TStartVerdict fits = TStartVerdict::CannotTell;
     TStartVerdict misfit = TStartVerdict::CannotTell;
     const double check = CheckSeconds(bytes, kTrueStart, kAutoStartStep, runs, fits);
     const double search = CheckSeconds(bytes, kTrueStart + 0x10000, kAutoStartStep, runs, misfit);
+    // Off its pages, the default search refines.
+    const QByteArray odd = SyntheticFirmware(kImageBytes, kOddStart);
+    TStartVerdict oddMisfit = TStartVerdict::CannotTell;
+    const double refined = CheckSeconds(odd, kTrueStart, kAutoStartStep, runs, oddMisfit);
     const TWorst worst = WorstCraftedDump(runs);
-    std::printf("start check of a %d MiB image, one core: check %.0f MiB/s (%.3f s), search "
-                "%.1f MiB/s (%.2f s); worst crafted dump (%s, step %s) %.1f MiB/s (%.2f s, "
-                "%.1fx the search's time)%s\n",
-                kImageMiB, kImageMiB / check, check, kImageMiB / search, search, worst.Name,
-                worst.Step == kAutoStartStep ? "default" : "4", kImageMiB / worst.Seconds,
-                worst.Seconds, worst.Seconds / search,
-                fits == TStartVerdict::Fits && misfit == TStartVerdict::DoesNotFit && !worst.Told
+    std::printf("start check of a %d MiB image, one core: check %.0f ms/MiB, search %.0f ms/MiB, "
+                "search of an image off its pages (refined) %.0f ms/MiB; worst crafted dump "
+                "(%s, step %s) %.0f ms/MiB, %.1fx the search's%s\n",
+                kImageMiB, perMiB(check), perMiB(search), perMiB(refined), worst.Name,
+                worst.Step == kAutoStartStep ? "default" : "4", perMiB(worst.Seconds),
+                worst.Seconds / search,
+                fits == TStartVerdict::Fits && misfit == TStartVerdict::DoesNotFit &&
+                        oddMisfit == TStartVerdict::DoesNotFit && !worst.Told
                     ? ""
                     : " -- WRONG VERDICTS");
 }

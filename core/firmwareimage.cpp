@@ -1,5 +1,7 @@
 #include "firmwareimage.h"
 
+#include "addresshalves.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -40,18 +42,30 @@ TFirmwareImage::TFirmwareImage(const QByteArray& bytes) : m_size(bytes.size())
     // A word that lies inside text is characters, not a pointer: a dump of nothing but
     // strings would otherwise point to its own strings by the million.
     const qsizetype wordCount = bytes.size() / 4;
-    m_words.reserve(size_t(wordCount));
+    std::vector<bool> inText(size_t(wordCount), false);
     auto span = text.cbegin();
     for (qsizetype i = 0; i < wordCount; ++i) {
         while (span != text.cend() && span->second < 4 * i + 4)
             ++span;
-        if (span != text.cend() && span->first <= 4 * i)
-            continue;
-        m_words.push_back(qFromLittleEndian<quint32>(data + 4 * i));
+        inText[size_t(i)] = span != text.cend() && span->first <= 4 * i;
+    }
+    for (const TByteOrder order : {TByteOrder::Little, TByteOrder::Big}) {
+        const bool bigEndian = order == TByteOrder::Big;
+        const TAddressHalves halves = AddressesBuiltInHalves(bytes, bigEndian);
+        std::vector<quint32>& words = Words(order);
+        words.reserve(size_t(wordCount) + halves.Addresses.size());
+        for (qsizetype i = 0; i < wordCount; ++i) {
+            if (inText[size_t(i)] || halves.Instructions[size_t(i)])
+                continue;
+            words.push_back(bigEndian ? qFromBigEndian<quint32>(data + 4 * i)
+                                      : qFromLittleEndian<quint32>(data + 4 * i));
+        }
+        words.insert(words.end(), halves.Addresses.begin(), halves.Addresses.end());
     }
 }
 
-std::vector<int> TFirmwareImage::CountMatched(qint64 first, qint64 stride, int count) const
+std::vector<int> TFirmwareImage::CountMatched(TByteOrder order, qint64 first, qint64 stride,
+                                              int count) const
 {
     std::vector<int> matched(size_t(std::max(count, 0)), 0);
     if (count <= 0 || m_strings.empty())
@@ -64,7 +78,7 @@ std::vector<int> TFirmwareImage::CountMatched(qint64 first, qint64 stride, int c
     if (low >= high)
         return matched;
     std::vector<quint64> bits(size_t((high - low + 63) / 64), 0);
-    for (const quint32 w : m_words) {
+    for (const quint32 w : Words(order)) {
         if (w >= low && w < high) {
             const quint64 at = quint64(w - low);
             bits[at / 64] |= quint64(1) << (at % 64);

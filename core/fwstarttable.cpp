@@ -77,22 +77,29 @@ bool ParseModelList(const QString& text, QStringList& list)
 
 bool NormalizeFwStartTable(QStringList& table)
 {
-    QStringList prefixes;
     for (qsizetype i = table.size() - 1; i >= 0; --i) {
-        const QString name = FwStartName(table[i]);
-        if (PassesNameTest(name) && ParseModelList(FwStartValue(table[i]), prefixes))
-            table[i] = name + u'=' + JoinCommaList(prefixes);
-        else if (i > 0)
+        if (const std::optional<QString> line = NormalFwStartLine(table[i], i == 0))
+            table[i] = *line;
+        else
             table.removeAt(i);
     }
-    // The first key always survives as the default entry, but never claims a camera.
-    if (!table.isEmpty())
-        table[0] = FwStartName(table[0]) + u'=';
     if (table.isEmpty()) {
         table = BuiltInFwStartTable();
         return false;
     }
     return true;
+}
+
+std::optional<QString> NormalFwStartLine(const QString& line, bool first)
+{
+    const QString name = FwStartName(line);
+    // The first key always survives as the default entry, but never claims a camera.
+    if (first)
+        return name + u'=';
+    QStringList prefixes;
+    if (PassesNameTest(name) && ParseModelList(FwStartValue(line), prefixes))
+        return name + u'=' + JoinCommaList(prefixes);
+    return std::nullopt;
 }
 
 QStringList FwStartTableLines(const QStringList& table, bool fromIniFile)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // The start-address table: lines "name=value", the name a hexadecimal start address, the
@@ -24,6 +25,9 @@ bool ParseModelList(const QString& text, QStringList& list);
 // Brings a table read from the settings into shape. Returns false when it had to install
 // the built-in table.
 bool NormalizeFwStartTable(QStringList& table);
+// The line of the table that a line read from the settings becomes: the first gives the
+// default entry whatever it holds; nothing for a later one the table rejects.
+std::optional<QString> NormalFwStartLine(const QString& line, bool first);
 
 // The print-out of the table in the log's words, ending with an empty line.
 QStringList FwStartTableLines(const QStringList& table, bool fromIniFile);

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Changes whenever the scoring changes, so that old verdicts are not taken for new ones.
-constexpr auto kHeader = "plexu-projects start check cache 2\n";
+constexpr auto kHeader = "plexu-projects start check cache 3\n";
 constexpr auto kFileName = u"start-checks.cache";
 // Entries beyond this are dropped, those of the last run kept.
 constexpr qsizetype kMaxEntries = 100000;
@@ -32,6 +32,8 @@ QByteArray EntryLine(const TStartCheckKey& key, const TStartCheck& check)
                              key.Start,
                              key.Step,
                              qint64(check.Verdict),
+                             qint64(check.Doubt),
+                             check.BigEndian,
                              check.Strings,
                              check.Matched,
                              check.NeighbourBest,
@@ -51,7 +53,7 @@ QByteArray EntryLine(const TStartCheckKey& key, const TStartCheck& check)
 bool ParseEntry(const QByteArray& line, TStartCheckKey& key, TStartCheck& check)
 {
     const QList<QByteArray> parts = line.split('\t');
-    constexpr int kNumbers = 15;
+    constexpr int kNumbers = 17;
     if (parts.size() != kNumbers + 1)
         return false;
     qint64 f[kNumbers];
@@ -61,7 +63,8 @@ bool ParseEntry(const QByteArray& line, TStartCheckKey& key, TStartCheck& check)
         if (!ok)
             return false;
     }
-    if (f[4] < 0 || f[4] > qint64(TStartVerdict::CannotTell))
+    if (f[4] < 0 || f[4] > qint64(TStartVerdict::CannotTell) || f[5] < 0 ||
+        f[5] > qint64(TStartDoubt::NoStandOut))
         return false;
     // A file whose digest holds can still come from a damaged or foreign writer: counts
     // that no dump of its size could give are not printed as a verdict.
@@ -76,14 +79,17 @@ bool ParseEntry(const QByteArray& line, TStartCheckKey& key, TStartCheck& check)
         return false;
     key = {QUrl::fromPercentEncoding(parts[kNumbers]), f[0], f[1], f[2], f[3]};
     check.Verdict = TStartVerdict(f[4]);
-    check.Strings = int(f[5]);
-    check.Matched = int(f[6]);
-    check.NeighbourBest = int(f[7]);
-    check.Searched = f[8] != 0;
-    check.Search.Best = {f[9], int(f[10])};
-    check.Search.RunnerUp = {f[11], int(f[12])};
-    check.Search.NeighbourBest = int(f[13]);
-    check.Confident = f[14] != 0;
+    check.Doubt = TStartDoubt(f[5]);
+    check.BigEndian = f[6] != 0;
+    check.Search.BigEndian = check.BigEndian;
+    check.Strings = int(f[7]);
+    check.Matched = int(f[8]);
+    check.NeighbourBest = int(f[9]);
+    check.Searched = f[10] != 0;
+    check.Search.Best = {f[11], int(f[12])};
+    check.Search.RunnerUp = {f[13], int(f[14])};
+    check.Search.NeighbourBest = int(f[15]);
+    check.Confident = f[16] != 0;
     return !key.Path.isEmpty();
 }
 

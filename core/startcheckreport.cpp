@@ -23,21 +23,41 @@ QString FixText(const TFwStartFix& fix)
     return text;
 }
 
+// The strings' count, and the byte order when it is not the usual one.
+QString Strings(const TStartCheck& c)
+{
+    return QString::number(c.Strings) + (c.BigEndian ? u" strings, big-endian"_s : u" strings"_s);
+}
+
+QString DoubtText(TStartDoubt doubt)
+{
+    switch (doubt) {
+    case TStartDoubt::FewStoredPointers:
+        return u"few stored pointers to strings"_s;
+    case TStartDoubt::NoStandOut:
+        return u"no start stands out"_s;
+    case TStartDoubt::None:
+    case TStartDoubt::FewStrings:
+        break;
+    }
+    return QString();
+}
+
 QString ItemLine(const TStartCheckItem& item, const QStringList& table)
 {
     if (!item.Error.isEmpty())
         return u"ERROR Start check: %1 [%2]"_s.arg(item.Name, item.Error);
     const TStartCheck& c = item.Check;
     const QString head = item.Name + u' ' + Address(item.Start) + u' ';
-    const QString strings = QString::number(c.Strings);
+    const QString strings = Strings(c);
     switch (c.Verdict) {
     case TStartVerdict::Fits:
         return head + QString::fromUtf16(kFitsText) +
-               u" (%1 of %2 strings; nearby pages at most %3)"_s.arg(c.Matched).arg(strings).arg(
+               u" (%1 of %2; nearby pages at most %3)"_s.arg(c.Matched).arg(strings).arg(
                    c.NeighbourBest);
     case TStartVerdict::DoesNotFit: {
         QString line = head + QString::fromUtf16(kMisfitText) +
-                       u" (%1 of %2 strings), best %3 (%4; runner-up %5), "_s.arg(c.Matched)
+                       u" (%1 of %2), best %3 (%4; runner-up %5), "_s.arg(c.Matched)
                            .arg(strings, Address(c.Search.Best.Start))
                            .arg(c.Search.Best.Matched)
                            .arg(c.Search.RunnerUp.Matched);
@@ -49,11 +69,13 @@ QString ItemLine(const TStartCheckItem& item, const QStringList& table)
     case TStartVerdict::CannotTell:
         break;
     }
-    QString line = head + QString::fromUtf16(kCannotTellText) + u" ("_s + strings + u" strings"_s;
+    QString line = head + QString::fromUtf16(kCannotTellText) + u" ("_s + strings;
     if (c.Searched)
         line += u"; best %1 with %2, runner-up %3"_s.arg(Address(c.Search.Best.Start))
                     .arg(c.Search.Best.Matched)
                     .arg(c.Search.RunnerUp.Matched);
+    if (const QString doubt = DoubtText(c.Doubt); !doubt.isEmpty())
+        line += u"; "_s + doubt;
     return line + u')';
 }
 
@@ -90,6 +112,33 @@ TFwStartFix SuggestFwStartLine(const QStringList& table, const QString& prjFN,
     while (taken(name))
         name.prepend(u'0');
     return {name + u'=' + JoinCommaList(prefix), {}, claimedBy > 0 ? table[claimedBy] : QString()};
+}
+
+std::vector<TStartSuggestion> StartSuggestions(const std::vector<TStartCheckItem>& items)
+{
+    std::vector<TStartSuggestion> suggestions;
+    for (const TStartCheckItem& item : items) {
+        if (item.Error.isEmpty() && item.Check.Verdict == TStartVerdict::DoesNotFit &&
+            item.Check.Confident)
+            suggestions.push_back({item.PrjFN, item.Camera, item.Check.Search.Best.Start});
+    }
+    return suggestions;
+}
+
+QStringList ApplyStartSuggestions(QStringList table,
+                                  const std::vector<TStartSuggestion>& suggestions)
+{
+    for (const TStartSuggestion& s : suggestions) {
+        const TFwStartFix fix = SuggestFwStartLine(table, s.PrjFN, s.Camera, s.Start);
+        if (const qsizetype at = table.indexOf(fix.Replaces); !fix.Replaces.isEmpty() && at >= 0)
+            table[at] = fix.Line;
+        else if (const qsizetype above = table.indexOf(fix.Above);
+                 !fix.Above.isEmpty() && above >= 0)
+            table.insert(above, fix.Line);
+        else
+            table.append(fix.Line);
+    }
+    return table;
 }
 
 TStartCheckCounts CountStartChecks(const std::vector<TStartCheckItem>& items)

@@ -18,6 +18,21 @@ struct TFwStartFix
 TFwStartFix SuggestFwStartLine(const QStringList& table, const QString& prjFN,
                                const QString& camera, qint64 start);
 
+// A camera's dump and the start a check confidently suggested for it.
+struct TStartSuggestion
+{
+    QString PrjFN;
+    QString Camera;
+    qint64 Start = -1;
+};
+
+std::vector<TStartSuggestion> StartSuggestions(const std::vector<TStartCheckItem>& items);
+
+// The table with the suggestions' lines put in one after another, each made against the
+// table as the earlier ones left it, so that the table gives each camera its start.
+QStringList ApplyStartSuggestions(QStringList table,
+                                  const std::vector<TStartSuggestion>& suggestions);
+
 struct TStartCheckCounts
 {
     int Fit = 0;

@@ -13,6 +13,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 
 #include <condition_variable>
 #include <mutex>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtGlobal>
-
 #include "stoprequest.h"
+
+#include <QtGlobal>
 
 #include <vector>
 

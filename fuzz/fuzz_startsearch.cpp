@@ -19,9 +19,9 @@ namespace {
 // that lost its bound comes near it.
 constexpr double kSecondsPerInput = 2.0;
 
-int CountAt(const TFirmwareImage& image, qint64 start)
+int CountAt(const TFirmwareImage& image, bool bigEndian, qint64 start)
 {
-    return image.CountMatched(start, 1, 1)[0];
+    return image.CountMatched(bigEndian ? TByteOrder::Big : TByteOrder::Little, start, 1, 1)[0];
 }
 
 } // namespace
@@ -48,17 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (search.Stopped || search.Work > 5 * StartSearchBudget(bytes.size()))
         FuzzFailure("the search went beyond its budget", detail);
 
-    if (start >= 0 && check.Matched != CountAt(image, start))
+    if (start >= 0 && check.Matched != CountAt(image, check.BigEndian, start))
         FuzzFailure("the start's count is not what counting it gives", detail);
     if (search.Best.Start >= 0) {
-        if (search.Best.Start > 0xFFFFFFFFll ||
-            (step != kAutoStartStep && search.Best.Start % step != 0))
-            FuzzFailure("the best start is not one of the step's", detail);
-        if (search.Best.Matched != CountAt(image, search.Best.Start))
+        if (search.Best.Start > 0xFFFFFFFFll || search.Best.Start % 4 != 0)
+            FuzzFailure("the best start is not an aligned address", detail);
+        if (search.Best.Matched != CountAt(image, search.BigEndian, search.Best.Start))
             FuzzFailure("the best start's count is not what counting it gives", detail);
     }
     if (search.RunnerUp.Start >= 0 &&
-        search.RunnerUp.Matched > CountAt(image, search.RunnerUp.Start))
+        search.RunnerUp.Matched > CountAt(image, search.BigEndian, search.RunnerUp.Start))
         FuzzFailure("the runner-up explains more than counting it gives", detail);
 
     switch (check.Verdict) {

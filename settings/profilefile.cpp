@@ -2,6 +2,9 @@
 
 #include <QStringView>
 
+#include <algorithm>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -272,8 +275,14 @@ void TProfileFile::SetValue(const QString& section, const QString& key, const QS
     m_lines.insert(after + 1, TProfileLine{KeyLine(key, value), NewLineEnd()});
 }
 
-void TProfileFile::ReplaceKeys(const QString& section, const QList<TKey>& keys)
+void TProfileFile::ReplaceKeys(const QString& section, const QList<TKey>& keys,
+                               const QList<std::optional<TKey>>& readAs)
 {
+    const TRange found = FindSection(section);
+    if (!readAs.isEmpty() && found.Heading >= 0) {
+        MergeKeys(found, keys, readAs);
+        return;
+    }
     QStringList texts;
     for (const TKey& key : keys)
         texts.append(KeyLine(key.Name, key.Value));
@@ -313,6 +322,75 @@ void TProfileFile::ReplaceKeys(const QString& section, const QList<TKey>& keys)
         if (!hasKeys && i == lastText)
             insertKeys();
     }
+    m_lines = std::move(lines);
+}
+
+void TProfileFile::MergeKeys(TRange range, const QList<TKey>& keys,
+                             const QList<std::optional<TKey>>& readAs)
+{
+    // The longest run of the lines' readings that the keys keep in order, by a table of
+    // common suffixes: a table of start addresses holds tens of lines.
+    const qsizetype n = readAs.size();
+    const qsizetype m = keys.size();
+    const auto same = [&](qsizetype line, qsizetype key) {
+        return readAs[line] && readAs[line]->Name == keys[key].Name &&
+               readAs[line]->Value == keys[key].Value;
+    };
+    std::vector<std::vector<qsizetype>> common(size_t(n + 1),
+                                               std::vector<qsizetype>(size_t(m + 1)));
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        for (qsizetype j = m - 1; j >= 0; --j) {
+            common[size_t(i)][size_t(j)] = same(i, j) ? common[size_t(i + 1)][size_t(j + 1)] + 1
+                                                      : std::max(common[size_t(i + 1)][size_t(j)],
+                                                                 common[size_t(i)][size_t(j + 1)]);
+        }
+    }
+    std::vector<qsizetype> keptAs(size_t(n), -1); // the key a kept line reads as
+    for (qsizetype i = 0, j = 0; i < n && j < m;) {
+        if (same(i, j)) {
+            keptAs[size_t(i)] = j;
+            ++i;
+            ++j;
+        } else if (common[size_t(i + 1)][size_t(j)] >= common[size_t(i)][size_t(j + 1)]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+
+    QList<TProfileLine> lines;
+    lines.reserve(m_lines.size() + keys.size());
+    qsizetype next = 0; // the first key not written yet
+    const auto writeKeysBefore = [&](qsizetype end) {
+        if (next < end && !lines.isEmpty() && lines.back().End.isEmpty())
+            lines.back().End = NewLineEnd();
+        for (; next < end; ++next)
+            lines.append(TProfileLine{KeyLine(keys[next].Name, keys[next].Value), NewLineEnd()});
+    };
+    qsizetype lastKey = -1;
+    for (qsizetype i = range.Heading + 1; i < range.End; ++i) {
+        if (m_lines[i].Kind() == TProfileLine::TKind::Key)
+            lastKey = i;
+    }
+    qsizetype keyLine = 0;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const bool inSection = i > range.Heading && i < range.End;
+        if (inSection && m_lines[i].Kind() == TProfileLine::TKind::Key) {
+            const qsizetype k = keyLine++;
+            if (k < n && keptAs[size_t(k)] >= 0) {
+                writeKeysBefore(keptAs[size_t(k)]);
+                ++next;
+                lines.append(std::move(m_lines[i]));
+            } else if (!readAs.value(k)) {
+                lines.append(std::move(m_lines[i]));
+            }
+            if (i == lastKey)
+                writeKeysBefore(m);
+            continue;
+        }
+        lines.append(std::move(m_lines[i]));
+    }
+    writeKeysBefore(m);
     m_lines = std::move(lines);
 }
 

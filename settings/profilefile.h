@@ -85,7 +85,14 @@ public:
     // Gives the first section of that name exactly these keys, in this order: its key lines
     // go and the new ones stand where the first of them stood; its heading, comments and
     // other lines stay. A section not there yet is added at the end of the file.
-    void ReplaceKeys(const QString& section, const QList<TKey>& keys);
+    //
+    // With readAs, one entry per key line of the section in file order, a line stays as it
+    // is where it reads as (readAs) one of the keys in their order, and where the caller
+    // reads it as none (nullopt): only the lines that read as keys no longer wanted go, and
+    // each new key stands before the line of the key that follows it, the last ones after
+    // the section's last key line.
+    void ReplaceKeys(const QString& section, const QList<TKey>& keys,
+                     const QList<std::optional<TKey>>& readAs = {});
 
 private:
     // The lines of the first section of that name: [heading, end of its last line).
@@ -95,6 +102,7 @@ private:
         qsizetype End = -1;
     };
     TRange FindSection(const QString& section) const;
+    void MergeKeys(TRange range, const QList<TKey>& keys, const QList<std::optional<TKey>>& readAs);
     QString NewLineEnd() const;
     // Adds lines at the end of the file, after ending the last line when it has no end.
     void Append(const QStringList& texts);

@@ -33,6 +33,40 @@ QString Cut(QString value)
     return value;
 }
 
+// The table's lines as the file gives them, one per key line.
+QStringList FwStartAsRead(const TProfileFile& file)
+{
+    // Every occurrence of a key is listed, and each reads as the first of its name.
+    const QList<TProfileFile::TKey> keys = file.Keys(kFwStartSection);
+    QHash<QString, QString> firstValue;
+    for (const TProfileFile::TKey& key : keys) {
+        const QString folded = key.Name.toCaseFolded();
+        if (!firstValue.contains(folded))
+            firstValue.insert(folded, key.Value);
+    }
+    QStringList lines;
+    for (const TProfileFile::TKey& key : keys)
+        lines.append(key.Name + u'=' + Cut(firstValue.value(key.Name.toCaseFolded())));
+    return lines;
+}
+
+// What each key line of the file's table becomes in the table: a line that still reads as
+// a line of the table to write stays as the user wrote it, and one the table rejects stays
+// too, so that a change to the table touches only the lines it changes.
+QList<std::optional<TProfileFile::TKey>> FwStartReadAs(const TProfileFile& file)
+{
+    QList<std::optional<TProfileFile::TKey>> readAs;
+    const QStringList lines = FwStartAsRead(file);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::optional<QString> line = NormalFwStartLine(lines[i], i == 0);
+        if (line)
+            readAs.append(TProfileFile::TKey{FwStartName(*line), FwStartValue(*line)});
+        else
+            readAs.append(std::nullopt);
+    }
+    return readAs;
+}
+
 // The cause in a file-system error's message: what follows the quoted path, as a sentence.
 QString ReasonIn(const QString& message, const QString& path)
 {
@@ -134,16 +168,7 @@ TSettings ReadSettings(const TSettingsLocation& location, const TFileSystem& fs)
     if (isNumber && ioDepth >= 1 && ioDepth <= kMaxIoDepth)
         settings.IoDepth = ioDepth;
 
-    // Every occurrence of a key is listed, and each reads as the first of its name.
-    const QList<TProfileFile::TKey> keys = file->Keys(kFwStartSection);
-    QHash<QString, QString> firstValue;
-    for (const TProfileFile::TKey& key : keys) {
-        const QString folded = key.Name.toCaseFolded();
-        if (!firstValue.contains(folded))
-            firstValue.insert(folded, key.Value);
-    }
-    for (const TProfileFile::TKey& key : keys)
-        settings.FwStart.append(key.Name + u'=' + Cut(firstValue.value(key.Name.toCaseFolded())));
+    settings.FwStart = FwStartAsRead(*file);
     return settings;
 }
 
@@ -190,7 +215,7 @@ void WriteSettings(const TSettings& settings, TFileSystem& fs)
     // A table the run did not change stays as the user wrote it, unless the file lost it
     // meanwhile (it was removed): what start-up read goes back then.
     if (!table.isEmpty() && (settings.FwStartChanged || file.Keys(kFwStartSection).isEmpty()))
-        file.ReplaceKeys(kFwStartSection, table);
+        file.ReplaceKeys(kFwStartSection, table, FwStartReadAs(file));
 
     const QString target = fs.WriteTarget(path);
     try {

@@ -44,15 +44,21 @@ void AddStartCheckMenu(TFMain& window)
     newest->setObjectName(u"MCCheckStarts"_s);
     QAction* all = menu->addAction(u"Check Start Addresses of Every Dump"_s);
     all->setObjectName(u"MCCheckAllStarts"_s);
+    QAction* apply = menu->addAction(u"Apply Suggested Start Addresses"_s);
+    apply->setObjectName(u"MCApplyStarts"_s);
     QObject::connect(newest, &QAction::triggered, &window,
                      [&window] { window.MCheckStartsClick(false); });
     QObject::connect(all, &QAction::triggered, &window,
                      [&window] { window.MCheckStartsClick(true); });
-    // There is something to check once a refresh has found firmware.
-    QObject::connect(menu, &QMenu::aboutToShow, &window, [&window, newest, all] {
+    QObject::connect(apply, &QAction::triggered, &window,
+                     [&window] { window.MCApplyStartsClick(); });
+    // There is something to check once a refresh has found firmware, and something to apply
+    // once a check made a confident suggestion.
+    QObject::connect(menu, &QMenu::aboutToShow, &window, [&window, newest, all, apply] {
         const bool any = window.Core().PlatformInfo.PlatformCount > 0;
         newest->setEnabled(any);
         all->setEnabled(any);
+        apply->setEnabled(!window.StartSuggestions.empty());
     });
 }
 
@@ -78,4 +84,20 @@ void RunStartCheckCommand(TFMain& window, bool allVersions)
     for (const QString& line : StartCheckLines(items, core.sFwStart, core.iniFwStart, allVersions))
         window.AppendLog(line);
     MarkMisfits(*window.MDebug, window.FlushLog());
+    window.StartSuggestions = StartSuggestions(items);
+}
+
+void ApplyStartSuggestionsCommand(TFMain& window)
+{
+    if (window.StartSuggestions.empty())
+        return;
+    TFMainCore& core = window.Core();
+    core.sFwStart = ApplyStartSuggestions(core.sFwStart, window.StartSuggestions);
+    window.StartSuggestions.clear();
+    // The table is the settings file's from now on: shut-down writes it there, the built-in
+    // one included.
+    core.iniFwStart = true;
+    core.MarkFwStartChanged();
+    core.ShowFwStartTable();
+    core.TestFolders();
 }

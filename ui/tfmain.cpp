@@ -261,6 +261,11 @@ void TFMain::MCheckStartsClick(bool allVersions)
     RunCommand([this, allVersions] { RunStartCheckCommand(*this, allVersions); });
 }
 
+void TFMain::MCApplyStartsClick()
+{
+    RunCommand([this] { ApplyStartSuggestionsCommand(*this); });
+}
+
 void TFMain::MFCloseClick()
 {
     close();

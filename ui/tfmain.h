@@ -4,6 +4,7 @@
 #include "frontend.h"
 #include "settingsfile.h"
 #include "startcheckcache.h"
+#include "startcheckreport.h"
 #include "stoprequest.h"
 
 #include <QElapsedTimer>
@@ -80,6 +81,9 @@ public:
     // The start check (startcheckcommand.cpp); tests point its cache elsewhere.
     void MCheckStartsClick(bool allVersions);
     QString StartCheckCacheFolder = DefaultStartCheckCacheFolder();
+    // The last check's confident suggestions, until they are applied (startcheckcommand.cpp).
+    void MCApplyStartsClick();
+    std::vector<TStartSuggestion> StartSuggestions;
 
     // TFrontEnd
     void AppendLog(const QString& line) override;

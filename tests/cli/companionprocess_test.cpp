@@ -104,7 +104,10 @@ TEST_F(CompanionProcess, ASignalStopsTheStartCheckWithinMoments)
         // The first dump's progress line: the second is being searched now.
         process.setReadChannel(QProcess::StandardError);
         QByteArray err;
-        while (!err.contains("Checking start addresses") && process.state() == QProcess::Running) {
+        QElapsedTimer waiting;
+        waiting.start();
+        while (!err.contains("Checking start addresses") && process.state() == QProcess::Running &&
+               waiting.elapsed() < 60000) {
             if (process.waitForReadyRead(100))
                 err += process.readAllStandardError();
         }

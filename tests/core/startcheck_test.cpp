@@ -35,7 +35,7 @@ const char* VerdictName(TStartVerdict verdict)
     return "cannot tell";
 }
 
-TStartCheck Check(const QByteArray& bytes, qint64 start, qint64 step = kStartSearchPage)
+TStartCheck Check(const QByteArray& bytes, qint64 start, qint64 step = kAutoStartStep)
 {
     TFirmwareImage image(bytes);
     return CheckStart(image, start, step);
@@ -45,13 +45,17 @@ struct TImageCase
 {
     const char* Name;
     qint64 Start;
+    bool BigEndian = false;
 };
 
-// Cut from one program, compiled for three instruction sets and linked at these starts.
+// Cut from one program, compiled for four instruction sets and linked at these starts: on
+// pages, off them by multiples of 0x400 and 0x100, big-endian.
 const TImageCase kCompiledImages[] = {
-    {"arm_ff810000.bin", 0xFF810000},   {"arm_ffc00000.bin", 0xFFC00000},
-    {"arm_ff000000.bin", 0xFF000000},   {"armv7_e0000000.bin", 0xE0000000},
-    {"thumb_00010000.bin", 0x00010000},
+    {"arm_ff810000.bin", 0xFF810000},    {"arm_ffc00000.bin", 0xFFC00000},
+    {"arm_ff000000.bin", 0xFF000000},    {"armv7_e0000000.bin", 0xE0000000},
+    {"thumb_00010000.bin", 0x00010000},  {"arm_00001900.bin", 0x00001900},
+    {"arm_402f0400.bin", 0x402F0400},    {"arm_2ffc2500.bin", 0x2FFC2500},
+    {"thumb2_00200000.bin", 0x00200000}, {"mipsbe_bfc00000.bin", 0xBFC00000, true},
 };
 
 class CompiledImage : public testing::TestWithParam<TImageCase>
@@ -66,6 +70,7 @@ TEST_P(CompiledImage, TrueStartFitsAndEveryOtherIsCorrectedToIt)
     const TStartCheck truth = Check(bytes, start);
     EXPECT_STREQ(VerdictName(truth.Verdict), "fits")
         << truth.Matched << " of " << truth.Strings << ", neighbours " << truth.NeighbourBest;
+    EXPECT_EQ(truth.BigEndian, GetParam().BigEndian);
 
     for (const qint64 off :
          {-0x100000LL, -0x10000LL, -0x1000LL, 0x1000LL, 0x10000LL, 0x100000LL, 0x800LL}) {
@@ -74,11 +79,9 @@ TEST_P(CompiledImage, TrueStartFitsAndEveryOtherIsCorrectedToIt)
         EXPECT_STREQ(VerdictName(wrong.Verdict), "does not fit")
             << wrong.Matched << " of " << wrong.Strings << ", neighbours " << wrong.NeighbourBest;
         EXPECT_EQ(wrong.Search.Best.Start, start);
-        // Its load instructions hold halves of addresses, which add votes of their own.
-        if (GetParam().Start != 0xE0000000) {
-            EXPECT_TRUE(wrong.Confident);
-        }
+        EXPECT_TRUE(wrong.Confident) << "runner-up " << wrong.Search.RunnerUp.Matched;
         EXPECT_EQ(wrong.Search.Best.Matched, truth.Matched);
+        EXPECT_EQ(wrong.BigEndian, GetParam().BigEndian);
     }
 }
 
@@ -88,19 +91,41 @@ INSTANTIATE_TEST_SUITE_P(StartCheck, CompiledImage, testing::ValuesIn(kCompiledI
                              return name.substr(0, name.find('.'));
                          });
 
-TEST(StartCheck, AnImageBootingOffAPageIsFoundOnlyWithAFinerStep)
+// Code that reaches its strings through its own address stores two pointers to them: its
+// true start is hit twice, and no start can be told from another.
+TEST(StartCheck, FewStoredPointersToStringsCannotBeTold)
 {
-    const QByteArray bytes = ReadImage("arm_00001900.bin");
+    const QByteArray bytes = ReadImage("aarch64_pcrel_40080000.bin");
     ASSERT_FALSE(bytes.isEmpty());
-    EXPECT_EQ(Check(bytes, 0x1900).Verdict, TStartVerdict::Fits);
+    for (const qint64 start : {qint64(0x40080000), qint64(0x40081000), qint64(0x40000000),
+                               qint64(0xFF810000), qint64(-1)}) {
+        const TStartCheck check = Check(bytes, start);
+        EXPECT_STREQ(VerdictName(check.Verdict), "cannot tell")
+            << std::hex << start << ": best " << check.Search.Best.Start << std::dec << " with "
+            << check.Search.Best.Matched << " of " << check.Strings << ", runner-up "
+            << check.Search.RunnerUp.Matched;
+        EXPECT_EQ(check.Doubt, TStartDoubt::FewStoredPointers) << std::hex << start;
+    }
+}
 
-    const TStartCheck coarse = Check(bytes, 0x10000);
-    EXPECT_NE(coarse.Verdict, TStartVerdict::Fits);
-    EXPECT_FALSE(coarse.Confident) << std::hex << coarse.Search.Best.Start;
+// Pointers to every string, two of three under one start and the rest under another: a
+// start hit by neither does not fit, but the best leads the other start too little to be
+// suggested.
+TEST(StartCheck, AStartTheImagesPointersMissDoesNotFitWithoutASuggestion)
+{
+    constexpr quint32 kFirst = 0x80000000;
+    constexpr quint32 kSecond = 0x90000000;
+    QByteArray image(128 * 1024, '\0');
+    image += StringsWithoutPointers(128 * 1024);
+    const std::vector<quint32> offsets = TFirmwareImage(image).StringOffsets();
+    ASSERT_GT(offsets.size(), 1000u);
+    for (size_t i = 0; i < offsets.size(); ++i)
+        qToLittleEndian((i % 3 < 2 ? kFirst : kSecond) + offsets[i], image.data() + 4 * i);
 
-    const TStartCheck fine = Check(bytes, 0x10000, 0x100);
-    EXPECT_EQ(fine.Verdict, TStartVerdict::DoesNotFit);
-    EXPECT_EQ(fine.Search.Best.Start, 0x1900);
+    const TStartCheck wrong = Check(image, 0xA0000000);
+    EXPECT_STREQ(VerdictName(wrong.Verdict), "does not fit");
+    EXPECT_EQ(wrong.Search.Best.Start, kFirst);
+    EXPECT_FALSE(wrong.Confident) << "runner-up " << wrong.Search.RunnerUp.Matched;
 }
 
 TEST(StartCheck, ImagesWithoutPointersToStringsCannotBeTold)
@@ -134,7 +159,8 @@ TEST(StartSearch, TheBestIsCountedExactlyAndLeadsEveryStartAroundIt)
 {
     const QByteArray bytes = SyntheticFirmware(1 << 20, 0xFF810000);
     TFirmwareImage image(bytes);
-    const std::vector<int> around = image.CountMatched(0xFF800000, kStartSearchPage, 33);
+    const std::vector<int> around =
+        image.CountMatched(TByteOrder::Little, 0xFF800000, kStartSearchPage, 33);
     const TStartSearchResult result = SearchStart(image, kStartSearchPage);
 
     EXPECT_EQ(result.Best.Start, 0xFF810000);
@@ -146,7 +172,8 @@ TEST(StartSearch, TheBestIsCountedExactlyAndLeadsEveryStartAroundIt)
     }
     EXPECT_EQ(result.NeighbourBest, neighbours);
     ASSERT_GE(result.RunnerUp.Start, 0);
-    EXPECT_LE(result.RunnerUp.Matched, image.CountMatched(result.RunnerUp.Start, 1, 1)[0]);
+    EXPECT_LE(result.RunnerUp.Matched,
+              image.CountMatched(TByteOrder::Little, result.RunnerUp.Start, 1, 1)[0]);
     EXPECT_TRUE(IsConfident(result));
 }
 

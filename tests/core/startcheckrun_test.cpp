@@ -199,6 +199,68 @@ TEST(FwStartFix, TheSuggestedLineMakesTheTableGiveTheStart)
     }
 }
 
+// Suggestions put in one after another: two cameras of one start share a line, and the
+// table gives each camera its start, also one that an earlier entry claims.
+TEST(FwStartFix, SuggestionsAppliedInTurnGiveEveryCameraItsStart)
+{
+    const std::vector<TStartSuggestion> suggestions{
+        {u"g7_100a.prj"_s, u"g7"_s, 0xE0000000},
+        {u"g9_1.prj"_s, u"g9"_s, 0xE0000000},
+        {u"a2000_100a.prj"_s, u"a2000"_s, 0xFF810000},
+        {u"sx220_101b.prj"_s, u"sx220"_s, 0xFFC00000},
+    };
+    const QStringList table = ApplyStartSuggestions(BuiltInFwStartTable(), suggestions);
+    for (const TStartSuggestion& s : suggestions) {
+        qint64 start = -1;
+        EXPECT_TRUE(TryReadFwStart(table, FindFwStartIndex(table, s.PrjFN), start))
+            << s.PrjFN.toStdString();
+        EXPECT_EQ(start, s.Start) << s.PrjFN.toStdString();
+    }
+    EXPECT_TRUE(table.contains(u"E0000000=g7,g9"_s)) << table.join(u' ').toStdString();
+    EXPECT_EQ(table.size(), BuiltInFwStartTable().size() + 2) << table.join(u' ').toStdString();
+}
+
+TEST(StartCheckLines, TellTheByteOrderAndWhyAStartCannotBeTold)
+{
+    const auto item = [](const char* name, qint64 start, TStartCheck check) {
+        TStartCheckItem i;
+        i.Name = QString::fromLatin1(name);
+        i.Start = start;
+        i.Check = check;
+        return i;
+    };
+    TStartCheck bigFits;
+    bigFits.Verdict = TStartVerdict::Fits;
+    bigFits.BigEndian = true;
+    bigFits.Strings = bigFits.Matched = 821;
+    bigFits.NeighbourBest = 53;
+    TStartCheck fewPointers;
+    fewPointers.Doubt = TStartDoubt::FewStoredPointers;
+    fewPointers.Strings = 155;
+    fewPointers.Searched = true;
+    fewPointers.Search.Best = {0x4007E190, 20};
+    fewPointers.Search.RunnerUp = {0x4007DE00, 12};
+    TStartCheck bigNoStandOut = fewPointers;
+    bigNoStandOut.Doubt = TStartDoubt::NoStandOut;
+    bigNoStandOut.BigEndian = true;
+    TStartCheck empty;
+    empty.Doubt = TStartDoubt::FewStrings;
+
+    const QStringList lines = StartCheckLines(
+        {item("mips_1", 0xBFC00000, bigFits), item("a64_1", 0x40080000, fewPointers),
+         item("a64_2", -1, bigNoStandOut), item("empty_1", 0xFF810000, empty)},
+        BuiltInFwStartTable(), true, true);
+    EXPECT_EQ(
+        lines.mid(2, 4),
+        (QStringList{
+            u"mips_1 0xBFC00000 fits (821 of 821 strings, big-endian; nearby pages at most 53)"_s,
+            u"a64_1 0x40080000 cannot tell (155 strings; best 0x4007E190 with 20, runner-up "
+            u"12; few stored pointers to strings)"_s,
+            u"a64_2 (none) cannot tell (155 strings, big-endian; best 0x4007E190 with 20, "
+            u"runner-up 12; no start stands out)"_s,
+            u"empty_1 0xFF810000 cannot tell (0 strings)"_s}));
+}
+
 TEST(VersionOrder, NumbersCountAsNumbers)
 {
     EXPECT_TRUE(VersionLess(u"1.9"_s, u"1.10"_s));

@@ -243,15 +243,61 @@ TEST_F(SettingsFile, ShutDownLeavesTheUsersTableAsWrittenUnlessTheRunChangedIt)
 
     SetIniText(table);
     StartUp();
+    core.sFwStart[1] = u"FF000000=sx220,sx230,g7"_s;
+    core.sFwStart.append(u"E0000000=g9"_s);
     core.MarkFwStartChanged();
     ShutDown();
     EXPECT_EQ(IniText(), u"[FW_START]\n"
-                         u"FFC00000=\n"
-                         u"FF000000=sx220,sx230\n"
+                         u"FFC00000= A , SX120IS \n"
+                         u"nothex=x\n"
+                         u"FF000000=sx220,sx230,g7\n"
+                         u"E0000000=g9\n"
                          u"[FMain]\n"
                          u"PlatformPath=\n"
                          u"ProjectPath=\n"_s)
-        << "a changed table is written normalised and in table order";
+        << "a changed table writes the lines it changed, normalised and in table order, and "
+           "leaves the others as the user wrote them";
+}
+
+// The table's edits as the start check's suggestions make them: each touches its own line.
+TEST_F(SettingsFile, AChangedTableRewritesOnlyItsChangedLines)
+{
+    const QByteArray table = "[FW_START]\n"
+                             "FF810000=\n"
+                             "; cameras of the first series\n"
+                             "FFC00000=  A , SX120IS\n"
+                             "FFC0000O=typo\n"
+                             "FF000000=SX220, SX230\n";
+    const struct
+    {
+        const char* Case;
+        QStringList Table; // after start-up: FF810000=, FFC00000=a,sx120is, FF000000=sx220,sx230
+        QString Section;
+    } cases[] = {
+        {"a line added at the end",
+         {u"FF810000="_s, u"FFC00000=a,sx120is"_s, u"FF000000=sx220,sx230"_s, u"E0000000=g7"_s},
+         u"FF810000=\n; cameras of the first series\nFFC00000=  A , SX120IS\nFFC0000O=typo\n"
+         u"FF000000=SX220, SX230\nE0000000=g7\n"_s},
+        {"a line put above the one that claims the camera",
+         {u"FF810000="_s, u"0FF000000=a2000"_s, u"FFC00000=a,sx120is"_s, u"FF000000=sx220,sx230"_s},
+         u"FF810000=\n; cameras of the first series\n0FF000000=a2000\nFFC00000=  A , SX120IS\n"
+         u"FFC0000O=typo\nFF000000=SX220, SX230\n"_s},
+        {"a line in place of another",
+         {u"FF810000="_s, u"FFC00000=a,sx120is,g7"_s, u"FF000000=sx220,sx230"_s},
+         u"FF810000=\n; cameras of the first series\nFFC0000O=typo\nFFC00000=a,sx120is,g7\n"
+         u"FF000000=SX220, SX230\n"_s},
+    };
+    for (const auto& c : cases) {
+        SetIniText(table);
+        StartUp();
+        ASSERT_EQ(core.sFwStart.size(), 3);
+        core.sFwStart = c.Table;
+        core.MarkFwStartChanged();
+        ShutDown();
+        EXPECT_EQ(IniText(),
+                  u"[FW_START]\n"_s + c.Section + u"[FMain]\nPlatformPath=\nProjectPath=\n"_s)
+            << c.Case;
+    }
 }
 
 TEST_F(SettingsFile, ShutDownKeepsOtherSectionsKeysAndComments)

@@ -5,7 +5,8 @@ SECTIONS
     . = START;
     .text : { *(.head) *(.vectors) *(.text*) }
     .rodata : { *(.rodata*) }
-    .data : { *(.data*) }
-    .bss : { *(.bss*) *(COMMON) }
-    /DISCARD/ : { *(.comment) *(.ARM.*) }
+    .data : { *(.data*) *(.sdata*) }
+    .bss : { *(.bss*) *(.sbss*) *(COMMON) }
+    /DISCARD/ : { *(.comment) *(.ARM.*) *(.MIPS.*) *(.reginfo) *(.pdr) *(.gnu.attributes)
+                  *(.note*) *(.eh_frame*) *(.interp) *(.dyn*) *(.gnu.hash) *(.got*) }
 }
