@@ -204,8 +204,9 @@ Options:
                    dump, and search the one that does when it does not; =all checks
                    every dump
   --jobs N         dumps checked at once (default: one per core)
-  --check-step STEP  step of the search, a power of two from 0x4 to 0x1000 (default
-                   0x1000); finer steps find odd starts and take longer
+  --check-step STEP  step of the search, a power of two from 0x4 to 0x1000 (default:
+                   pages of 0x1000, and 0x100 around the best when no page stands
+                   out); finer steps find odd starts and take longer
   --cache-dir DIR  folder of the check's cache (default: ~/.cache/plexu-projects)
   --io-depth N     file-system calls kept in flight at once (default 16, or the
                    settings' IoDepth); more hides the delay of a network share, 1

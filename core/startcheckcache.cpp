@@ -69,13 +69,13 @@ bool ParseEntry(const QByteArray& line, TStartCheckKey& key, TStartCheck& check)
     // A file whose digest holds can still come from a damaged or foreign writer: counts
     // that no dump of its size could give are not printed as a verdict.
     const qint64 size = f[0];
-    const qint64 strings = f[5];
+    const qint64 strings = f[7];
     const auto count = [strings](qint64 n) { return n >= 0 && n <= strings; };
     const auto flag = [](qint64 n) { return n == 0 || n == 1; };
     const auto start = [](qint64 n) { return n >= -1; };
-    if (size < 0 || f[3] < 0 || !start(f[2]) || strings < 0 || strings > size || !count(f[6]) ||
-        !count(f[7]) || !flag(f[8]) || !start(f[9]) || !count(f[10]) || !start(f[11]) ||
-        !count(f[12]) || !count(f[13]) || !flag(f[14]))
+    if (size < 0 || f[3] < 0 || !start(f[2]) || !flag(f[6]) || strings < 0 || strings > size ||
+        !count(f[8]) || !count(f[9]) || !flag(f[10]) || !start(f[11]) || !count(f[12]) ||
+        !start(f[13]) || !count(f[14]) || !count(f[15]) || !flag(f[16]))
         return false;
     key = {QUrl::fromPercentEncoding(parts[kNumbers]), f[0], f[1], f[2], f[3]};
     check.Verdict = TStartVerdict(f[4]);

@@ -114,7 +114,7 @@ TEST_F(StartCheckRun, CacheAnswersForUnchangedDumpsOnlyAndSurvivesDamage)
     const QByteArray sound = tree.ReadFile(u"cache/start-checks.cache"_s);
     const qsizetype bodyAt = sound.indexOf('\n', sound.indexOf('\n') + 1) + 1;
     QList<QByteArray> fields = sound.mid(bodyAt).split('\t');
-    fields[5] = "1215752191";
+    fields[7] = "1215752191";
     const QByteArray body = fields.join('\t');
     const QByteArray outOfRange =
         sound.left(sound.indexOf('\n') + 1) +
