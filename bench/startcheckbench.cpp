@@ -45,17 +45,8 @@ struct TWorst
 // The slowest of the crafted dumps, at the default step and at the finest.
 TWorst WorstCraftedDump(int runs)
 {
-    const struct
-    {
-        const char* Name;
-        THostileDump Kind;
-    } dumps[] = {
-        {"strings and distinct words", THostileDump::StringsAndDistinctWords},
-        {"aligned strings and words", THostileDump::AlignedStringsAndWords},
-        {"a range full of words", THostileDump::DenseWords},
-    };
     TWorst worst;
-    for (const auto& dump : dumps) {
+    for (const auto& dump : kHostileDumps) {
         const QByteArray bytes = HostileFirmware(kImageBytes, dump.Kind);
         for (const qint64 step : {kAutoStartStep, qint64(4)}) {
             TStartVerdict verdict = TStartVerdict::CannotTell;

@@ -38,27 +38,7 @@ void AddChange(QString& description, const QString& item)
     description += item;
 }
 
-TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, const QString& path,
-                                 qint64 start, bool updateMode);
-
-// The file-system part of writing one project file, made on an I/O thread when there are
-// several: it reads what it needs and writes the new content beside the file, and gives the
-// save to put in place with its log line, or only the line that says why nothing is saved.
-TStagedWrite StageProjectFile(TFileSystem& fs, const TPlatformRecord& rec, const QString& path,
-                              qint64 start, bool updateMode)
-{
-    TStagedWrite write = StageProjectContent(fs, rec, path, start, updateMode);
-    // The scan's word on the file is what the batch acts on: a file that appeared since it
-    // found none, or changed since it read it, is not replaced.
-    TSaveCondition condition;
-    if (!rec.ExistPrjFN)
-        condition.Kind = TSaveCondition::TKind::Absent;
-    else if (rec.PrjStamp != 0)
-        condition = {TSaveCondition::TKind::Unchanged, rec.PrjStamp};
-    write.Save.SetCondition(condition);
-    return write;
-}
-
+// What writing one project file reads and writes beside it, whatever is there by then.
 TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, const QString& path,
                                  qint64 start, bool updateMode)
 {
@@ -100,6 +80,24 @@ TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, co
     }
     return {fs.StageSave(path, EncodeProjectText(text.Lines)),
             u"Update Projectfile: " % rec.PrjFN % u" [" % description % u']'};
+}
+
+// The file-system part of writing one project file, made on an I/O thread when there are
+// several: it reads what it needs and writes the new content beside the file, and gives the
+// save to put in place with its log line, or only the line that says why nothing is saved.
+TStagedWrite StageProjectFile(TFileSystem& fs, const TPlatformRecord& rec, const QString& path,
+                              qint64 start, bool updateMode)
+{
+    TStagedWrite write = StageProjectContent(fs, rec, path, start, updateMode);
+    // The scan's word on the file is what the batch acts on: a file that appeared since it
+    // found none, or changed since it read it, is not replaced.
+    TSaveCondition condition;
+    if (!rec.ExistPrjFN)
+        condition.Kind = TSaveCondition::TKind::Absent;
+    else if (rec.PrjStamp != 0)
+        condition = {TSaveCondition::TKind::Unchanged, rec.PrjStamp};
+    write.Save.SetCondition(condition);
+    return write;
 }
 
 } // namespace

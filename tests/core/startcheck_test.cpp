@@ -213,16 +213,7 @@ TEST(StartSearch, EchoesOfATableAreNoRunnersUp)
 TEST(StartSearch, HostileDumpsCannotBeToldWithinTheBudget)
 {
     constexpr qint64 kSize = 2 << 20;
-    const struct
-    {
-        const char* Name;
-        THostileDump Kind;
-    } dumps[] = {
-        {"strings and distinct words", THostileDump::StringsAndDistinctWords},
-        {"aligned strings and words", THostileDump::AlignedStringsAndWords},
-        {"a range full of words", THostileDump::DenseWords},
-    };
-    for (const auto& dump : dumps) {
+    for (const auto& dump : kHostileDumps) {
         const QByteArray bytes = HostileFirmware(kSize, dump.Kind);
         for (const qint64 step : {kAutoStartStep, qint64(4)}) {
             TFirmwareImage image(bytes);

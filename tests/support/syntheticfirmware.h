@@ -21,3 +21,15 @@ enum class THostileDump
     DenseWords,
 };
 QByteArray HostileFirmware(qint64 size, THostileDump kind, quint32 seed = 1);
+
+// Every kind of hostile dump, with the name a report gives it.
+struct THostileDumpKind
+{
+    const char* Name;
+    THostileDump Kind;
+};
+inline constexpr THostileDumpKind kHostileDumps[] = {
+    {"strings and distinct words", THostileDump::StringsAndDistinctWords},
+    {"aligned strings and words", THostileDump::AlignedStringsAndWords},
+    {"a range full of words", THostileDump::DenseWords},
+};
