@@ -1,5 +1,7 @@
 #include "addresshalves.h"
 
+#include "stoprequest.h"
+
 #include <QtEndian>
 
 namespace {
@@ -49,9 +51,9 @@ THalf ThumbHalf(quint16 first, quint16 second)
 // Pairs each low half with the nearest high half of the same register within the window,
 // either side, in instructions of one size; found(i, j) for a pair at i and j.
 template <typename Decode, typename Found>
-void PairHalves(qsizetype count, Decode decode, Found found)
+void PairHalves(qsizetype count, Decode decode, Found found, const TStopRequest* stop)
 {
-    for (qsizetype i = 0; i < count; ++i) {
+    for (qsizetype i = 0; i < count && !(stop && stop->IsRequestedAt(i)); ++i) {
         const THalf low = decode(i);
         if (low.Register < 0 || low.High)
             continue;
@@ -72,9 +74,10 @@ void PairHalves(qsizetype count, Decode decode, Found found)
 
 // MIPS: LUI rt, hi; then ADDIU rt', rt, lo adds the sign-extended low half.
 template <typename Found>
-void MipsPairs(const unsigned char* data, qsizetype count, bool bigEndian, Found found)
+void MipsPairs(const unsigned char* data, qsizetype count, bool bigEndian, Found found,
+               const TStopRequest* stop)
 {
-    for (qsizetype i = 0; i < count; ++i) {
+    for (qsizetype i = 0; i < count && !(stop && stop->IsRequestedAt(i)); ++i) {
         const quint32 lui = Word(data + 4 * i, bigEndian);
         if ((lui & 0xFFE00000) != 0x3C000000)
             continue;
@@ -91,7 +94,8 @@ void MipsPairs(const unsigned char* data, qsizetype count, bool bigEndian, Found
 
 } // namespace
 
-TAddressHalves AddressesBuiltInHalves(const QByteArray& bytes, bool bigEndian)
+TAddressHalves AddressesBuiltInHalves(const QByteArray& bytes, bool bigEndian,
+                                      const TStopRequest* stop)
 {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype words = bytes.size() / 4;
@@ -103,8 +107,8 @@ TAddressHalves AddressesBuiltInHalves(const QByteArray& bytes, bool bigEndian)
         halves.Instructions[size_t(j)] = true;
     };
     PairHalves(
-        words, [&](qsizetype i) { return ArmHalf(Word(data + 4 * i, bigEndian)); }, inWords);
-    MipsPairs(data, words, bigEndian, inWords);
+        words, [&](qsizetype i) { return ArmHalf(Word(data + 4 * i, bigEndian)); }, inWords, stop);
+    MipsPairs(data, words, bigEndian, inWords, stop);
     // Thumb-2 instructions start at any halfword; one that starts a word fills it.
     const qsizetype halfwords = bytes.size() / 2 - 1;
     PairHalves(
@@ -119,6 +123,7 @@ TAddressHalves AddressesBuiltInHalves(const QByteArray& bytes, bool bigEndian)
                 if (h % 2 == 0)
                     halves.Instructions[size_t(h / 2)] = true;
             }
-        });
+        },
+        stop);
     return halves;
 }

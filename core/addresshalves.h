@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+class TStopRequest;
+
 #include <vector>
 
 // The absolute addresses that code builds in two halves, read in one byte order: ARM's and
@@ -17,4 +19,6 @@ struct TAddressHalves
     // would point to every string of a small image under the start of their opcode.
     std::vector<bool> Instructions;
 };
-TAddressHalves AddressesBuiltInHalves(const QByteArray& bytes, bool bigEndian);
+// Cut short, with some pairs missing, once stop is requested.
+TAddressHalves AddressesBuiltInHalves(const QByteArray& bytes, bool bigEndian,
+                                      const TStopRequest* stop = nullptr);

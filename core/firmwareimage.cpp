@@ -1,6 +1,7 @@
 #include "firmwareimage.h"
 
 #include "addresshalves.h"
+#include "stoprequest.h"
 
 #include <QtEndian>
 
@@ -19,13 +20,20 @@ bool IsStringByte(unsigned char c)
 
 } // namespace
 
-TFirmwareImage::TFirmwareImage(const QByteArray& bytes) : m_size(bytes.size())
+TFirmwareImage::TFirmwareImage(const QByteArray& bytes, const TStopRequest* stop)
+    : m_size(bytes.size())
 {
+    const auto stopSeenAt = [&](qint64 turn) {
+        m_stopped = m_stopped || (stop && stop->IsRequestedAt(turn));
+        return m_stopped;
+    };
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     // The spans of text: strings with their NULs, those back to back as one.
     std::vector<std::pair<qsizetype, qsizetype>> text;
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (stopSeenAt(i))
+            return;
         const unsigned char c = data[i];
         if (IsStringByte(c))
             continue;
@@ -51,7 +59,9 @@ TFirmwareImage::TFirmwareImage(const QByteArray& bytes) : m_size(bytes.size())
     }
     for (const TByteOrder order : {TByteOrder::Little, TByteOrder::Big}) {
         const bool bigEndian = order == TByteOrder::Big;
-        const TAddressHalves halves = AddressesBuiltInHalves(bytes, bigEndian);
+        const TAddressHalves halves = AddressesBuiltInHalves(bytes, bigEndian, stop);
+        if (stopSeenAt(0))
+            return;
         std::vector<quint32>& words = Words(order);
         words.reserve(size_t(wordCount) + halves.Addresses.size());
         for (qsizetype i = 0; i < wordCount; ++i) {

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+class TStopRequest;
+
 enum class TByteOrder
 {
     Little,
@@ -19,8 +21,11 @@ public:
     // Strings shorter than this are too common by chance in code and data to tell anything.
     static constexpr int kMinStringLength = 10;
 
-    explicit TFirmwareImage(const QByteArray& bytes);
+    // Reading a large dump takes seconds on a slow machine: a stop cuts it short, and the
+    // image is then Stopped() and incomplete.
+    explicit TFirmwareImage(const QByteArray& bytes, const TStopRequest* stop = nullptr);
 
+    bool Stopped() const { return m_stopped; }
     qint64 Size() const { return m_size; }
     // The image's aligned words outside its strings, then the addresses built in halves, in
     // no particular order; the search sorts them in place.
@@ -36,6 +41,7 @@ public:
 
 private:
     qint64 m_size = 0;
+    bool m_stopped = false;
     std::vector<quint32> m_words[2];
     std::vector<quint32> m_strings;
 };

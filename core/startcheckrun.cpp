@@ -40,8 +40,11 @@ void CheckOne(TStartCheckItem& item, const TWork& work, TFileSystem& fs, qint64 
               const TStopRequest* stop)
 {
     try {
-        TFirmwareImage image(fs.ReadAll(work.Path));
-        item.Check = CheckStart(image, item.Start, step, stop);
+        TFirmwareImage image(fs.ReadAll(work.Path), stop);
+        if (image.Stopped())
+            item.Check.Search.Stopped = true;
+        else
+            item.Check = CheckStart(image, item.Start, step, stop);
     } catch (const TPlatformError& e) {
         item.Error = e.Message();
     } catch (const std::bad_alloc&) {

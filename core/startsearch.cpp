@@ -100,7 +100,8 @@ public:
     // Adds the best starts of the step to the candidates; false when stopped.
     bool Search(qint64 step, quint64 budget)
     {
-        Group(step);
+        if (!Group(step))
+            return false;
         const TWordGroups& words = *m_groups;
         const std::vector<quint32> sample = StringsWithinBudget(words, m_strings, budget);
         TPageVotes& votes = ClearedVotes();
@@ -129,7 +130,8 @@ public:
     // with the true start a few pages away.
     bool SearchAround(qint64 start, qint64 step, quint64 budget)
     {
-        Group(step);
+        if (!Group(step))
+            return false;
         const qint64 page = start >> kStartPageBits;
         std::vector<quint32> pages;
         for (qint64 p = page - kNeighbourPages; p <= page + kNeighbourPages; ++p) {
@@ -176,12 +178,14 @@ public:
     }
 
 private:
-    void Group(qint64 step)
+    // False when stopped.
+    bool Group(qint64 step)
     {
         if (m_groups && m_groups->Step() == step)
-            return;
+            return true;
         m_groups.reset();
-        m_groups.emplace(m_words, step);
+        m_groups.emplace(m_words, step, &m_work);
+        return !m_work.Stopped();
     }
 
     // Adds every start of the groups' step in the pages. A page's starts cost what the

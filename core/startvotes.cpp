@@ -6,11 +6,13 @@
 namespace {
 
 // Sorts in three passes of 11 bits; several times faster than a comparison sort of the
-// millions of words a large image holds.
-void RadixSort(std::vector<quint32>& values)
+// millions of words a large image holds. False when stopped.
+bool RadixSort(std::vector<quint32>& values, TSearchWork* work)
 {
     std::vector<quint32> buffer(values.size());
     for (int shift = 0; shift < 32; shift += 11) {
+        if (work && work->LookAtStop())
+            return false;
         size_t counts[2049] = {};
         for (const quint32 v : values)
             ++counts[((v >> shift) & 2047) + 1];
@@ -20,6 +22,7 @@ void RadixSort(std::vector<quint32>& values)
             buffer[counts[(v >> shift) & 2047]++] = v;
         values.swap(buffer);
     }
+    return true;
 }
 
 bool TestBit(const std::vector<quint64>& bits, quint64 at)
@@ -52,17 +55,18 @@ std::vector<quint64> WordsInSpan(const TWordGroups& words, const std::vector<qui
 
 } // namespace
 
-TWordGroups::TWordGroups(std::vector<quint32>& words, qint64 step)
+TWordGroups::TWordGroups(std::vector<quint32>& words, qint64 step, TSearchWork* work)
     : m_bits(std::countr_zero(quint64(step))), m_words(words)
 {
+    m_start.assign(Count() + 1, 0);
     // Rotated, one sort both groups the words and orders each group.
     for (quint32& w : m_words)
         w = std::rotr(w, m_bits);
-    RadixSort(m_words);
+    if (!RadixSort(m_words, work))
+        return;
     m_words.erase(std::unique(m_words.begin(), m_words.end()), m_words.end());
     for (quint32& w : m_words)
         w = std::rotl(w, m_bits);
-    m_start.assign(Count() + 1, 0);
     for (const quint32 w : m_words)
         ++m_start[Group(w) + 1];
     for (quint32 g = 0; g < Count(); ++g)

@@ -27,6 +27,12 @@ public:
         }
         return !Exhausted();
     }
+    // For work not counted in pairs, between its parts.
+    bool LookAtStop()
+    {
+        m_stopped = m_stopped || (m_stop && m_stop->IsRequested());
+        return m_stopped;
+    }
     bool Stopped() const { return m_stopped; }
     bool Exhausted() const { return m_stopped || m_done > m_limit; }
     quint64 Done() const { return m_done; }
@@ -51,8 +57,9 @@ private:
 class TWordGroups
 {
 public:
-    // Sorts and thins out words in place; they must outlive the groups.
-    TWordGroups(std::vector<quint32>& words, qint64 step);
+    // Sorts and thins out words in place; they must outlive the groups. A stop seen while
+    // sorting leaves the words out of order and the groups empty.
+    TWordGroups(std::vector<quint32>& words, qint64 step, TSearchWork* work = nullptr);
 
     qint64 Step() const { return qint64(1) << m_bits; }
     quint32 Group(quint64 value) const { return quint32(value & (Step() - 1)); }
