@@ -38,13 +38,12 @@ QString UndecodableNamesWarning(const QString& folder, int count)
 
 TFileStamp MakeFileStamp(quint64 device, quint64 inode, qint64 size, qint64 modifiedNs)
 {
-    // FNV-1a over the four numbers; a stamp of 0 would read as "none".
-    quint64 hash = 14695981039346656037ULL;
+    // Each number mixed in whole (a multiply and a shift spread every bit over the word):
+    // a scan stamps every file it reads. A stamp of 0 would read as "none".
+    quint64 hash = 0x9E3779B97F4A7C15ULL;
     for (const quint64 part : {device, inode, quint64(size), quint64(modifiedNs)}) {
-        for (int shift = 0; shift < 64; shift += 8) {
-            hash ^= (part >> shift) & 0xFF;
-            hash *= 1099511628211ULL;
-        }
+        hash = (hash ^ part) * 0xBF58476D1CE4E5B9ULL;
+        hash ^= hash >> 31;
     }
     return hash == 0 ? 1 : hash;
 }

@@ -212,6 +212,7 @@ bool TFMainCore::ScanPlatforms()
     }
 
     const int total = int(folders.size());
+    PlatformList.reserve(size_t(total));
     TOrderedFetch<TDumpLook> looks(pool, total, [this, &folders, rootLength](int i) {
         return LookAtDump(m_fileSystem, folders[i], rootLength);
     });

@@ -7,6 +7,7 @@
 #include <QStringBuilder>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -211,5 +212,6 @@ QStringView TLineFields::At(int index, const QString& fileName, int lineNumber) 
 
 bool HasLineBreak(QStringView folder)
 {
-    return folder.contains(u'\n') || folder.contains(u'\r');
+    return std::any_of(folder.begin(), folder.end(),
+                       [](QChar c) { return c == u'\n' || c == u'\r'; });
 }

@@ -150,19 +150,21 @@ TProjectRead ReadProjectToCompare(const TFileSystem& fs, const QString& path,
     return read;
 }
 
-// Records in the entry how the project file at path, whose text is given, differs from what
-// would be written for it now. Lines that do not read as expected count for nothing, but a
-// missing field raises.
-void CompareProjectFile(const TFMainCore& core, const QString& path, const QString& text,
-                        TPlatformRecord& record)
+// Records in the entry how the project file folder + name, whose text is given, differs from
+// what would be written for it now. Lines that do not read as expected count for nothing,
+// but a missing field raises. A text not read (see ReadProjectToCompare) is empty.
+void CompareProjectFile(const TFMainCore& core, QStringView folder, QStringView name,
+                        const QString& text, TPlatformRecord& record)
 {
-    if (HasLineBreak(record.WorkDir))
-        return;
     int lineNumber = 0;
     for (QStringView line : CutLineViews(text)) {
         ++lineNumber;
         const TLineFields fields(line);
-        const auto field = [&](int index) { return fields.At(index, path, lineNumber); };
+        // The path is made only for the error that names it.
+        const auto field = [&](int index) {
+            return index < fields.Count() ? fields.At(index, QString(), lineNumber)
+                                          : fields.At(index, folder % name, lineNumber);
+        };
         const QStringView keyword = field(0);
         if (keyword == u"WORKDIR") {
             const QStringView workDir = field(1);
@@ -282,7 +284,7 @@ bool TFMainCore::ScanProjects()
         const TProjectRead read = reads.Take(i);
         record.PrjStamp = read.Stamp;
         if (record.Hold == THold::None)
-            CompareProjectFile(*this, pathOf(pos), read.Text, record);
+            CompareProjectFile(*this, PlatformInfo.ProjectPath, listing[pos], read.Text, record);
     }
 
     for (qsizetype i = 0; i < listing.size(); ++i) {
