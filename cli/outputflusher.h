@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 // Flushes a fully buffered stream every 100 ms while it lives, and once more at its end, so
@@ -17,11 +18,10 @@ public:
     TOutputFlusher& operator=(const TOutputFlusher&) = delete;
 
 private:
-    void Run();
+    void Run(std::stop_token stop);
 
     std::FILE* m_stream;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_done = false;
-    std::thread m_thread;
+    std::condition_variable_any m_wake;
+    std::jthread m_thread;
 };

@@ -27,6 +27,10 @@ TIoPool::TIoPool(int depth, TStorage storage)
       m_threaded(m_watched && storage == TStorage::Remote)
 {}
 
+TIoPool::TIoPool(TComputation computation)
+    : m_depth(std::max(computation.Threads, 1)), m_watched(false), m_threaded(m_depth > 1)
+{}
+
 TIoPool::TTimer::TTimer(TIoPool& pool) : Pool(pool), Blocked(VoluntarySwitches()) {}
 
 TIoPool::TTimer::~TTimer()
@@ -44,8 +48,7 @@ TIoPool::~TIoPool()
         m_jobs.clear();
     }
     m_wake.notify_all();
-    for (std::thread& thread : m_threads)
-        thread.join();
+    m_threads.clear();
 }
 
 void TIoPool::Observe(std::chrono::steady_clock::duration took, bool blocked)

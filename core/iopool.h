@@ -23,6 +23,13 @@ class TIoPool
 {
 public:
     explicit TIoPool(int depth, TStorage storage = TStorage::Unknown);
+    // For work that computes rather than waits, such as the start check: on up to threads
+    // threads from the first item, however long each takes; with one, right here.
+    struct TComputation
+    {
+        int Threads = 1;
+    };
+    explicit TIoPool(TComputation computation);
     // Waits for the work under way to finish; what has not started is dropped.
     ~TIoPool();
     TIoPool(const TIoPool&) = delete;
@@ -89,7 +96,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
-    std::vector<std::thread> m_threads;
+    std::vector<std::jthread> m_threads;
     int m_idle = 0;
     bool m_closing = false;
 };

@@ -4,6 +4,7 @@
 #include "filesystem.h"
 #include "firmwareimage.h"
 #include "fwstarttable.h"
+#include "iopool.h"
 #include "paths.h"
 #include "platformscan.h"
 #include "startcheckcache.h"
@@ -13,11 +14,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <atomic>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -153,51 +149,21 @@ void RunStartChecks(std::vector<TStartCheckItem>& items, const TPlatformList& li
 
     std::vector<char> done(items.size(), 0);
     const int jobs = std::clamp(params.Jobs, 1, int(std::max<size_t>(items.size(), 1)));
-    const auto checkItem = [&](size_t i) {
-        if (!work[i].Cached)
-            CheckOne(items[i], work[i], fileSystem, params.Step, stop);
-    };
-    const auto report = [&](size_t i) {
-        if (progress)
-            progress(int(i + 1), int(items.size()), items[i].Camera);
-    };
-    if (jobs == 1) {
+    {
+        // Each dump is checked on one of the pool's threads, the next ones while this thread
+        // waits for the first and reports the checks in order. Both end within this block:
+        // checks under way write to the items.
+        TIoPool pool(TIoPool::TComputation{jobs});
+        TOrderedFetch<bool> checks(pool, int(items.size()), [&](int i) {
+            if (!work[size_t(i)].Cached)
+                CheckOne(items[size_t(i)], work[size_t(i)], fileSystem, params.Step, stop);
+            return true;
+        });
         for (size_t i = 0; i < items.size() && !(stop && stop->IsRequested()); ++i) {
-            checkItem(i);
-            done[i] = 1;
-            report(i);
+            done[i] = checks.Take(int(i));
+            if (progress)
+                progress(int(i + 1), int(items.size()), items[i].Camera);
         }
-    } else {
-        // The jobs take the dumps in turn; this thread waits and reports them in order.
-        std::mutex mutex;
-        std::condition_variable finished;
-        std::atomic<size_t> next = 0;
-        int running = jobs;
-        const auto worker = [&] {
-            for (size_t i = next++; i < items.size() && !(stop && stop->IsRequested());
-                 i = next++) {
-                checkItem(i);
-                const std::lock_guard lock(mutex);
-                done[i] = 1;
-                finished.notify_one();
-            }
-            const std::lock_guard lock(mutex);
-            --running;
-            finished.notify_one();
-        };
-        std::vector<std::thread> threads;
-        for (int j = 0; j < jobs; ++j)
-            threads.emplace_back(worker);
-        for (size_t i = 0; i < items.size(); ++i) {
-            std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return done[i] || running == 0; });
-            if (!done[i])
-                break;
-            lock.unlock();
-            report(i);
-        }
-        for (std::thread& t : threads)
-            t.join();
     }
 
     size_t kept = 0;
