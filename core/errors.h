@@ -10,10 +10,18 @@ class TPlatformError : public std::runtime_error
 {
 public:
     explicit TPlatformError(const QString& message);
+    // An error about one file or folder, for the system's reason given: code that words it
+    // again for its own message takes the parts rather than reading them out of the text.
+    TPlatformError(const QString& message, const QString& path, const QString& reason);
     QString Message() const { return m_message; }
+    // The file or folder the error is about, and why; empty when the message says all.
+    QString Path() const { return m_path; }
+    QString Reason() const { return m_reason; }
 
 private:
     QString m_message;
+    QString m_path;
+    QString m_reason;
 };
 
 // A file that cannot be opened or read.
@@ -35,8 +43,8 @@ public:
 class TFileChangedError : public TFileCreateError
 {
 public:
-    TFileChangedError(const QString& message, QString brief)
-        : TFileCreateError(message), m_brief(std::move(brief))
+    TFileChangedError(const QString& message, const QString& path, QString brief)
+        : TFileCreateError(message, path, brief), m_brief(std::move(brief))
     {}
     // What happened, in a few words for a log line.
     QString Brief() const { return m_brief; }

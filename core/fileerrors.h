@@ -11,6 +11,7 @@ TFileOpenError ReadFileError(const QString& path, const QString& reason);
 TFileOpenError FileSizeError(const QString& path, const QString& reason);
 TFolderError ListFolderError(const QString& folder, const QString& reason);
 TFileCreateError CreateFileError(const QString& path, const QString& reason);
+TFileCreateError CreateFolderError(const QString& folder, const QString& reason);
 TFileChangedError AppearedFileError(const QString& path);
 TFileChangedError ChangedFileError(const QString& path);
 TFolderError EntryTypeError(const QString& entry, const QString& reason);
@@ -20,3 +21,6 @@ TFileCreateError FlushFolderError(const QString& folder, const QString& reason);
 // The reasons the tool gives itself.
 QString NotARegularFileReason();
 QString ReadOnlyFileReason();
+QString GoneAsFileReason();
+QString NotMadeThereReason();
+QString FileInPlaceReason();

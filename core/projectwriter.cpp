@@ -1,4 +1,5 @@
 #include "errors.h"
+#include "fileerrors.h"
 #include "filesystem.h"
 #include "fmaincore.h"
 #include "frontend.h"
@@ -22,8 +23,7 @@ QString ReadOsName(const TFileSystem& fs, const QString& dumpPath)
     // The scan saw a dump here; if it has gone or turned into a folder since, the command
     // cannot go on with this entry.
     if (got < 0)
-        throw TFileOpenError(
-            u"Cannot open file \"%1\". It is no longer there as a file."_s.arg(dumpPath));
+        throw OpenFileError(dumpPath, GoneAsFileReason());
     if (got >= 12 && std::memcmp(head + 4, "gaonisoy", 8) == 0)
         return u"dry"_s;
     if (got >= 16 && std::memcmp(head + 8, "Copyrigh", 8) == 0)

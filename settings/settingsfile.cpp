@@ -67,17 +67,13 @@ QList<std::optional<TProfileFile::TKey>> FwStartReadAs(const TProfileFile& file)
     return readAs;
 }
 
-// The cause in a file-system error's message: what follows the quoted path, as a sentence.
-QString ReasonIn(const QString& message, const QString& path)
+// Why a file-system error about path happened, as a sentence; an error about anything else
+// says all in its own message.
+QString ReasonFor(const TPlatformError& error, const QString& path)
 {
-    const QString quoted = u'"' + path + u'"';
-    const qsizetype at = message.indexOf(quoted);
-    QString reason = at < 0 ? message : message.mid(at + quoted.size());
-    while (!reason.isEmpty() &&
-           (reason.front() == u'.' || reason.front() == u':' || reason.front() == u' '))
-        reason.remove(0, 1);
+    QString reason = error.Path() == path ? error.Reason() : QString();
     if (reason.isEmpty())
-        return message;
+        return error.Message();
     if (!reason.endsWith(u'.'))
         reason += u'.';
     return reason;
@@ -149,7 +145,7 @@ TSettings ReadSettings(const TSettingsLocation& location, const TFileSystem& fs)
             return unreadable(*reason);
         bytes = fs.ReadAll(path);
     } catch (const TPlatformError& e) {
-        return unreadable(ReasonIn(e.Message(), path));
+        return unreadable(ReasonFor(e, path));
     }
 
     const std::optional<TProfileFile> file = TProfileFile::Decode(bytes);
@@ -207,7 +203,7 @@ void WriteSettings(const TSettings& settings, TFileSystem& fs)
         throw;
     } catch (const TPlatformError& e) {
         // Writing blindly would drop whatever else the file keeps.
-        throw WriteError(path, ReasonIn(e.Message(), path));
+        throw WriteError(path, ReasonFor(e, path));
     }
 
     file.SetValue(kMainSection, kPlatformPathKey, settings.PlatformPath);
@@ -223,6 +219,6 @@ void WriteSettings(const TSettings& settings, TFileSystem& fs)
         // The program is usually closing now, and the machine may be shutting down with it.
         fs.FlushToDisk(QFileInfo(target).absolutePath());
     } catch (const TPlatformError& e) {
-        throw WriteError(path, ReasonIn(e.Message(), target));
+        throw WriteError(path, ReasonFor(e, target));
     }
 }

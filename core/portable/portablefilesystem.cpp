@@ -392,6 +392,5 @@ QString TPortableFileSystem::WriteTarget(const QString& path) const
 void TPortableFileSystem::MakeFolders(const QString& path)
 {
     if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
-        throw TFileCreateError(
-            QStringLiteral("Cannot create folder \"%1\". It cannot be made there.").arg(path));
+        throw CreateFolderError(path, NotMadeThereReason());
 }

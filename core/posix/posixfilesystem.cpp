@@ -606,8 +606,7 @@ TPathKind TPosixFileSystem::PathKind(const QString& path) const
             return TPathKind::DanglingLink;
         return TPathKind::None;
     }
-    throw TFileOpenError(
-        QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(err)));
+    throw OpenFileError(path, SystemReason(err));
 }
 
 QString TPosixFileSystem::WriteTarget(const QString& path) const
@@ -632,8 +631,7 @@ void TPosixFileSystem::MakeFolders(const QString& path)
         const QByteArray folder = slash < 0 ? native : native.first(slash);
         if (!folder.isEmpty() && ::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST) {
             const int err = errno;
-            throw TFileCreateError(QStringLiteral("Cannot create folder \"%1\". %2")
-                                       .arg(QFile::decodeName(folder), SystemReason(err)));
+            throw CreateFolderError(QFile::decodeName(folder), SystemReason(err));
         }
         if (slash < 0)
             break;
@@ -641,6 +639,5 @@ void TPosixFileSystem::MakeFolders(const QString& path)
     struct stat st
     {};
     if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw TFileCreateError(
-            QStringLiteral("Cannot create folder \"%1\". A file stands in its place.").arg(path));
+        throw CreateFolderError(path, FileInPlaceReason());
 }

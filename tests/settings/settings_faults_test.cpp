@@ -2,7 +2,7 @@
 // the message names the file and the cause, the previous settings stay whole, the core keeps
 // working, and a table of ten thousand entries comes through reading and writing intact.
 #include "coresettings.h"
-#include "errors.h"
+#include "fileerrors.h"
 #include "fillingdiskfilesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
@@ -51,7 +51,7 @@ public:
     TStagedSave StageSave(const QString& path, const QByteArray& content) override
     {
         if (ReadOnly)
-            throw TFileCreateError(u"Cannot create file \"%1\". %2"_s.arg(path, Reason(EROFS)));
+            throw CreateFileError(path, Reason(EROFS));
         return TFillingDiskFileSystem::StageSave(path, content);
     }
 

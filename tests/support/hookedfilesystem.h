@@ -1,7 +1,7 @@
 #pragma once
 
 #include "defaultfilesystem.h"
-#include "errors.h"
+#include "fileerrors.h"
 #include "filesystem.h"
 
 #include <functional>
@@ -29,8 +29,7 @@ public:
     QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
     {
         if (RefuseReads)
-            throw TFileOpenError(
-                QStringLiteral("Cannot open file \"%1\". Permission denied").arg(path));
+            throw OpenFileError(path, QStringLiteral("Permission denied"));
         return TDefaultFileSystem::ReadAll(path, stamp);
     }
 
