@@ -155,12 +155,17 @@ void RunStartChecks(std::vector<TStartCheckItem>& items, const TPlatformList& li
         // checks under way write to the items.
         TIoPool pool(TIoPool::TComputation{jobs});
         TOrderedFetch<bool> checks(pool, int(items.size()), [&](int i) {
+            // Those posted ahead are still waited for after a stop: they end at once.
+            if (stop && stop->IsRequested())
+                return false;
             if (!work[size_t(i)].Cached)
                 CheckOne(items[size_t(i)], work[size_t(i)], fileSystem, params.Step, stop);
             return true;
         });
         for (size_t i = 0; i < items.size() && !(stop && stop->IsRequested()); ++i) {
             done[i] = checks.Take(int(i));
+            if (!done[i])
+                break;
             if (progress)
                 progress(int(i + 1), int(items.size()), items[i].Camera);
         }
