@@ -5,9 +5,7 @@
 #include "iopool.h"
 #include "paths.h"
 
-#include <deque>
 #include <exception>
-#include <future>
 
 using namespace Qt::StringLiterals;
 
@@ -26,52 +24,42 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
     // gives. What was written ahead for entries never reached is removed with their saves.
     TIoPool pool(m_ioDepth, CombinedStorage(m_fileSystem.StorageOf(PlatformInfo.PlatformPath),
                                             m_fileSystem.StorageOf(PlatformInfo.ProjectPath)));
-    struct TAhead
+    struct TEntry
     {
         TProcessResult Result;
-        // What the entry gives: made right here, with what that raised, or on its way.
-        TStagedWrite Ready;
+        TStagedWrite Write;
+        // What the file-system part raised, for the entry's turn: a stop before it comes
+        // leaves it unsaid.
         std::exception_ptr Error;
-        std::future<TStagedWrite> Write;
-        bool Io = false;
     };
-    std::deque<TAhead> ahead;
-    int planned = 0;
-    int writing = 0;
-    const auto planNext = [&] {
-        const TPlatformRecord& rec = PlatformList[size_t(planned)];
-        TAhead next;
-        if (!rec.WorkDir.isEmpty()) {
-            TFileWork work = PlanProjectFile(planned, updateMode);
-            next.Result = work.Result;
-            if (work.Io) {
-                next.Io = true;
-                ++writing;
+    using TEntries = TOrderedPipeline<TEntry>;
+    TEntries entries(
+        pool, total,
+        [&](int i) {
+            TEntries::TPlanned planned;
+            if (PlatformList[size_t(i)].WorkDir.isEmpty())
+                return planned;
+            TFileWork work = PlanProjectFile(i, updateMode);
+            planned.Ready.Result = work.Result;
+            if (!work.Io) {
+                planned.Ready.Write = std::move(work.Ready);
+                return planned;
             }
-            if (work.Io && pool.Threaded()) {
-                next.Write = pool.Run(std::move(work.Io));
-            } else if (work.Io) {
-                // No task or future while the disk answers in microseconds.
+            planned.Work = [result = work.Result, io = std::move(work.Io)] {
+                TEntry entry;
+                entry.Result = result;
                 try {
-                    next.Ready = pool.RunHere(work.Io);
+                    entry.Write = io();
                 } catch (...) {
-                    next.Error = std::current_exception();
+                    entry.Error = std::current_exception();
                 }
-            } else {
-                next.Ready = std::move(work.Ready);
-            }
-        }
-        ahead.push_back(std::move(next));
-        ++planned;
-    };
+                return entry;
+            };
+            return planned;
+        },
+        [this] { return !StopRequested(); });
     for (int i = 0; i < total; ++i) {
-        while (planned < total &&
-               (planned == i || (writing < pool.Lookahead() && !StopRequested())))
-            planNext();
-        TAhead entry = std::move(ahead.front());
-        ahead.pop_front();
-        if (entry.Io)
-            --writing;
+        TEntry entry = entries.Take(i);
         const TPlatformRecord& rec = PlatformList[size_t(i)];
         m_frontEnd.ShowProgress(TWork::Batch, i, total,
                                 rec.WorkDir.isEmpty()
@@ -87,8 +75,7 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
         if (!rec.WorkDir.isEmpty()) {
             if (entry.Error)
                 std::rethrow_exception(entry.Error);
-            TStagedWrite write = entry.Write.valid() ? entry.Write.get() : std::move(entry.Ready);
-            const TProcessResult result = FinishProjectFile(i, entry.Result, write);
+            const TProcessResult result = FinishProjectFile(i, entry.Result, entry.Write);
             if (result.Counts) {
                 ++summary.Total;
                 if (result.Written)

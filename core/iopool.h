@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -101,47 +102,114 @@ private:
     bool m_closing = false;
 };
 
-// The results of fetch(0), fetch(1), ... fetch(count - 1), taken in that order; the pool
-// works on up to its lookahead of them ahead of the one taken, so their calls overlap while the
-// taker still sees every result, and every exception, exactly where a plain loop would.
-template <typename T> class TOrderedFetch
+// Items 0, 1, ... count - 1, planned in that order on the taker's thread and taken back in
+// that order. Planning an item gives its result at once, or work that makes it, which the pool
+// runs ahead of the item taken, up to its lookahead of such work; the taker still sees every
+// result, and every exception, exactly where a plain loop would. The one way a job runs its
+// calls ahead: the scans, the batch and the start check all take their items through one.
+template <typename T> class TOrderedPipeline
 {
 public:
-    TOrderedFetch(TIoPool& pool, int count, std::function<T(int)> fetch)
-        : m_pool(pool), m_count(count), m_fetch(std::move(fetch))
-    {}
-    // What is still on its way is waited for, and dropped: the fetch may use what the taker
-    // owns.
-    ~TOrderedFetch()
+    // What planning an item gives: Work when set, else Ready.
+    struct TPlanned
     {
-        for (std::future<T>& pending : m_pending)
-            pending.wait();
+        T Ready{};
+        std::function<T()> Work;
+    };
+    using TPlan = std::function<TPlanned(int)>;
+    // Whether items beyond the one about to be taken may be planned now; a batch stops
+    // planning ahead once a stop is asked for.
+    using TMayPlanAhead = std::function<bool()>;
+
+    TOrderedPipeline(TIoPool& pool, int count, TPlan plan, TMayPlanAhead mayPlanAhead = {})
+        : m_pool(pool), m_count(count), m_plan(std::move(plan)),
+          m_mayPlanAhead(std::move(mayPlanAhead))
+    {}
+    // What is still on its way is waited for, and dropped: the work may use what the taker
+    // owns.
+    ~TOrderedPipeline()
+    {
+        for (TItem& item : m_items) {
+            if (item.Pending.valid())
+                item.Pending.wait();
+        }
     }
-    TOrderedFetch(const TOrderedFetch&) = delete;
-    TOrderedFetch& operator=(const TOrderedFetch&) = delete;
+    TOrderedPipeline(const TOrderedPipeline&) = delete;
+    TOrderedPipeline& operator=(const TOrderedPipeline&) = delete;
 
     // The result for index, which is one more than the index taken before (or 0); rethrows
-    // what its fetch raised.
+    // what its planning or its work raised.
     T Take(int index)
     {
         // Right here, as a plain loop, while the work is fast: no task, future or hand-over.
-        if (!m_pool.Threaded() && m_pending.empty()) {
-            ++m_posted;
-            return m_pool.RunHere([this, index] { return m_fetch(index); });
+        if (!m_pool.Threaded() && m_items.empty()) {
+            TPlanned planned = m_plan(m_planned++);
+            if (!planned.Work)
+                return std::move(planned.Ready);
+            return m_pool.RunHere(planned.Work);
         }
-        while (m_posted < m_count && m_posted <= index + m_pool.Lookahead() - 1) {
-            const int at = m_posted++;
-            m_pending.push_back(m_pool.Run([this, at] { return m_fetch(at); }));
-        }
-        std::future<T> next = std::move(m_pending.front());
-        m_pending.pop_front();
-        return next.get();
+        while (m_planned < m_count &&
+               (m_planned == index ||
+                (m_working < m_pool.Lookahead() && (!m_mayPlanAhead || m_mayPlanAhead()))))
+            PlanNext();
+        TItem item = std::move(m_items.front());
+        m_items.pop_front();
+        if (item.Working)
+            --m_working;
+        if (item.Error)
+            std::rethrow_exception(item.Error);
+        return item.Pending.valid() ? item.Pending.get() : std::move(item.Ready);
     }
 
 private:
+    struct TItem
+    {
+        T Ready{};
+        std::future<T> Pending;
+        std::exception_ptr Error;
+        bool Working = false;
+    };
+
+    void PlanNext()
+    {
+        TItem item;
+        TPlanned planned = m_plan(m_planned++);
+        if (!planned.Work) {
+            item.Ready = std::move(planned.Ready);
+        } else {
+            item.Working = true;
+            ++m_working;
+            if (m_pool.Threaded()) {
+                item.Pending = m_pool.Run(std::move(planned.Work));
+            } else {
+                // The pool went back to running work in place while items were ahead: what
+                // this raises waits for the item's turn.
+                try {
+                    item.Ready = m_pool.RunHere(planned.Work);
+                } catch (...) {
+                    item.Error = std::current_exception();
+                }
+            }
+        }
+        m_items.push_back(std::move(item));
+    }
+
     TIoPool& m_pool;
     const int m_count;
-    std::function<T(int)> m_fetch;
-    int m_posted = 0;
-    std::deque<std::future<T>> m_pending;
+    TPlan m_plan;
+    TMayPlanAhead m_mayPlanAhead;
+    int m_planned = 0;
+    int m_working = 0;
+    std::deque<TItem> m_items;
+};
+
+// A pipeline whose every item is fetch(i), run on the pool.
+template <typename T> class TOrderedFetch : public TOrderedPipeline<T>
+{
+public:
+    TOrderedFetch(TIoPool& pool, int count, std::function<T(int)> fetch)
+        : TOrderedPipeline<T>(pool, count, [fetch = std::move(fetch)](int i) {
+              return typename TOrderedPipeline<T>::TPlanned{T{}, [&fetch, i] { return fetch(i); }};
+          })
+    {}
 };
