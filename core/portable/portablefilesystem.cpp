@@ -60,6 +60,17 @@ bool LinkLeadsNowhere(const std::error_code& error)
            error == std::errc::too_many_symbolic_link_levels;
 }
 
+// Hidden by the system's rule: a leading "." on Unix, the hidden or the system attribute on
+// Windows.
+bool IsHidden(const fs::path& entry)
+{
+#ifdef Q_OS_WIN
+    return IsHiddenOrSystem(entry);
+#else
+    return entry.filename().native().front() == '.';
+#endif
+}
+
 // ".<name>" and the suffix of this save, beside the target.
 QString TempNameBeside(const QString& target)
 {
@@ -96,7 +107,7 @@ TFolderListing TPortableFileSystem::ListFolder(const QString& folder, bool inclu
     for (; it != fs::directory_iterator(); it.increment(error)) {
         const fs::directory_entry& entry = *it;
         const fs::path name = entry.path().filename();
-        if (!includeHidden && name.native().front() == '.')
+        if (!includeHidden && IsHidden(entry.path()))
             continue;
         std::optional<QString> text = DecodedName(name);
         if (!text) {
@@ -285,6 +296,26 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
     auto& staged = static_cast<TPortableStagedFile&>(*save.File());
     std::error_code error;
     const TSaveCondition& condition = save.Condition();
+    if (condition.Kind == TSaveCondition::TKind::Unchanged) {
+        TFileStamp now = 0;
+        if (!StampOf(staged.Target, now, error)) {
+            if (!MeansNothingThere(error))
+                throw CreateFileError(save.Target(), SystemReason(error));
+            throw ChangedFileError(save.Target());
+        }
+        if (now != condition.Stamp)
+            throw ChangedFileError(save.Target());
+    }
+#ifdef Q_OS_WIN
+    // The move refuses a taken name by itself when it may not replace.
+    const TReplaceFailure failure = ReplaceWithFile(
+        staged.Temp, staged.Target, condition.Kind != TSaveCondition::TKind::Absent);
+    if (failure.NameTaken)
+        throw AppearedFileError(save.Target());
+    if (!failure.Reason.isEmpty())
+        throw CreateFileError(save.Target(), failure.Reason);
+    m_unflushed.Add(save.Target());
+#else
     if (condition.Kind == TSaveCondition::TKind::Absent) {
         // A hard link fails when the name is taken; without hard links, the name is looked
         // at right before the rename, which leaves only the moment between the two calls.
@@ -298,19 +329,11 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
         if (error == std::errc::file_exists || fs::exists(fs::symlink_status(staged.Target, error)))
             throw AppearedFileError(save.Target());
         error.clear();
-    } else if (condition.Kind == TSaveCondition::TKind::Unchanged) {
-        TFileStamp now = 0;
-        if (!StampOf(staged.Target, now, error)) {
-            if (!MeansNothingThere(error))
-                throw CreateFileError(save.Target(), SystemReason(error));
-            throw ChangedFileError(save.Target());
-        }
-        if (now != condition.Stamp)
-            throw ChangedFileError(save.Target());
     }
     fs::rename(staged.Temp, staged.Target, error);
     if (error)
         throw CreateFileError(save.Target(), SystemReason(error));
+#endif
     staged.Temp.clear();
     save.Done();
 }
@@ -366,6 +389,11 @@ void TPortableFileSystem::FlushToDisk(const QString& folder)
         throw fail(SystemReason(std::make_error_code(std::errc::no_such_file_or_directory)));
     if (type != fs::file_type::directory)
         throw fail(SystemReason(std::make_error_code(std::errc::not_a_directory)));
+#ifdef Q_OS_WIN
+    const QString failed = m_unflushed.FlushBelow(folder);
+    if (!failed.isEmpty())
+        throw fail(failed);
+#endif
 }
 
 TPathKind TPortableFileSystem::PathKind(const QString& path) const
