@@ -26,8 +26,8 @@ std::filesystem::path WindowsFsPath(const QString& path)
     const QString absolute =
         QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
     if (absolute.startsWith(u"\\\\"))
-        return std::filesystem::path(Wide(u"\\\\?\\UNC\\" + absolute.mid(2)));
-    return std::filesystem::path(Wide(u"\\\\?\\" + absolute));
+        return std::filesystem::path(Wide(QStringLiteral("\\\\?\\UNC\\") + absolute.mid(2)));
+    return std::filesystem::path(Wide(QStringLiteral("\\\\?\\") + absolute));
 }
 
 QString WindowsReason(unsigned long error)

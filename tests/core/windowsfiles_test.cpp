@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+// The back end's method, not the Win32 macro of that name.
+#undef DeleteFile
 
 using namespace Qt::StringLiterals;
 
