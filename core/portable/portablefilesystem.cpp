@@ -52,6 +52,7 @@ bool StampOf(const fs::path& path, TFileStamp& stamp, std::error_code& error)
     return true;
 }
 
+#ifndef Q_OS_WIN
 // What following a listed entry failed with when what it leads to is missing or its chain of
 // links loops, rather than because the system could not look.
 bool LinkLeadsNowhere(const std::error_code& error)
@@ -59,17 +60,7 @@ bool LinkLeadsNowhere(const std::error_code& error)
     return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
            error == std::errc::too_many_symbolic_link_levels;
 }
-
-// Hidden by the system's rule: a leading "." on Unix, the hidden or the system attribute on
-// Windows.
-bool IsHidden(const fs::path& entry)
-{
-#ifdef Q_OS_WIN
-    return IsHiddenOrSystem(entry);
-#else
-    return entry.filename().native().front() == '.';
 #endif
-}
 
 // ".<name>" and the suffix of this save, beside the target.
 QString TempNameBeside(const QString& target)
@@ -96,6 +87,20 @@ bool ProcessSeenGone(qint64 pid)
 
 TFolderListing TPortableFileSystem::ListFolder(const QString& folder, bool includeHidden) const
 {
+#ifdef Q_OS_WIN
+    // Hidden there means the hidden or the system attribute.
+    TWindowsListing found = ListWindowsFolder(folder);
+    if (!found.Failure.isEmpty())
+        throw ListFolderError(folder, found.Failure);
+    TFolderListing listing;
+    for (TWindowsEntry& entry : found.Entries) {
+        if (!includeHidden && entry.HiddenOrSystem)
+            continue;
+        listing.Entries.push_back({std::move(entry.Name), entry.IsFolder, entry.Unknown});
+    }
+    SortByListingOrder(listing.Entries);
+    return listing;
+#else
     std::error_code error;
     fs::directory_iterator it(FsPath(folder.isEmpty() ? QStringLiteral(".") : folder), error);
     if (error) {
@@ -107,7 +112,7 @@ TFolderListing TPortableFileSystem::ListFolder(const QString& folder, bool inclu
     for (; it != fs::directory_iterator(); it.increment(error)) {
         const fs::directory_entry& entry = *it;
         const fs::path name = entry.path().filename();
-        if (!includeHidden && IsHidden(entry.path()))
+        if (!includeHidden && name.native().front() == '.')
             continue;
         std::optional<QString> text = DecodedName(name);
         if (!text) {
@@ -140,6 +145,7 @@ TFolderListing TPortableFileSystem::ListFolder(const QString& folder, bool inclu
         throw ListFolderError(folder, SystemReason(error));
     SortByListingOrder(listing.Entries);
     return listing;
+#endif
 }
 
 bool TPortableFileSystem::FolderExists(const QString& path) const
@@ -254,6 +260,8 @@ TStagedSave TPortableFileSystem::StageSave(const QString& path, const QByteArray
         }
     }
 
+    // Declared first so that it goes last: Windows deletes no file that is still open.
+    std::unique_ptr<TPortableStagedFile> staged;
     TPortableWriteFile file;
     QString temp;
     // A name taken by a leftover of another process is skipped, never reused.
@@ -269,7 +277,7 @@ TStagedSave TPortableFileSystem::StageSave(const QString& path, const QByteArray
     if (!file.File.isOpen())
         throw CreateFileError(path, file.File.errorString());
     // From here on the temporary file goes when an error leaves this function.
-    auto staged = std::make_unique<TPortableStagedFile>(FsPath(temp), target);
+    staged = std::make_unique<TPortableStagedFile>(FsPath(temp), target);
     qint64 done = 0;
     while (done < content.size()) {
         const TWriteResult wrote =

@@ -55,11 +55,64 @@ TReplaceFailure ReplaceWithFile(const std::filesystem::path& temp,
             !mayReplace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)};
 }
 
-bool IsHiddenOrSystem(const std::filesystem::path& entry)
+namespace {
+
+// What a link leads to: its target's attributes, or the reason it cannot be opened.
+DWORD FollowLink(const QString& path, QString& unknown)
 {
-    const DWORD attributes = GetFileAttributesW(entry.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+    const HANDLE target = CreateFileW(WindowsFsPath(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (target == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(target, &info)) {
+        unknown = WindowsReason(GetLastError());
+        if (target != INVALID_HANDLE_VALUE)
+            CloseHandle(target);
+        return 0;
+    }
+    CloseHandle(target);
+    return info.dwFileAttributes;
+}
+
+} // namespace
+
+TWindowsListing ListWindowsFolder(const QString& folder)
+{
+    TWindowsListing listing;
+    const QString base =
+        folder.isEmpty() ? QStringLiteral(".\\") : QDir::toNativeSeparators(folder);
+    const QString prefix = base.endsWith(u'\\') ? base : base + u'\\';
+    WIN32_FIND_DATAW data;
+    const HANDLE find =
+        FindFirstFileExW(WindowsFsPath(prefix + u'*').c_str(), FindExInfoBasic, &data,
+                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ||
+            error == ERROR_DIRECTORY)
+            listing.NothingThere = true;
+        else
+            listing.Failure = WindowsReason(error);
+        return listing;
+    }
+    do {
+        const QString name = QString::fromWCharArray(data.cFileName);
+        if (name == u"." || name == u"..")
+            continue;
+        TWindowsEntry entry{name, false, false, QString()};
+        DWORD attributes = data.dwFileAttributes;
+        entry.HiddenOrSystem = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            attributes = FollowLink(prefix + name, entry.Unknown);
+        entry.IsFolder = entry.Unknown.isEmpty() && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        listing.Entries.push_back(std::move(entry));
+    } while (FindNextFileW(find, &data));
+    const DWORD error = GetLastError();
+    FindClose(find);
+    // Half a listing is as wrong as an empty one.
+    if (error != ERROR_NO_MORE_FILES)
+        listing.Failure = WindowsReason(error);
+    return listing;
 }
 
 void TUnflushedFiles::Add(const QString& path)

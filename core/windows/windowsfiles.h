@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 // What the portable back end asks of Win32 itself on Windows, where the standard library
 // and Qt cannot give it: a replace that is one step and reaches the disk, the flush, and the
@@ -32,9 +33,26 @@ struct TReplaceFailure
 TReplaceFailure ReplaceWithFile(const std::filesystem::path& temp,
                                 const std::filesystem::path& target, bool mayReplace);
 
-// Whether the entry carries the hidden or the system attribute, which leave it out of a
-// listing on Windows.
-bool IsHiddenOrSystem(const std::filesystem::path& entry);
+// One entry of a Windows listing. A link (a reparse point) counts as what it leads to; when
+// that cannot be opened, Unknown holds the reason.
+struct TWindowsEntry
+{
+    QString Name;
+    bool IsFolder = false;
+    bool HiddenOrSystem = false;
+    QString Unknown;
+};
+
+// A folder's entries, "." and ".." left out, as FindFirstFileExW gives them: the C library's
+// listing stops at 260 characters. NothingThere when the folder is missing or no folder;
+// Failure holds the system's reason for any other error.
+struct TWindowsListing
+{
+    std::vector<TWindowsEntry> Entries;
+    bool NothingThere = false;
+    QString Failure;
+};
+TWindowsListing ListWindowsFolder(const QString& folder);
 
 // The files replaced since the last flush, so that the flush at the end of a batch can put
 // each on disk (Windows flushes files, not folders).

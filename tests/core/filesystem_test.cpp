@@ -20,6 +20,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// FIFOs, symbolic links that anyone may make, modes and fork() are Unix's.
+#ifndef Q_OS_WIN
 QStringList Names(const std::vector<TDirEntry>& entries)
 {
     QStringList names;
@@ -28,8 +30,6 @@ QStringList Names(const std::vector<TDirEntry>& entries)
     return names;
 }
 
-// FIFOs, symbolic links that anyone may make, modes and fork() are Unix's.
-#ifndef Q_OS_WIN
 TEST(FileSystem, ListingIsSortedAndHoldsFoldersFilesAndLinksThatLeadNowhere)
 {
     TFixtureTree tree;
@@ -95,8 +95,7 @@ TEST(FileSystem, ReadAllGivesEveryByteAndRefusesWhatIsNoFile)
     const QStringList noFiles{tree.Path(u"d"_s)};
 #else
     ASSERT_EQ(::mkfifo(QFile::encodeName(tree.Path(u"p"_s)).constData(), 0644), 0);
-    const QStringList noFiles{tree.Path(u"d"_s), tree.Path(u"p"_s), u"/dev/zero"_s,
-                              u"/dev/null"_s};
+    const QStringList noFiles{tree.Path(u"d"_s), tree.Path(u"p"_s), u"/dev/zero"_s, u"/dev/null"_s};
 #endif
     for (const QString& path : noFiles) {
         try {
