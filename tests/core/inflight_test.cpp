@@ -83,7 +83,7 @@ private:
     }
     template <typename TError> void Fail(const QString& path) const
     {
-        if (!Failing.isEmpty() && path.endsWith(Failing))
+        if (!Failing.isEmpty() && path.endsWith(NativePath(Failing)))
             throw TError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
     }
 };

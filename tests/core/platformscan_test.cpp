@@ -136,7 +136,8 @@ TEST_F(PlatformScan, AnUnopenableDumpIsHeldNamedOnceAndTheScanGoesOn)
     EXPECT_EQ(locked.Hold, THold::UnreadableDump);
     EXPECT_EQ(lockedCore.PlatformList[2].Hold, THold::None);
     ASSERT_EQ(frontEnd.Warnings.size(), 1);
-    EXPECT_TRUE(frontEnd.Warnings[0].contains(u"B/sub/1/PRIMARY.BIN\". Permission denied"_s))
+    EXPECT_TRUE(frontEnd.Warnings[0].contains(NativePath(u"B/sub/1/PRIMARY.BIN"_s) +
+                                              u"\". Permission denied"_s))
         << frontEnd.Warnings[0].toStdString();
 }
 
