@@ -30,11 +30,11 @@ namespace {
 QString PickedFolder(const QString& folder)
 {
     if (QDir::isAbsolutePath(folder))
-        return WithTrailingSep(QDir::cleanPath(folder));
+        return WithTrailingSep(NativePath(QDir::cleanPath(folder)));
     const QString current = QDir::currentPath();
     if (current.isEmpty() || !QDir::isAbsolutePath(current))
         return QString();
-    return WithTrailingSep(QDir::cleanPath(QDir(current).absoluteFilePath(folder)));
+    return WithTrailingSep(NativePath(QDir::cleanPath(QDir(current).absoluteFilePath(folder))));
 }
 
 // Makes the folders given on the command line absolute; false, with the reason in error,
@@ -183,7 +183,7 @@ TSettingsLocation CompanionSettingsLocation(const TCompanionOptions& options,
                                             const TFileSystem& fileSystem)
 {
     if (!options.SettingsFile.isEmpty())
-        return TSettingsLocation{QFileInfo(options.SettingsFile).absoluteFilePath()};
+        return TSettingsLocation{NativePath(QFileInfo(options.SettingsFile).absoluteFilePath())};
     return SettingsLocationFor(executablePath, fileSystem);
 }
 

@@ -11,6 +11,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+#ifdef Q_OS_WIN
+constexpr auto kDefaultCacheFolder = u"%LOCALAPPDATA%\\cache\\plexu-projects";
+constexpr auto kStopEvents = u"Ctrl+C or closing the console window";
+constexpr auto kBesideRule =
+    u"This copy reads the window program's settings file beside it: on Windows the\n"
+    u"settings always stay with the programs, wherever they were unpacked.";
+#else
+constexpr auto kDefaultCacheFolder = u"~/.cache/plexu-projects";
+constexpr auto kStopEvents = u"Ctrl+C, SIGTERM or SIGHUP";
+constexpr auto kBesideRule = u"This copy reads the window program's settings file beside it.";
+#endif
+
 QList<QCommandLineOption> OptionList()
 {
     // Descriptions stay empty: the help is CompanionUsage(), laid out by hand.
@@ -207,7 +219,7 @@ Options:
   --check-step STEP  step of the search, a power of two from 0x4 to 0x1000 (default:
                    pages of 0x1000, and 0x100 around the best when no page stands
                    out); finer steps find odd starts and take longer
-  --cache-dir DIR  folder of the check's cache (default: ~/.cache/plexu-projects)
+  --cache-dir DIR  folder of the check's cache (default: %1)
   --io-depth N     file-system calls kept in flight at once (default 16, or the
                    settings' IoDepth); more hides the delay of a network share, 1
                    makes one call at a time
@@ -220,14 +232,14 @@ Options:
 Every line the window would add to its log goes to standard output; messages and
 errors go to standard error.
 
-Ctrl+C, SIGTERM or SIGHUP during a batch ends it after the file in hand: the summary
+%2 during a batch ends it after the file in hand: the summary
 is printed with one more line saying that the run was stopped.
 
 Exit status: 0 success; 1 an error stopped the run, the batch counted errors or a dump
 could not be checked; 2 wrong usage, or a batch that the window would not allow after this
 scan; 3 a start address does not fit its dump (only when 1 and 2 do not apply);
 128 + the signal's number when a signal stopped the run (130 for Ctrl+C).
-)"_s;
+)"_s.arg(QString::fromUtf16(kDefaultCacheFolder), QString::fromUtf16(kStopEvents));
 }
 
 QString CompanionHelp(const TCompanionOptions& options, const TSettingsLocation& settings)
@@ -242,6 +254,6 @@ QString CompanionHelp(const TCompanionOptions& options, const TSettingsLocation&
               u"folder\n"
               u"($XDG_CONFIG_HOME/plexu-projects, else ~/.config/plexu-projects), unless a\n"
               u"plexu-projects.ini lies beside it."_s
-            : u"This copy reads the window program's settings file beside it."_s;
+            : QString::fromUtf16(kBesideRule);
     return CompanionUsage() + u"\n%1\nSettings file: %2\n"_s.arg(rule, settings.FileName);
 }

@@ -12,6 +12,7 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    PassOutputAsIs();
 
     // A terminal shows each line as it comes. Elsewhere a large catalogue prints a line per
     // entry: they are buffered instead of written each alone, flushed often enough that a

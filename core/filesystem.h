@@ -146,7 +146,8 @@ public:
     virtual ~TFileSystem() = default;
 
     // The folder's folders and files, sorted by name (see SortByListingOrder). Hidden
-    // entries (a leading ".") are left out unless asked for; "." and ".." never appear, nor
+    // entries (a leading "."; on Windows the hidden or the system attribute) are left out
+    // unless asked for; "." and ".." never appear, nor
     // names that do not decode faithfully (they are counted). Only a folder that is not there
     // (or is no folder) gives nothing: any other failure raises TFolderError naming the
     // folder and the reason, since an empty listing would make the dumps below it count as

@@ -1,5 +1,7 @@
 #include "paths.h"
 
+#include <QDir>
+
 QString WithTrailingSep(const QString& path)
 {
     if (path.endsWith(kPathSep))
@@ -11,4 +13,9 @@ QStringView FirstFolder(QStringView relative)
 {
     const qsizetype sep = relative.indexOf(kPathSep);
     return sep < 0 ? relative : relative.first(sep);
+}
+
+QString NativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
 }

@@ -15,6 +15,11 @@ inline constexpr QChar kPathSep = u'/';
 // Appends the separator unless the path already ends with one.
 QString WithTrailingSep(const QString& path);
 
+// A path as the system shows it to its user: "/" becomes the separator ("C:/fw" reads
+// "C:\fw" on Windows). Qt gives paths with "/" everywhere, and every path that is shown or
+// stored passes through here first, so that joins with kPathSep never make mixed ones.
+QString NativePath(const QString& path);
+
 // The first folder of a path below a root (the camera of a dump's folder): everything before
 // the first separator, or the whole path when it has none.
 QStringView FirstFolder(QStringView relative);

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "filesystem.h"
+#include "paths.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -116,7 +117,9 @@ TStartCheckCache::TStartCheckCache(TFileSystem& fileSystem, QString folder)
 
 QString TStartCheckCache::FilePath() const
 {
-    return m_folder.isEmpty() ? QString() : m_folder + u'/' + QString::fromUtf16(kFileName);
+    return m_folder.isEmpty()
+               ? QString()
+               : WithTrailingSep(NativePath(m_folder)) + QString::fromUtf16(kFileName);
 }
 
 void TStartCheckCache::Load()
@@ -214,6 +217,6 @@ QString TStartCheckCache::Identity(const TStartCheckKey& key)
 
 QString DefaultStartCheckCacheFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-           u"/plexu-projects"_s;
+    return NativePath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                      u"/plexu-projects"_s);
 }

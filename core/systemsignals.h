@@ -25,3 +25,8 @@ void EndCloseSignals(int descriptor);
 
 // Whether the stream is a terminal (then it should show each line as it comes).
 bool IsTerminal(std::FILE* stream);
+
+// Makes standard output and standard error carry the program's UTF-8 bytes as they are: on
+// Windows a console then shows them as UTF-8, and a pipe or a file gets the same bytes as on
+// Linux, "\n" line ends included. Nothing to do elsewhere.
+void PassOutputAsIs();

@@ -172,7 +172,8 @@ QStringView RemoveExtension(QStringView name)
         const QChar c = name[i];
         if (c == u'.')
             return name.left(i);
-        if (c == kPathSep || c == u':')
+        // "/" parts folders on Windows too, where Qt gives paths with it.
+        if (c == kPathSep || c == u'/' || c == u':')
             break;
     }
     return name;

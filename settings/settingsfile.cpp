@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "filesystem.h"
 #include "fwstarttable.h"
+#include "paths.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -197,7 +198,7 @@ void WriteSettings(const TSettings& settings, TFileSystem& fs)
                 throw LeftAsItIs(UndecodableProblem(path));
             file = *decoded;
         } else if (settings.Location.MakeFolder) {
-            fs.MakeFolders(QFileInfo(path).absolutePath());
+            fs.MakeFolders(NativePath(QFileInfo(path).absolutePath()));
         }
     } catch (const TSettingsWriteError&) {
         throw;
@@ -217,7 +218,7 @@ void WriteSettings(const TSettings& settings, TFileSystem& fs)
     try {
         fs.SaveFile(target, file.Encode());
         // The program is usually closing now, and the machine may be shutting down with it.
-        fs.FlushToDisk(QFileInfo(target).absolutePath());
+        fs.FlushToDisk(NativePath(QFileInfo(target).absolutePath()));
     } catch (const TPlatformError& e) {
         throw WriteError(path, ReasonFor(e, target));
     }

@@ -15,6 +15,7 @@ namespace {
 // The window program, whose settings the companion shares.
 constexpr auto kWindowProgramName = u"plexu-projects";
 
+#ifndef Q_OS_WIN
 // Put beside bin/ by the install step only.
 constexpr auto kInstalledMarker = u"../share/plexu-projects/installed";
 
@@ -28,6 +29,7 @@ bool IsThere(const TFileSystem& fs, const QString& path)
         return true;
     }
 }
+#endif
 
 } // namespace
 
@@ -38,13 +40,19 @@ QString IniFileNameFor(const QString& executablePath)
 
 QString PortableSettingsFile(const QString& executablePath)
 {
-    const QString folder = QFileInfo(executablePath).absolutePath();
+    const QString folder = NativePath(QFileInfo(executablePath).absolutePath());
     return IniFileNameFor(WithTrailingSep(folder) + QString::fromUtf16(kWindowProgramName));
 }
 
 TSettingsLocation SettingsLocationFor(const QString& executablePath, const TFileSystem& fs)
 {
     const QString portable = PortableSettingsFile(executablePath);
+#ifdef Q_OS_WIN
+    // A Windows copy is unpacked where the user likes, often onto a USB stick that goes from
+    // machine to machine with its settings: they stay beside it.
+    (void)fs;
+    return TSettingsLocation{portable};
+#else
     if (IsThere(fs, portable))
         return TSettingsLocation{portable};
     const QString marker = WithTrailingSep(QFileInfo(executablePath).absolutePath()) +
@@ -53,4 +61,5 @@ TSettingsLocation SettingsLocationFor(const QString& executablePath, const TFile
         return TSettingsLocation{portable};
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return TSettingsLocation{config + u"/plexu-projects/plexu-projects.ini"_s, true};
+#endif
 }

@@ -23,5 +23,6 @@ QString PortableSettingsFile(const QString& executablePath);
 // The settings file for a program at that path: the one in its folder when it is there
 // (portable use, also of an installed copy); else, for a program that the install step
 // marked as installed, the user's own in the per-user configuration folder, since the
-// program's folder is not the user's to write; else the one in its folder.
+// program's folder is not the user's to write; else the one in its folder. On Windows always
+// the one in its folder.
 TSettingsLocation SettingsLocationFor(const QString& executablePath, const TFileSystem& fs);

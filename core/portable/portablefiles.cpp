@@ -2,17 +2,22 @@
 
 #include "fileerrors.h"
 
+#ifdef Q_OS_WIN
+#include "windows/windowsfiles.h"
+#endif
+
 #include <type_traits>
 
 namespace fs = std::filesystem;
 
 fs::path FsPath(const QString& path)
 {
-    // Bytes where the system names files in bytes, UTF-16 where it names them so.
-    if constexpr (std::is_same_v<fs::path::value_type, char>)
-        return fs::path(QFile::encodeName(path).toStdString());
-    else
-        return fs::path(path.toStdWString());
+#ifdef Q_OS_WIN
+    return WindowsFsPath(path);
+#else
+    // Bytes where the system names files in bytes.
+    return fs::path(QFile::encodeName(path).toStdString());
+#endif
 }
 
 std::optional<QString> DecodedName(const fs::path& name)

@@ -52,6 +52,7 @@ bool StampOf(const fs::path& path, TFileStamp& stamp, std::error_code& error)
     return true;
 }
 
+#ifndef Q_OS_WIN
 // What following a listed entry failed with when what it leads to is missing or its chain of
 // links loops, rather than because the system could not look.
 bool LinkLeadsNowhere(const std::error_code& error)
@@ -59,6 +60,7 @@ bool LinkLeadsNowhere(const std::error_code& error)
     return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
            error == std::errc::too_many_symbolic_link_levels;
 }
+#endif
 
 // ".<name>" and the suffix of this save, beside the target.
 QString TempNameBeside(const QString& target)
@@ -85,6 +87,20 @@ bool ProcessSeenGone(qint64 pid)
 
 TFolderListing TPortableFileSystem::ListFolder(const QString& folder, bool includeHidden) const
 {
+#ifdef Q_OS_WIN
+    // Hidden there means the hidden or the system attribute.
+    TWindowsListing found = ListWindowsFolder(folder);
+    if (!found.Failure.isEmpty())
+        throw ListFolderError(folder, found.Failure);
+    TFolderListing listing;
+    for (TWindowsEntry& entry : found.Entries) {
+        if (!includeHidden && entry.HiddenOrSystem)
+            continue;
+        listing.Entries.push_back({std::move(entry.Name), entry.IsFolder, entry.Unknown});
+    }
+    SortByListingOrder(listing.Entries);
+    return listing;
+#else
     std::error_code error;
     fs::directory_iterator it(FsPath(folder.isEmpty() ? QStringLiteral(".") : folder), error);
     if (error) {
@@ -129,6 +145,7 @@ TFolderListing TPortableFileSystem::ListFolder(const QString& folder, bool inclu
         throw ListFolderError(folder, SystemReason(error));
     SortByListingOrder(listing.Entries);
     return listing;
+#endif
 }
 
 bool TPortableFileSystem::FolderExists(const QString& path) const
@@ -243,6 +260,8 @@ TStagedSave TPortableFileSystem::StageSave(const QString& path, const QByteArray
         }
     }
 
+    // Declared first so that it goes last: Windows deletes no file that is still open.
+    std::unique_ptr<TPortableStagedFile> staged;
     TPortableWriteFile file;
     QString temp;
     // A name taken by a leftover of another process is skipped, never reused.
@@ -258,7 +277,7 @@ TStagedSave TPortableFileSystem::StageSave(const QString& path, const QByteArray
     if (!file.File.isOpen())
         throw CreateFileError(path, file.File.errorString());
     // From here on the temporary file goes when an error leaves this function.
-    auto staged = std::make_unique<TPortableStagedFile>(FsPath(temp), target);
+    staged = std::make_unique<TPortableStagedFile>(FsPath(temp), target);
     qint64 done = 0;
     while (done < content.size()) {
         const TWriteResult wrote =
@@ -285,6 +304,26 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
     auto& staged = static_cast<TPortableStagedFile&>(*save.File());
     std::error_code error;
     const TSaveCondition& condition = save.Condition();
+    if (condition.Kind == TSaveCondition::TKind::Unchanged) {
+        TFileStamp now = 0;
+        if (!StampOf(staged.Target, now, error)) {
+            if (!MeansNothingThere(error))
+                throw CreateFileError(save.Target(), SystemReason(error));
+            throw ChangedFileError(save.Target());
+        }
+        if (now != condition.Stamp)
+            throw ChangedFileError(save.Target());
+    }
+#ifdef Q_OS_WIN
+    // The move refuses a taken name by itself when it may not replace.
+    const TReplaceFailure failure = ReplaceWithFile(
+        staged.Temp, staged.Target, condition.Kind != TSaveCondition::TKind::Absent);
+    if (failure.NameTaken)
+        throw AppearedFileError(save.Target());
+    if (!failure.Reason.isEmpty())
+        throw CreateFileError(save.Target(), failure.Reason);
+    m_unflushed.Add(save.Target());
+#else
     if (condition.Kind == TSaveCondition::TKind::Absent) {
         // A hard link fails when the name is taken; without hard links, the name is looked
         // at right before the rename, which leaves only the moment between the two calls.
@@ -298,19 +337,11 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
         if (error == std::errc::file_exists || fs::exists(fs::symlink_status(staged.Target, error)))
             throw AppearedFileError(save.Target());
         error.clear();
-    } else if (condition.Kind == TSaveCondition::TKind::Unchanged) {
-        TFileStamp now = 0;
-        if (!StampOf(staged.Target, now, error)) {
-            if (!MeansNothingThere(error))
-                throw CreateFileError(save.Target(), SystemReason(error));
-            throw ChangedFileError(save.Target());
-        }
-        if (now != condition.Stamp)
-            throw ChangedFileError(save.Target());
     }
     fs::rename(staged.Temp, staged.Target, error);
     if (error)
         throw CreateFileError(save.Target(), SystemReason(error));
+#endif
     staged.Temp.clear();
     save.Done();
 }
@@ -366,6 +397,11 @@ void TPortableFileSystem::FlushToDisk(const QString& folder)
         throw fail(SystemReason(std::make_error_code(std::errc::no_such_file_or_directory)));
     if (type != fs::file_type::directory)
         throw fail(SystemReason(std::make_error_code(std::errc::not_a_directory)));
+#ifdef Q_OS_WIN
+    const QString failed = m_unflushed.FlushBelow(folder);
+    if (!failed.isEmpty())
+        throw fail(failed);
+#endif
 }
 
 TPathKind TPortableFileSystem::PathKind(const QString& path) const

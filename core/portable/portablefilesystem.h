@@ -2,11 +2,16 @@
 
 #include "filesystem.h"
 
+#ifdef Q_OS_WIN
+#include "windows/windowsfiles.h"
+#endif
+
 // The file system through the C++ standard library and Qt Core alone, for systems the POSIX
 // back end does not serve. It keeps every rule of the interface; what it cannot ask the
 // system for, it does without: a file's type is looked at before it is opened (a FIFO would
 // block the open), whether a save's owner still runs is known only where /proc shows it, and
-// nothing can make the system write its caches back.
+// nothing can make the system write its caches back. On Windows it asks Win32 for what the
+// libraries cannot do right there: the replace, the flush, long paths and hidden entries.
 class TPortableFileSystem : public TFileSystem
 {
 public:
@@ -19,7 +24,8 @@ public:
     void CommitSave(TStagedSave& save) override;
     bool DeleteFile(const QString& path) override;
     bool RemoveSaveLeftover(const QString& folder, const QString& name) override;
-    // Only tells that the folder is still there: neither library can ask for a flush.
+    // Only tells that the folder is still there where neither library can ask for a flush;
+    // on Windows the files replaced below it are flushed.
     void FlushToDisk(const QString& folder) override;
 
     TPathKind PathKind(const QString& path) const override;
@@ -28,4 +34,8 @@ public:
 
 private:
     QByteArray ReadAllOrRaise(const QString& path, TFileStamp* stamp) const;
+
+#ifdef Q_OS_WIN
+    TUnflushedFiles m_unflushed;
+#endif
 };

@@ -120,3 +120,5 @@ bool IsTerminal(std::FILE* stream)
 {
     return ::isatty(::fileno(stream)) == 1;
 }
+
+void PassOutputAsIs() {}

@@ -1,8 +1,8 @@
 // The companion's progress: on standard error only, in place on a terminal, plain lines with
 // --progress, none with --no-progress; standard output byte for byte the same in every case.
-#include "defaultfilesystem.h"
 #include "capturedrun.h"
 #include "companion.h"
+#include "defaultfilesystem.h"
 #include "fixturetree.h"
 #include "hookedfilesystem.h"
 #include "stoprequest.h"

@@ -162,7 +162,8 @@ TEST_P(RefusedBatch, ExplainsWhyAndWritesNothing)
 
     const TCapturedRun run = Run(arguments);
     EXPECT_EQ(run.Status, kExitUsage);
-    EXPECT_TRUE(run.ErrText().contains(expand(GetParam().Reason))) << run.Err.data();
+    // The folders given with "/" are told in the system's own spelling.
+    EXPECT_TRUE(run.ErrText().contains(NativePath(expand(GetParam().Reason)))) << run.Err.data();
     EXPECT_TRUE(run.ErrText().contains(u"Nothing was written."_s)) << run.Err.data();
     EXPECT_EQ(run.OutLines().mid(0, BuiltInTableLines().size()), BuiltInTableLines());
     EXPECT_FALSE(run.OutLines().contains(u"Process Projectfiles ..."_s));
@@ -229,8 +230,8 @@ TEST_F(Companion, FoldersFromTheCommandLineAreStoredAsAPickStoresThem)
 
 TEST_F(Companion, DefaultSettingsAreTheWindowProgramsBesideTheCompanion)
 {
-    EXPECT_EQ(DefaultCompanionSettingsFile(u"/opt/plexu/bin/plexu-projects-cli"_s),
-              u"/opt/plexu/bin/plexu-projects.ini"_s);
+    EXPECT_EQ(DefaultCompanionSettingsFile(tree.Path(u"opt/bin/plexu-projects-cli"_s)),
+              tree.Path(u"opt/bin/plexu-projects.ini"_s));
 
     WriteSamplePlatform(tree);
     tree.WriteFile(u"bin/plexu-projects.ini"_s,
@@ -245,7 +246,7 @@ class TLockedCameraFileSystem : public TDefaultFileSystem
 public:
     TFolderListing ListFolder(const QString& folder, bool includeHidden) const override
     {
-        if (folder.contains(u"/cam1/"_s))
+        if (folder.contains(NativePath(u"/cam1/"_s)))
             throw TFolderError(u"Cannot list folder \"%1\": Locked."_s.arg(folder));
         return TDefaultFileSystem::ListFolder(folder, includeHidden);
     }
@@ -257,13 +258,13 @@ class TLockedDumpFileSystem : public TDefaultFileSystem
 public:
     TReadFile OpenIfFile(const QString& path) const override
     {
-        if (path.contains(u"/cam1/"_s))
+        if (path.contains(NativePath(u"/cam1/"_s)))
             throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));
         return TDefaultFileSystem::OpenIfFile(path);
     }
     QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
     {
-        if (path.contains(u"/cam1/"_s))
+        if (path.contains(NativePath(u"/cam1/"_s)))
             throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));
         return TDefaultFileSystem::ReadAll(path, stamp);
     }
@@ -366,9 +367,11 @@ TEST_F(Companion, UsageErrorsHelpAndVersion)
         << "the file it would read";
     const TCapturedRun defaultHelp =
         RunCaptured({u"--help"_s}, tree.Path(u"bin/plexu-projects-cli"_s), fs);
+    EXPECT_TRUE(
+        defaultHelp.Out.contains("\nThis copy reads the window program's settings file beside it"));
     EXPECT_TRUE(defaultHelp.Out.endsWith(
-        "\nThis copy reads the window program's settings file beside it.\nSettings file: " +
-        tree.Path(u"bin/plexu-projects.ini"_s).toUtf8() + "\n"));
+        "\nSettings file: " + tree.Path(u"bin/plexu-projects.ini"_s).toUtf8() + "\n"));
+#ifndef Q_OS_WIN
 
     // Installed, it names the user's file and says why, and nothing else in the help says
     // otherwise.
@@ -383,6 +386,7 @@ TEST_F(Companion, UsageErrorsHelpAndVersion)
     EXPECT_TRUE(installedHelp.Out.contains("This copy is installed, so it reads the settings file "
                                            "in your configuration folder"));
     EXPECT_FALSE(installedHelp.Out.contains("beside this program"));
+#endif
 }
 
 } // namespace

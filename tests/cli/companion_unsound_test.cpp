@@ -74,7 +74,8 @@ protected:
     }
     QStringList Arguments(const QString& batch) const
     {
-        return {u"--settings"_s, tree.Path(u"plexu.ini"_s),
+        return {u"--settings"_s,
+                tree.Path(u"plexu.ini"_s),
                 u"--platform"_s,
                 tree.Path(u"platform"_s),
                 u"--projects"_s,
@@ -107,6 +108,8 @@ TEST_F(CompanionOnUnsoundTrees, AFolderItCannotListFailsTheRunBeforeAnyBatch)
     EXPECT_EQ(Projects(), (QStringList{u"cam1_fw1.prj"_s, u"cam2_fw1.prj"_s, u"cam3_fw1.prj"_s}));
 }
 
+// Windows removes no folder that a process is in, and sends no signals.
+#ifndef Q_OS_WIN
 TEST_F(CompanionOnUnsoundTrees, ARelativeFolderNeedsAKnownCurrentFolder)
 {
     const QString gone = tree.Path(u"gone"_s);
@@ -140,6 +143,8 @@ TEST_F(CompanionOnUnsoundTrees, ASignalMidBatchFinishesTheFileInHandAndTellsTheS
     EXPECT_EQ(Projects(), QStringList{u"cam1_fw1.prj"_s}) << "whole, and nothing half-written";
     EXPECT_TRUE(tree.ReadFile(u"projects/cam1_fw1.prj"_s).endsWith("XREF\r\n"));
 }
+
+#endif
 
 TEST_F(CompanionOnUnsoundTrees, EveryFileChangedHasItsLineOutBeforeTheNextChange)
 {

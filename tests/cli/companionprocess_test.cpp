@@ -81,6 +81,8 @@ TEST_F(CompanionProcess, VersionAndUsageError)
     EXPECT_TRUE(wrong.Err.startsWith("plexu-projects-cli: unknown option --bogus\n"));
 }
 
+// Windows sends no signals; its console events are the console's, not a test's to send.
+#ifndef Q_OS_WIN
 // A start check of dumps that take seconds each, stopped by a signal while the second is
 // searched: it ends with 128 + the signal's number and reports only the dump it finished.
 TEST_F(CompanionProcess, ASignalStopsTheStartCheckWithinMoments)
@@ -137,5 +139,6 @@ TEST_F(CompanionProcess, ASignalStopsTheStartCheckWithinMoments)
             << out.constData();
     }
 }
+#endif
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "defaultfilesystem.h"
 #include "capturedrun.h"
 #include "companion.h"
+#include "defaultfilesystem.h"
 #include "filesystem.h"
 #include "fixturetree.h"
 #include "syntheticfirmware.h"

@@ -104,16 +104,21 @@ protected:
         const QDir dir(tree.Path(u"prj"_s));
         for (const QString& name :
              dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+#ifndef Q_OS_WIN
             const QByteArray native = QFile::encodeName(dir.filePath(name));
             struct stat st
             {};
             ::lstat(native.constData(), &st);
-            if (S_ISFIFO(st.st_mode))
+            if (S_ISFIFO(st.st_mode)) {
                 entries[name] = "<fifo>";
-            else if (S_ISLNK(st.st_mode))
+                continue;
+            }
+            if (S_ISLNK(st.st_mode)) {
                 entries[name] = "<link> " + tree.ReadFile(u"prj/"_s + name);
-            else
-                entries[name] = tree.ReadFile(u"prj/"_s + name);
+                continue;
+            }
+#endif
+            entries[name] = tree.ReadFile(u"prj/"_s + name);
         }
         return entries;
     }
@@ -163,7 +168,10 @@ TEST_F(Faults, ProjectFolderRemovedDuringABatch)
     fs.AfterSave = [&] { QDir(tree.Path(u"prj"_s)).removeRecursively(); };
     const QString message = MessageOf([&] { core.BCreateAllClick(); });
     EXPECT_TRUE(message.contains(tree.Path(u"prj/cam2_fw1.prj"_s))) << message.toStdString();
-    EXPECT_TRUE(message.contains(Reason(ENOENT))) << message.toStdString();
+    // Windows words a folder that is gone itself, not as the C library does.
+    if (kPathSep == u'/') {
+        EXPECT_TRUE(message.contains(Reason(ENOENT))) << message.toStdString();
+    }
 
     fs.AfterSave = nullptr;
     const QStringList report = Refresh();
@@ -223,6 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DumpGone, testing::Values(false, true),
                              return std::string(info.param ? "replaced_by_a_folder" : "removed");
                          });
 
+// Windows has neither FIFOs nor the symbolic links that anyone may make.
+#ifndef Q_OS_WIN
 TEST_F(Faults, ProjectFileReplacedByAFifoIsNeitherReadNorReplaced)
 {
     Refresh();
@@ -275,5 +285,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkOutside, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "update" : "all");
                          });
+#endif
 
 } // namespace

@@ -11,13 +11,17 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#ifndef Q_OS_WIN
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+// FIFOs, symbolic links that anyone may make, modes and fork() are Unix's.
+#ifndef Q_OS_WIN
 QStringList Names(const std::vector<TDirEntry>& entries)
 {
     QStringList names;
@@ -47,19 +51,24 @@ TEST(FileSystem, ListingIsSortedAndHoldsFoldersFilesAndLinksThatLeadNowhere)
     EXPECT_TRUE(Names(fs.ListFolder(tree.Root(), true).Entries).contains(u".hidden"_s));
     EXPECT_TRUE(fs.ListFolder(tree.Path(u"missing"_s), true).Entries.empty());
 }
+#endif
 
 TEST(FileSystem, OpenIfFileTellsFilesFromOtherThings)
 {
     TFixtureTree tree;
     tree.WriteFile(u"f"_s, "0123456789abcdef");
     tree.MakeFolder(u"d"_s);
+#ifndef Q_OS_WIN
     ASSERT_EQ(::mkfifo(QFile::encodeName(tree.Path(u"p"_s)).constData(), 0644), 0);
+#endif
     TDefaultFileSystem fs;
     const TReadFile file = fs.OpenIfFile(tree.Path(u"f"_s));
     ASSERT_TRUE(file.IsOpen());
     EXPECT_EQ(file.Size(), 16);
     EXPECT_FALSE(fs.OpenIfFile(tree.Path(u"d"_s)).IsOpen());
+#ifndef Q_OS_WIN
     EXPECT_FALSE(fs.OpenIfFile(tree.Path(u"p"_s)).IsOpen()) << "a FIFO never blocks the scan";
+#endif
     EXPECT_FALSE(fs.OpenIfFile(tree.Path(u"none"_s)).IsOpen());
     EXPECT_THROW(fs.ReadAll(tree.Path(u"none"_s)), TFileOpenError);
     EXPECT_TRUE(fs.FolderExists(tree.Path(u"d"_s)));
@@ -82,9 +91,13 @@ TEST(FileSystem, ReadAllGivesEveryByteAndRefusesWhatIsNoFile)
     }
 
     tree.MakeFolder(u"d"_s);
+#ifdef Q_OS_WIN
+    const QStringList noFiles{tree.Path(u"d"_s)};
+#else
     ASSERT_EQ(::mkfifo(QFile::encodeName(tree.Path(u"p"_s)).constData(), 0644), 0);
-    for (const QString& path :
-         {tree.Path(u"d"_s), tree.Path(u"p"_s), u"/dev/zero"_s, u"/dev/null"_s}) {
+    const QStringList noFiles{tree.Path(u"d"_s), tree.Path(u"p"_s), u"/dev/zero"_s, u"/dev/null"_s};
+#endif
+    for (const QString& path : noFiles) {
         try {
             fs.ReadAll(path);
             ADD_FAILURE() << "read " << path.toStdString();
@@ -101,7 +114,9 @@ TEST(FileSystem, ReadHeadReadsTheStartOfAFileAndTellsOtherThingsApart)
     tree.WriteFile(u"long"_s, "0123456789abcdefXYZ");
     tree.WriteFile(u"short"_s, "0123");
     tree.MakeFolder(u"d"_s);
+#ifndef Q_OS_WIN
     ASSERT_EQ(::mkfifo(QFile::encodeName(tree.Path(u"p"_s)).constData(), 0644), 0);
+#endif
     TDefaultFileSystem fs;
     char head[16];
     ASSERT_EQ(fs.ReadHead(tree.Path(u"long"_s), head, sizeof head), 16);
@@ -109,10 +124,13 @@ TEST(FileSystem, ReadHeadReadsTheStartOfAFileAndTellsOtherThingsApart)
     ASSERT_EQ(fs.ReadHead(tree.Path(u"short"_s), head, sizeof head), 4);
     EXPECT_EQ(QByteArray(head, 4), "0123");
     EXPECT_EQ(fs.ReadHead(tree.Path(u"d"_s), head, sizeof head), -1);
+#ifndef Q_OS_WIN
     EXPECT_EQ(fs.ReadHead(tree.Path(u"p"_s), head, sizeof head), -1) << "and it never blocks";
+#endif
     EXPECT_EQ(fs.ReadHead(tree.Path(u"none"_s), head, sizeof head), -1);
 }
 
+#ifndef Q_OS_WIN
 TEST(FileSystem, SaveFileReplacesTheContentAndKeepsTheMode)
 {
     TFixtureTree tree;
@@ -183,6 +201,7 @@ TEST(FileSystem, WhatAKilledSaveLeavesIsKnownAsItsLeftoverAndRemoved)
     EXPECT_FALSE(fs.RemoveSaveLeftover(tree.Root() + u'/', u"cam_1.prj"_s));
     EXPECT_TRUE(tree.Exists(u"cam_1.prj"_s));
 }
+#endif
 
 TEST(FileSystem, FlushToDiskNamesAFolderThatIsGone)
 {

@@ -83,7 +83,7 @@ private:
     }
     template <typename TError> void Fail(const QString& path) const
     {
-        if (!Failing.isEmpty() && path.endsWith(Failing))
+        if (!Failing.isEmpty() && path.endsWith(NativePath(Failing)))
             throw TError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
     }
 };
@@ -230,8 +230,9 @@ TEST(OrderedFetch, GivesEveryResultAndErrorInOrderAndDropsWhatIsLeftWhenLeftEarl
         {
             TOrderedFetch<int> fetch(pool, 100, [&fetched](int i) {
                 ++fetched;
-                // Slow enough for the pool to take the work to its threads.
-                std::this_thread::sleep_for(std::chrono::microseconds(500 + (i * 7919) % 500));
+                // Slow enough for the pool to take the work to its threads; at least a
+                // millisecond, since Windows sleeps in whole ones and less is no sleep there.
+                std::this_thread::sleep_for(std::chrono::microseconds(1000 + (i * 7919) % 1000));
                 if (i == 40)
                     throw std::runtime_error("forty");
                 return i * i;

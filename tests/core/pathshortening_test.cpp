@@ -1,5 +1,7 @@
 #include "pathshortening.h"
 
+#include "paths.h"
+
 #include "qtprinters.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The cases are written with "/"; each system shows its own separator.
+QString Native(const QString& path)
+{
+    QString native = path;
+    return native.replace(u'/', kPathSep);
+}
 
 struct TShortenCase
 {
@@ -24,8 +33,8 @@ TEST_P(PathShortening, DropsLeadingFoldersUntilTheTextFits)
 {
     const TShortenCase& c = GetParam();
     const auto measure = [](const QString& text) { return int(text.size()); };
-    EXPECT_EQ(ShortenPath(QString::fromUtf16(c.Path), c.Width, measure),
-              QString::fromUtf16(c.Shown));
+    EXPECT_EQ(ShortenPath(Native(QString::fromUtf16(c.Path)), c.Width, measure),
+              Native(QString::fromUtf16(c.Shown)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,8 +65,8 @@ TEST(PathShorteningWidth, MeasuresInTheLabelsOwnUnits)
 {
     // Two pixels a character: "/.../gamma/" is 22 pixels wide.
     const auto measure = [](const QString& text) { return 2 * int(text.size()); };
-    EXPECT_EQ(ShortenPath(u"/alpha/beta/gamma/"_s, 22, measure), u"/.../gamma/"_s);
-    EXPECT_EQ(ShortenPath(u"/alpha/beta/gamma/"_s, 21, measure), u"/.../"_s);
+    EXPECT_EQ(ShortenPath(Native(u"/alpha/beta/gamma/"_s), 22, measure), Native(u"/.../gamma/"_s));
+    EXPECT_EQ(ShortenPath(Native(u"/alpha/beta/gamma/"_s), 21, measure), Native(u"/.../"_s));
 }
 
 } // namespace

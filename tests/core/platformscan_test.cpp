@@ -40,10 +40,16 @@ TEST_F(PlatformScan, FolderListingWalksThreeLevelsBreadthFirstPerFolder)
         tree.MakeFolder(QString::fromLatin1(folder));
     QStringList list;
     FindPlatformFolders(fs, tree.Root(), list, 0);
-    const QString r = tree.Root();
-    EXPECT_EQ(list, (QStringList{r + u"/A"_s, r + u"/B"_s, r + u"/A/sub"_s, r + u"/A/x"_s,
-                                 r + u"/A/sub/1"_s, r + u"/A/sub/2"_s, r + u"/B/Sub"_s,
-                                 r + u"/B/sub"_s, r + u"/B/sub/3"_s}));
+    QStringList expected;
+    // Windows names B/Sub and B/sub one folder, which holds both 3 and 4.
+    const bool oneCase = kPathSep == u'\\';
+    for (const char* folder :
+         {"A", "B", "A/sub", "A/x", "A/sub/1", "A/sub/2", "B/Sub", "B/sub", "B/sub/3", "B/sub/4"}) {
+        const QString relative = QString::fromLatin1(folder);
+        if (oneCase ? relative != u"B/Sub"_s : relative != u"B/sub/4"_s)
+            expected.append(tree.Path(relative));
+    }
+    EXPECT_EQ(list, expected);
 }
 
 TEST_F(PlatformScan, MakesOneEntryPerDumpOfTheRightShape)
@@ -60,9 +66,14 @@ TEST_F(PlatformScan, MakesOneEntryPerDumpOfTheRightShape)
     tree.WriteFile(u".hidden/sub/1/PRIMARY.BIN"_s, TFixtureTree::Dump(8));
     tree.WriteFile(u"D/sub/.v/PRIMARY.BIN"_s, TFixtureTree::Dump(8));
 
-    EXPECT_EQ(Scan(tree.Root()), (QStringList{u"A_1.prj"_s, u"C_1.00f.prj"_s, u"sub_x1.prj"_s}));
+    // Windows names A/Sub and A/sub one folder: its dump 2 is found there.
+    const QStringList expected =
+        kPathSep == u'\\'
+            ? QStringList{u"A_1.prj"_s, u"A_2.prj"_s, u"C_1.00f.prj"_s, u"sub_x1.prj"_s}
+            : QStringList{u"A_1.prj"_s, u"C_1.00f.prj"_s, u"sub_x1.prj"_s};
+    EXPECT_EQ(Scan(tree.Root()), expected);
     const TPlatformRecord& first = core.PlatformList.front();
-    EXPECT_EQ(first.WorkDir, tree.Root() + u"/A/sub/1/"_s);
+    EXPECT_EQ(first.WorkDir, tree.Path(u"A/sub/1/"_s));
     EXPECT_FALSE(first.ExistPrjFN);
     EXPECT_EQ(first.FirmStart, -1);
     EXPECT_EQ(first.FirmSize, 7);
@@ -87,8 +98,8 @@ TEST_F(PlatformScan, DuplicateNamesAreBothKeptAndTrailingSeparatorMakesNoDiffere
     tree.WriteFile(u"A/sub/B_C/PRIMARY.BIN"_s, TFixtureTree::Dump(4));
     const QStringList withoutSep = Scan(tree.Root());
     EXPECT_EQ(withoutSep, (QStringList{u"A_B_C.prj"_s, u"A_B_C.prj"_s}));
-    EXPECT_EQ(Scan(tree.Root() + u'/'), withoutSep);
-    EXPECT_EQ(core.PlatformList[0].WorkDir, tree.Root() + u"/A/sub/B_C/"_s);
+    EXPECT_EQ(Scan(tree.Root() + kPathSep), withoutSep);
+    EXPECT_EQ(core.PlatformList[0].WorkDir, tree.Path(u"A/sub/B_C/"_s));
 }
 
 TEST_F(PlatformScan, StartsFromAnEmptyCatalogue)
@@ -104,7 +115,7 @@ class TLockedDumpFileSystem : public TDefaultFileSystem
 public:
     TReadFile OpenIfFile(const QString& path) const override
     {
-        if (path.endsWith(u"/B/sub/1/PRIMARY.BIN"_s))
+        if (path.endsWith(NativePath(u"/B/sub/1/PRIMARY.BIN"_s)))
             throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
         return TDefaultFileSystem::OpenIfFile(path);
     }
@@ -125,7 +136,8 @@ TEST_F(PlatformScan, AnUnopenableDumpIsHeldNamedOnceAndTheScanGoesOn)
     EXPECT_EQ(locked.Hold, THold::UnreadableDump);
     EXPECT_EQ(lockedCore.PlatformList[2].Hold, THold::None);
     ASSERT_EQ(frontEnd.Warnings.size(), 1);
-    EXPECT_TRUE(frontEnd.Warnings[0].contains(u"B/sub/1/PRIMARY.BIN\". Permission denied"_s))
+    EXPECT_TRUE(frontEnd.Warnings[0].contains(NativePath(u"B/sub/1/PRIMARY.BIN"_s) +
+                                              u"\". Permission denied"_s))
         << frontEnd.Warnings[0].toStdString();
 }
 

@@ -127,6 +127,8 @@ TEST_F(ProjectScan, MatchesWithoutRegardToCaseAndAppendsOrphansInListingOrder)
     EXPECT_FALSE(orphan.UpdateWorkDir || orphan.UpdateFirmSize || orphan.UpdateFirmStart);
 }
 
+// Windows holds no two names that differ only in case in one folder.
+#ifndef Q_OS_WIN
 TEST_F(ProjectScan, NamesEqualButForCaseAreEachMatchedOnceInListingOrder)
 {
     AddDump(u"A_B"_s, u"C"_s);
@@ -139,6 +141,7 @@ TEST_F(ProjectScan, NamesEqualButForCaseAreEachMatchedOnceInListingOrder)
     EXPECT_EQ(Names(), (QStringList{u"A_B_C.prj +"_s, u"A_b_C.prj +"_s, u"x_1.prj -"_s,
                                     u"a_b_c.prj + orphan"_s}));
 }
+#endif
 
 TEST_F(ProjectScan, EmptyProjectFolderLeavesEveryEntryWithoutFile)
 {
@@ -291,7 +294,7 @@ class TUnreadableProjectFileSystem : public TDefaultFileSystem
 public:
     QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
     {
-        if (path.endsWith(u"/cam_1.prj"_s))
+        if (path.endsWith(kPathSep + u"cam_1.prj"_s))
             throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
         return TDefaultFileSystem::ReadAll(path, stamp);
     }

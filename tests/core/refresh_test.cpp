@@ -145,7 +145,9 @@ TEST_F(Refresh, LabelsAreShortenedToTheirWidth)
     core.PlatformInfo.ProjectPath.clear();
     frontEnd.LabelWidthPixels = 10; // one pixel per character
     core.TestFolders();
-    EXPECT_EQ(frontEnd.Labels.value(TPathLabel::PlatformFolder), u"/.../plat/"_s);
+    // The fixture's folder on Windows begins with a drive, which stays to the last.
+    const QString shown = kPathSep == u'/' ? u"/.../plat/"_s : u"C:\\...\\"_s;
+    EXPECT_EQ(frontEnd.Labels.value(TPathLabel::PlatformFolder), shown);
     EXPECT_EQ(frontEnd.Labels.value(TPathLabel::ProjectFolder, u"unset"_s), QString());
     EXPECT_TRUE(frontEnd.Log.contains(u"Plexu Projects: "_s));
 }

@@ -118,7 +118,12 @@ TEST_P(SettingsFault, ShutDownThatCannotWriteKeepsThePreviousSettings)
         FAIL() << "the failed write went unnoticed";
     } catch (const TSettingsWriteError& e) {
         EXPECT_TRUE(e.Message().contains(IniPath())) << e.Message().toStdString();
-        EXPECT_TRUE(e.Message().contains(Reason(GetParam().Errno))) << e.Message().toStdString();
+        // Windows words a folder that is gone itself, not as the C library does.
+        const bool windowsWords = kPathSep == u'\\' && GetParam().Fault == TFault::FolderRemoved;
+        if (!windowsWords) {
+            EXPECT_TRUE(e.Message().contains(Reason(GetParam().Errno)))
+                << e.Message().toStdString();
+        }
     }
     const QStringList expected = GetParam().Fault == TFault::FolderRemoved
                                      ? QStringList()

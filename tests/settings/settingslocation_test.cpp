@@ -1,7 +1,7 @@
 // Where the settings live: beside a program run from its own folder, in the user's
 // configuration folder for an installed one, and never in an installed program's folders.
-#include "defaultfilesystem.h"
 #include "coresettings.h"
+#include "defaultfilesystem.h"
 #include "filesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
@@ -129,18 +129,26 @@ TEST_P(SettingsLocation, FirstStartShutDownAndNextStartKeepTheFoldersWhereTheyBe
     EXPECT_EQ(next.PlatformInfo.PlatformPath, u"/fw/"_s);
     EXPECT_EQ(next.PlatformInfo.ProjectPath, u"/prj/"_s);
     EXPECT_TRUE(next.iniFwStart);
-    if (c.Install != TInstall::Portable) {
+    if (c.MakeFolder || c.Install == TInstall::InstalledWithIni) {
         EXPECT_EQ(PrefixContent(), prefixBefore) << "nothing is added where it is installed";
     }
 }
+
+#ifdef Q_OS_WIN
+// A Windows copy keeps its settings beside it wherever it lies.
+constexpr TLocationCase kInstalledCase{"installed_still_beside_the_program", TInstall::Installed,
+                                       u"prefix/bin/plexu-projects.ini", false};
+#else
+constexpr TLocationCase kInstalledCase{"installed_in_the_users_configuration_folder",
+                                       TInstall::Installed,
+                                       u"home/.config/plexu-projects/plexu-projects.ini", true};
+#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsLocation,
     testing::Values(TLocationCase{"portable_beside_the_program", TInstall::Portable,
                                   u"prefix/bin/plexu-projects.ini", false},
-                    TLocationCase{"installed_in_the_users_configuration_folder",
-                                  TInstall::Installed,
-                                  u"home/.config/plexu-projects/plexu-projects.ini", true},
+                    kInstalledCase,
                     TLocationCase{"installed_copy_with_a_file_beside_it_stays_portable",
                                   TInstall::InstalledWithIni, u"prefix/bin/plexu-projects.ini",
                                   false}),

@@ -25,7 +25,7 @@ TFixtureTree::TFixtureTree()
 
 QString TFixtureTree::Path(const QString& relative) const
 {
-    return m_dir.path() + u'/' + relative;
+    return NativePath(m_dir.path() + u'/' + relative);
 }
 
 void TFixtureTree::WriteFile(const QString& relative, const QByteArray& content) const

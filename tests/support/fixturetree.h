@@ -1,5 +1,7 @@
 #pragma once
 
+#include "paths.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -11,9 +13,10 @@ class TFixtureTree
 public:
     TFixtureTree();
 
-    // The folder's path, without a trailing separator.
-    QString Root() const { return m_dir.path(); }
-    // Root() + "/" + relative.
+    // The folder's path, without a trailing separator, as the system shows it.
+    QString Root() const { return NativePath(m_dir.path()); }
+    // Root(), the separator and relative, whose "/" become the system's separator, so that a
+    // path a test expects reads as the programs show it.
     QString Path(const QString& relative) const;
 
     // Creates the file (and its folders) with the given content.
