@@ -23,7 +23,7 @@ public:
         m_done += pairs;
         if (m_done >= m_nextLook) {
             m_nextLook = m_done + kLookEvery;
-            m_stopped = m_stopped || (m_stop && m_stop->IsRequested());
+            LookAtStop();
         }
         return !Exhausted();
     }
