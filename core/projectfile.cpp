@@ -101,21 +101,7 @@ QString DecodeProjectBody(const QByteArray& bytes, bool* roundTrips)
 TLineViews CutLineViews(QStringView text)
 {
     TLineViews lines;
-    const qsizetype n = text.size();
-    qsizetype begin = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        const char16_t c = text[i].unicode();
-        if (c == u'\r' || c == u'\n') {
-            lines.append(text.mid(begin, i - begin));
-            i += (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
-            begin = i;
-        } else {
-            ++i;
-        }
-    }
-    if (begin < n)
-        lines.append(text.mid(begin));
+    ForEachLineView(text, [&lines](QStringView line) { lines.append(line); });
     return lines;
 }
 
@@ -184,11 +170,13 @@ TLineFields::TLineFields(QStringView line)
     if (line.isEmpty())
         return;
     // Quotes matter only at the start of an item; a line without any cuts at every comma.
-    const QChar* const begin = line.data();
-    const QChar* const end = begin + line.size();
-    const QChar* field = begin;
-    for (const QChar* p = begin; p != end; ++p) {
-        const char16_t u = p->unicode();
+    // Both marks sort below every letter, digit, dot and slash, which one comparison skips.
+    const char16_t* const end = line.utf16() + line.size();
+    const char16_t* field = line.utf16();
+    for (const char16_t* p = field; p != end; ++p) {
+        const char16_t u = *p;
+        if (u > u',')
+            continue;
         if (u == u',') {
             m_fields.append(QStringView(field, p));
             field = p + 1;
@@ -212,6 +200,7 @@ QStringView TLineFields::At(int index, const QString& fileName, int lineNumber) 
 
 bool HasLineBreak(QStringView folder)
 {
-    return std::any_of(folder.begin(), folder.end(),
-                       [](QChar c) { return c == u'\n' || c == u'\r'; });
+    return std::any_of(folder.utf16(), folder.utf16() + folder.size(), [](char16_t c) {
+        return c <= u'\r' && (c == u'\n' || c == u'\r');
+    });
 }

@@ -26,7 +26,30 @@ TProjectText DecodeProjectText(const QByteArray& bytes);
 // roundTrips, when given, as TProjectText does.
 QString DecodeProjectBody(const QByteArray& bytes, bool* roundTrips = nullptr);
 
-// The lines of a decoded text as DecodeProjectText cuts them, as views into the text.
+// Calls f with each line of a decoded text as DecodeProjectText cuts them (CR, LF or CR LF
+// ends a line; a last line without an end counts), as views into the text. A scan reads
+// every project file through this, so it makes no list and looks at each unit once.
+template <typename F>
+void ForEachLineView(QStringView text, F&& f)
+{
+    const char16_t* const end = text.utf16() + text.size();
+    const char16_t* line = text.utf16();
+    const char16_t* p = line;
+    while (p != end) {
+        const char16_t c = *p;
+        if (c > u'\r' || (c != u'\r' && c != u'\n')) {
+            ++p;
+            continue;
+        }
+        f(QStringView(line, p));
+        p += (c == u'\r' && p + 1 != end && p[1] == u'\n') ? 2 : 1;
+        line = p;
+    }
+    if (line != end)
+        f(QStringView(line, end));
+}
+
+// The same lines in a list.
 using TLineViews = QVarLengthArray<QStringView, 8>;
 TLineViews CutLineViews(QStringView text);
 

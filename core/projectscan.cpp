@@ -157,7 +157,7 @@ void CompareProjectFile(const TFMainCore& core, QStringView folder, QStringView 
                         const QString& text, TPlatformRecord& record)
 {
     int lineNumber = 0;
-    for (QStringView line : CutLineViews(text)) {
+    ForEachLineView(text, [&](QStringView line) {
         ++lineNumber;
         const TLineFields fields(line);
         // The path is made only for the error that names it.
@@ -173,7 +173,7 @@ void CompareProjectFile(const TFMainCore& core, QStringView folder, QStringView 
         } else if (keyword == u"SEGMENT") {
             qint64 start = 0;
             if (!TryReadHex(field(3), start) || start < 0)
-                continue;
+                return;
             record.FirmStart = start;
             qint64 tableStart = 0;
             if (TableStart(core, record.PrjFN, tableStart) && tableStart != start) {
@@ -184,9 +184,9 @@ void CompareProjectFile(const TFMainCore& core, QStringView folder, QStringView 
             qint64 start = 0;
             qint64 end = 0;
             if (!TryReadHex(field(1), start) || start < 0)
-                continue;
+                return;
             if (!TryReadHex(field(2), end) || end <= start)
-                continue;
+                return;
             // Only a range that begins at the start we hold can tell whether the size is
             // still right; any other range leaves no start of the file worth keeping.
             if (record.FirmStart != start)
@@ -194,7 +194,7 @@ void CompareProjectFile(const TFMainCore& core, QStringView folder, QStringView 
             else if (record.FirmSize != end - start)
                 record.UpdateFirmSize = true;
         }
-    }
+    });
 }
 
 } // namespace

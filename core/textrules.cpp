@@ -1,21 +1,20 @@
 #include "textrules.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "errors.h"
 #include "paths.h"
 
 namespace {
 
-int HexDigitValue(QChar c)
+int HexDigitValue(char16_t u)
 {
-    const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
         return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
+    const char16_t upper = u & ~char16_t(0x20);
+    if (upper >= u'A' && upper <= u'F')
+        return upper - u'A' + 10;
     return -1;
 }
 
@@ -26,19 +25,19 @@ bool TryReadHex(QStringView digits, qint64& value)
     if (digits.isEmpty())
         return false;
     constexpr qint64 kLastSafe = (qint64(1) << 60) - 1;
-    qint64 result = 0;
-    bool first = true;
-    for (QChar c : digits) {
-        const int d = HexDigitValue(c);
+    quint64 result = 0;
+    qsizetype count = 0;
+    for (const char16_t u : std::u16string_view(digits.utf16(), size_t(digits.size()))) {
+        const int d = HexDigitValue(u);
         if (d < 0)
             return false;
-        // Checked before each further digit, so the sixteenth digit may set the top bit.
-        if (!first && (result < 0 || result > kLastSafe))
+        // Up to 15 digits cannot overflow; from there on, checked before each further digit,
+        // so the sixteenth digit may set the top bit.
+        if (++count > 15 && (qint64(result) < 0 || qint64(result) > kLastSafe))
             return false;
-        result = static_cast<qint64>(static_cast<quint64>(result) * 16u + static_cast<quint64>(d));
-        first = false;
+        result = result * 16u + quint64(d);
     }
-    value = result;
+    value = qint64(result);
     return true;
 }
 
