@@ -48,6 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
         THexCase{"sign_fails", u"-1", std::nullopt},
         THexCase{"prefix_fails", u"0x100", std::nullopt},
         THexCase{"second_dollar_fails", u"$10", std::nullopt},
+        // Neighbours of the digit ranges, in both cases.
+        THexCase{"letters_past_f_fail", u"FG", std::nullopt},
+        THexCase{"lower_letters_past_f_fail", u"fg", std::nullopt},
+        THexCase{"at_sign_fails", u"@", std::nullopt},
+        THexCase{"backtick_fails", u"`", std::nullopt},
+        THexCase{"colon_fails", u"9:", std::nullopt},
         THexCase{"trailing_blank_fails", u"10 ", std::nullopt}),
     [](const testing::TestParamInfo<THexCase>& info) { return std::string(info.param.Name); });
 
