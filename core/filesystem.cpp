@@ -1,6 +1,8 @@
 #include "filesystem.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -58,6 +60,54 @@ bool ListingOrderLess(const QString& a, const QString& b)
     return QStringView(a).compare(QStringView(b), Qt::CaseSensitive) < 0;
 }
 
+namespace {
+
+// The names in the order the keys give; keys hold each name's position in entries.
+void PutInKeyOrder(std::vector<TDirEntry>& entries, const std::vector<TSortKey>& keys)
+{
+    std::vector<TDirEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const TSortKey& k : keys)
+        sorted.push_back(std::move(entries[size_t(k.Index)]));
+    entries = std::move(sorted);
+}
+
+// Names of plain ASCII, as nearly all are: their upper-cased units fit in bytes, which compare
+// in the same order with memcmp, at half the memory the keys of a large folder touch. False,
+// with entries untouched, at the first name that is not ASCII.
+bool SortAsciiByListingOrder(std::vector<TDirEntry>& entries, qsizetype total)
+{
+    std::string upper(size_t(total), '\0');
+    std::vector<TSortKey> keys;
+    keys.reserve(entries.size());
+    qsizetype offset = 0;
+    for (qsizetype i = 0; i < qsizetype(entries.size()); ++i) {
+        const QString& name = entries[size_t(i)].Name;
+        char* out = upper.data() + offset;
+        for (const QChar c : name) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80)
+                return false;
+            *out++ = char(u >= u'a' && u <= u'z' ? u - 32 : u);
+        }
+        keys.push_back(TSortKey{offset, name.size(), i});
+        offset += name.size();
+    }
+    const char* keyText = upper.data();
+    std::sort(keys.begin(), keys.end(), [&entries, keyText](const TSortKey& a, const TSortKey& b) {
+        const int c = std::string_view(keyText + a.Offset, size_t(a.Length))
+                          .compare(std::string_view(keyText + b.Offset, size_t(b.Length)));
+        if (c != 0)
+            return c < 0;
+        return QStringView(entries[size_t(a.Index)].Name)
+                   .compare(QStringView(entries[size_t(b.Index)].Name), Qt::CaseSensitive) < 0;
+    });
+    PutInKeyOrder(entries, keys);
+    return true;
+}
+
+} // namespace
+
 void SortByListingOrder(std::vector<TDirEntry>& entries)
 {
     // Sorting on precomputed keys keeps the upper-casing out of the comparisons; one text
@@ -65,6 +115,8 @@ void SortByListingOrder(std::vector<TDirEntry>& entries)
     qsizetype total = 0;
     for (const TDirEntry& entry : entries)
         total += entry.Name.size();
+    if (SortAsciiByListingOrder(entries, total))
+        return;
     QString upper(total, Qt::Uninitialized);
     std::vector<TSortKey> keys;
     keys.reserve(entries.size());
@@ -86,11 +138,7 @@ void SortByListingOrder(std::vector<TDirEntry>& entries)
         return QStringView(entries[size_t(a.Index)].Name)
                    .compare(QStringView(entries[size_t(b.Index)].Name), Qt::CaseSensitive) < 0;
     });
-    std::vector<TDirEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const TSortKey& k : keys)
-        sorted.push_back(std::move(entries[size_t(k.Index)]));
-    entries = std::move(sorted);
+    PutInKeyOrder(entries, keys);
 }
 
 TWriteResult TFileSystem::WriteChunk(TWriteFile& file, const char* data, qint64 len)

@@ -200,7 +200,6 @@ QStringView TLineFields::At(int index, const QString& fileName, int lineNumber) 
 
 bool HasLineBreak(QStringView folder)
 {
-    return std::any_of(folder.utf16(), folder.utf16() + folder.size(), [](char16_t c) {
-        return c <= u'\r' && (c == u'\n' || c == u'\r');
-    });
+    return std::any_of(folder.utf16(), folder.utf16() + folder.size(),
+                       [](char16_t c) { return c <= u'\r' && (c == u'\n' || c == u'\r'); });
 }

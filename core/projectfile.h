@@ -29,8 +29,7 @@ QString DecodeProjectBody(const QByteArray& bytes, bool* roundTrips = nullptr);
 // Calls f with each line of a decoded text as DecodeProjectText cuts them (CR, LF or CR LF
 // ends a line; a last line without an end counts), as views into the text. A scan reads
 // every project file through this, so it makes no list and looks at each unit once.
-template <typename F>
-void ForEachLineView(QStringView text, F&& f)
+template <typename F> void ForEachLineView(QStringView text, F&& f)
 {
     const char16_t* const end = text.utf16() + text.size();
     const char16_t* line = text.utf16();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
 #ifndef Q_OS_WIN
@@ -52,6 +53,28 @@ TEST(FileSystem, ListingIsSortedAndHoldsFoldersFilesAndLinksThatLeadNowhere)
     EXPECT_TRUE(fs.ListFolder(tree.Path(u"missing"_s), true).Entries.empty());
 }
 #endif
+
+// ASCII listings take a faster path than others; both must give the order the comparison
+// defines: upper-cased code units, ties by code units, a prefix first.
+TEST(FileSystem, ListingOrderIsTheSameWithAndWithoutNamesBeyondAscii)
+{
+    const QStringList ascii{u"b"_s,  u"B"_s,  u"a_1"_s,   u"A1"_s,    u"_x"_s,  u"ab"_s, u"AB_"_s,
+                            u"aB"_s, u"`a"_s, u"[a"_s,    u"z"_s,     u"Z~"_s,  u"~"_s,  u"a"_s,
+                            u"A"_s,  u"0"_s,  u"a.prj"_s, u"A.PRJ"_s, u"a-1"_s, u"@"_s};
+    for (const QStringList& names :
+         {ascii, ascii + QStringList{u"\u00e9t\u00e9"_s, u"\u00c9T"_s}}) {
+        std::vector<TDirEntry> entries;
+        for (const QString& name : names)
+            entries.push_back(TDirEntry{name, false, QString()});
+        SortByListingOrder(entries);
+        QStringList expected = names;
+        std::sort(expected.begin(), expected.end(), ListingOrderLess);
+        QStringList sorted;
+        for (const TDirEntry& e : entries)
+            sorted.append(e.Name);
+        EXPECT_EQ(sorted, expected) << names.size() << " names";
+    }
+}
 
 TEST(FileSystem, OpenIfFileTellsFilesFromOtherThings)
 {
