@@ -147,8 +147,6 @@ private:
     // Everything but the log, the Stop button and closing is disabled while work runs.
     void BeginWork();
     void EndWork();
-    // Runs what the worker queued for the window.
-    void DrainWork();
     // On the window's thread once the worker is done: its end shown, the window usable.
     void FinishWork(const QString& error, const std::function<void()>& shown);
     void SetCommandsEnabled(bool enabled);
@@ -198,10 +196,7 @@ private:
     QList<std::pair<QString, QString>> m_heldMessages;
     // Touched by the worker only: when it last told its progress.
     QElapsedTimer m_sinceProgress;
-    TWorkQueue m_queue{[this] {
-        QMetaObject::invokeMethod(
-            this, [this] { DrainWork(); }, Qt::QueuedConnection);
-    }};
+    TWorkQueue m_queue{[this](const QStringList& lines) { m_pendingLog.append(lines); }};
     // Last, so that it ends before what its work uses goes.
     std::jthread m_worker;
 };

@@ -120,11 +120,6 @@ void TFMain::BeginWork()
     m_flushTimer->start();
 }
 
-void TFMain::DrainWork()
-{
-    m_queue.Drain([this](const QStringList& lines) { m_pendingLog.append(lines); });
-}
-
 void TFMain::FinishWork(const QString& error, const std::function<void()>& shown)
 {
     m_worker.join();

@@ -1,32 +1,45 @@
 #include "workqueue.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 void TWorkQueue::AppendLog(const QString& line)
 {
-    bool wake = false;
-    {
-        const std::lock_guard lock(m_mutex);
-        wake = m_items.empty();
-        if (wake || m_items.back().Call)
-            m_items.push_back({});
-        m_items.back().Lines.append(line);
-    }
-    if (wake)
-        m_wake();
+    const std::lock_guard lock(m_mutex);
+    const bool first = m_items.empty();
+    if (first || m_items.back().Call)
+        m_items.push_back({});
+    m_items.back().Lines.append(line);
+    if (first)
+        Wake();
 }
 
 void TWorkQueue::Post(std::function<void()> call)
 {
-    bool wake = false;
-    {
-        const std::lock_guard lock(m_mutex);
-        wake = m_items.empty();
-        m_items.push_back({{}, std::move(call)});
-    }
-    if (wake)
-        m_wake();
+    const std::lock_guard lock(m_mutex);
+    const bool first = m_items.empty();
+    m_items.push_back({{}, std::move(call)});
+    if (first)
+        Wake();
 }
 
-void TWorkQueue::Drain(const std::function<void(const QStringList&)>& appendLines)
+void TWorkQueue::Wake()
+{
+    // Posted under the lock, which the drain takes before anything else: what this thread
+    // made, the event included, is then seen handed over, also by ThreadSanitizer, which
+    // cannot see Qt's own locks.
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+}
+
+bool TWorkQueue::event(QEvent* event)
+{
+    // Only the wake-ups come here; the event is not looked at before the lock is taken.
+    Q_UNUSED(event);
+    Drain();
+    return true;
+}
+
+void TWorkQueue::Drain()
 {
     std::vector<TItem> items;
     {
@@ -37,6 +50,6 @@ void TWorkQueue::Drain(const std::function<void(const QStringList&)>& appendLine
         if (item.Call)
             item.Call();
         else
-            appendLines(item.Lines);
+            m_appendLines(item.Lines);
     }
 }

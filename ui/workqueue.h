@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QStringList>
 
 #include <functional>
@@ -7,22 +8,22 @@
 #include <vector>
 
 // What the worker has for the window, in the order it happened: log lines and calls that
-// touch widgets. The worker adds; the window's thread takes everything at once and runs it.
-// Lines in a row travel as one list, so a report of 200,000 lines costs one lock per line and
-// no allocation of its own.
-class TWorkQueue
+// touch widgets. The worker adds; the queue, made on the window's thread, runs everything
+// there, in order, when an event it posts to itself comes. Lines in a row travel as one
+// list, so a report of 200,000 lines costs one lock per line and no allocation of its own.
+class TWorkQueue : public QObject
 {
 public:
-    // wake is called on the adding thread whenever the queue turns from empty to not empty;
-    // it asks the window's thread to drain, and is the only thing the worker does to it.
-    explicit TWorkQueue(std::function<void()> wake) : m_wake(std::move(wake)) {}
+    // appendLines takes the lines of the log on the window's thread.
+    explicit TWorkQueue(std::function<void(const QStringList&)> appendLines)
+        : m_appendLines(std::move(appendLines))
+    {}
 
     void AppendLog(const QString& line);
     void Post(std::function<void()> call);
 
-    // Hands the lines to appendLines and runs the calls, in their order, on the caller's
-    // thread.
-    void Drain(const std::function<void(const QStringList&)>& appendLines);
+protected:
+    bool event(QEvent* event) override;
 
 private:
     struct TItem
@@ -31,7 +32,11 @@ private:
         std::function<void()> Call; // empty for an item of lines
     };
 
-    std::function<void()> m_wake;
+    // Called with the lock held when the queue was empty: asks its thread to drain it.
+    void Wake();
+    void Drain();
+
+    std::function<void(const QStringList&)> m_appendLines;
     std::mutex m_mutex;
     std::vector<TItem> m_items;
 };

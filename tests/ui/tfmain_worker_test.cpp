@@ -3,6 +3,7 @@
 #include "fixturetree.h"
 #include "hookedfilesystem.h"
 #include "messagebox.h"
+#include "pathshortening.h"
 #include "qtprinters.h"
 #include "tfmain.h"
 #include "windowthread.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -103,8 +105,9 @@ private:
     void Wait() const { std::this_thread::sleep_for(milliseconds(DelayMs.load())); }
 };
 
-// Posts an event to the window every few milliseconds from a thread of its own and keeps the
-// longest time one waited before the window's thread handled it.
+// Posts an event to the window from a thread of its own, the next one a few milliseconds
+// after the last was handled, and keeps the longest time one waited before the window's
+// thread handled it.
 class TEventGaps : public QObject
 {
 public:
@@ -113,14 +116,21 @@ public:
         window.installEventFilter(this);
         m_poster = std::jthread([this](std::stop_token stop) {
             while (!stop.stop_requested()) {
-                QCoreApplication::postEvent(&m_window, new TProbe(steady_clock::now()));
+                if (!m_posted) {
+                    // Made before m_posted is set, which the window's thread reads before it
+                    // looks at any event.
+                    auto* probe = new QEvent(kProbeType);
+                    m_postedAt = steady_clock::now().time_since_epoch().count();
+                    m_posted = true;
+                    QCoreApplication::postEvent(&m_window, probe);
+                }
                 std::this_thread::sleep_for(milliseconds(5));
             }
         });
     }
     ~TEventGaps() override { m_window.removeEventFilter(this); }
 
-    // Ends the posting and hands over what the last ones showed.
+    // Ends the posting and hands over what the last one showed.
     void Stop()
     {
         m_poster = {};
@@ -132,23 +142,23 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != &m_window || event->type() != kProbeType)
+        if (watched != &m_window || !m_posted || event->type() != kProbeType)
             return false;
-        const auto waited = steady_clock::now() - static_cast<TProbe*>(event)->Posted;
+        const steady_clock::duration waited =
+            steady_clock::now().time_since_epoch() - steady_clock::duration(m_postedAt.load());
         m_longest = std::max(m_longest, std::chrono::duration_cast<microseconds>(waited));
         ++m_handled;
+        m_posted = false;
         return true;
     }
 
 private:
     static constexpr auto kProbeType = QEvent::Type(QEvent::User + 1);
-    struct TProbe : QEvent
-    {
-        explicit TProbe(steady_clock::time_point posted) : QEvent(kProbeType), Posted(posted) {}
-        steady_clock::time_point Posted;
-    };
 
     QWidget& m_window;
+    // One probe is on its way at a time; the poster stamps it, the window's thread reads it.
+    std::atomic<bool> m_posted{false};
+    std::atomic<steady_clock::rep> m_postedAt{0};
     microseconds m_longest{0};
     int m_handled = 0;
     std::jthread m_poster;
@@ -197,6 +207,35 @@ TEST(WindowWorker, AnswersThroughoutASlowBatchAndStopEndsItAfterTheFileInHand)
               (QStringList{u"Summary Process Projectfiles"_s, u"Files Total    : 5"_s,
                            u"Files OK       : 5"_s, u"Files ERROR: 0"_s,
                            u"Stopped: the remaining project files were left as they were."_s}));
+    EXPECT_TRUE(TMessageBox::Recorded().isEmpty());
+    TMessageBox::SetRecordOnly(false);
+}
+
+// The refresh shortens the folders' paths on the worker, with copies of the labels' widths
+// and fonts: what the labels show is what measuring the labels themselves gives.
+TEST(WindowWorker, PathsAreShortenedAsTheLabelsMeasureThem)
+{
+    TMessageBox::SetRecordOnly(true);
+    TFixtureTree tree;
+    const QString deep = u"fw/"_s + u"a folder with a long name/"_s.repeated(12);
+    tree.WriteFile(deep + u"cam1/sub/v1/PRIMARY.BIN"_s, TFixtureTree::Dump(64, "vx"));
+    tree.MakeFolder(u"prj"_s);
+    tree.WriteFile(u"bin/plexu-projects.ini"_s, u"[FMain]\nPlatformPath=%1\nProjectPath=%2\n"_s
+                                                    .arg(tree.Path(deep), tree.Path(u"prj/"_s))
+                                                    .toUtf8());
+    THookedFileSystem fs;
+    TFMain window(tree.Path(u"bin/plexu-projects"_s), fs);
+    for (const QLabel* label : {window.LPlatformFolder, window.LProjectFolder}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        const QString path = label == window.LPlatformFolder
+                                 ? window.Core().PlatformInfo.PlatformPath
+                                 : window.Core().PlatformInfo.ProjectPath;
+        const QString expected = ShortenPath(path, label->width(), [label](const QString& text) {
+            return label->fontMetrics().horizontalAdvance(text);
+        });
+        EXPECT_EQ(label->text(), expected);
+    }
+    EXPECT_TRUE(window.LPlatformFolder->text().contains(u"..."_s)) << "the path was shortened";
     EXPECT_TRUE(TMessageBox::Recorded().isEmpty());
     TMessageBox::SetRecordOnly(false);
 }
