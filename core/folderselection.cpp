@@ -1,4 +1,5 @@
 #include "fmaincore.h"
+#include "folderpickers.h"
 #include "frontend.h"
 #include "paths.h"
 
@@ -17,16 +18,29 @@ void TFMainCore::ApplyPickedFolders(const QString& platformFolder, const QString
         m_frontEnd.ShowMessage(u"Error"_s, u"This is not a valid Platform Folder!"_s);
 }
 
+bool PickPlatformFolder(TFMainCore& core, QString& folder)
+{
+    folder = core.PlatformInfo.PlatformPath;
+    return core.FrontEnd().PickFolder(u"Select Platform Root Folder"_s, folder, false);
+}
+
+bool PickProjectFolder(TFMainCore& core, QString& folder)
+{
+    folder = core.PlatformInfo.ProjectPath;
+    return core.FrontEnd().PickFolder(u"Selelect or Create Folder for Plexu Projectfiles"_s, folder,
+                                      true);
+}
+
 void TFMainCore::BPlatformFolderClick()
 {
-    QString folder = PlatformInfo.PlatformPath;
-    if (m_frontEnd.PickFolder(u"Select Platform Root Folder"_s, folder, false))
+    QString folder;
+    if (PickPlatformFolder(*this, folder))
         ApplyPickedFolders(folder, QString());
 }
 
 void TFMainCore::BProjectFolderClick()
 {
-    QString folder = PlatformInfo.ProjectPath;
-    if (m_frontEnd.PickFolder(u"Selelect or Create Folder for Plexu Projectfiles"_s, folder, true))
+    QString folder;
+    if (PickProjectFolder(*this, folder))
         ApplyPickedFolders(QString(), folder);
 }

@@ -62,7 +62,7 @@ void AddStartCheckMenu(TFMain& window)
     });
 }
 
-void RunStartCheckCommand(TFMain& window, bool allVersions)
+TStartCheckOutcome RunStartCheck(TFMain& window, bool allVersions)
 {
     TFMainCore& core = window.Core();
     TStartCheckParams params;
@@ -80,20 +80,23 @@ void RunStartCheckCommand(TFMain& window, bool allVersions)
         },
         &window.CheckStop());
 
-    window.FlushLog();
-    for (const QString& line : StartCheckLines(items, core.sFwStart, core.iniFwStart, allVersions))
-        window.AppendLog(line);
-    MarkMisfits(*window.MDebug, window.FlushLog());
-    window.StartSuggestions = StartSuggestions(items);
+    return {StartCheckLines(items, core.sFwStart, core.iniFwStart, allVersions),
+            StartSuggestions(items)};
 }
 
-void ApplyStartSuggestionsCommand(TFMain& window)
+void ShowStartCheckOutcome(TFMain& window, const TStartCheckOutcome& outcome)
 {
-    if (window.StartSuggestions.empty())
-        return;
-    TFMainCore& core = window.Core();
-    core.sFwStart = ApplyStartSuggestions(core.sFwStart, window.StartSuggestions);
-    window.StartSuggestions.clear();
+    window.FlushLog();
+    for (const QString& line : outcome.Lines)
+        window.AppendLog(line);
+    MarkMisfits(*window.MDebug, window.FlushLog());
+    window.StartSuggestions = outcome.Suggestions;
+}
+
+void ApplyStartSuggestionsCommand(TFMainCore& core,
+                                  const std::vector<TStartSuggestion>& suggestions)
+{
+    core.sFwStart = ApplyStartSuggestions(core.sFwStart, suggestions);
     // The table is the settings file's from now on: shut-down writes it there, the built-in
     // one included.
     core.iniFwStart = true;

@@ -1,8 +1,7 @@
 #include "tfmain.h"
 
 #include "coresettings.h"
-#include "errors.h"
-#include "folderpicker.h"
+#include "folderpickers.h"
 #include "logpane.h"
 #include "messagebox.h"
 #include "settingsfile.h"
@@ -21,44 +20,9 @@
 #include <QShortcut>
 #include <QSocketNotifier>
 #include <QStatusBar>
+#include <QTimer>
 
-#include <cstdio>
-#include <new>
-
-namespace {
-
-// The busy cursor for as long as a command runs, also when it ends by an error.
-class TBusyCursor
-{
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
-
-// A dialog opened inside a command shows the ordinary pointer while it is up.
-class TBusyCursorPause
-{
-public:
-    TBusyCursorPause() : m_paused(QApplication::overrideCursor() != nullptr)
-    {
-        if (m_paused)
-            QApplication::restoreOverrideCursor();
-    }
-    ~TBusyCursorPause()
-    {
-        if (m_paused)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    TBusyCursorPause(const TBusyCursorPause&) = delete;
-    TBusyCursorPause& operator=(const TBusyCursorPause&) = delete;
-
-private:
-    bool m_paused;
-};
-
-} // namespace
+#include <memory>
 
 TFMain::TFMain(const QString& executablePath, TFileSystem& fileSystem,
                TCloseOnSignals closeOnSignals)
@@ -68,6 +32,9 @@ TFMain::TFMain(const QString& executablePath, TFileSystem& fileSystem,
     CreateControls();
     m_progress = std::make_unique<TWorkProgress>(*SB);
     connect(m_progress->Stop, &QPushButton::clicked, this, [this] { StopWork(); });
+    m_flushTimer = new QTimer(this);
+    m_flushTimer->setInterval(50);
+    connect(m_flushTimer, &QTimer::timeout, this, [this] { FlushLog(); });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
         if (m_working)
@@ -84,6 +51,12 @@ TFMain::TFMain(const QString& executablePath, TFileSystem& fileSystem,
 
 TFMain::~TFMain()
 {
+    // Whoever ends the window while work runs gets it stopped after the item in hand, not
+    // left running on what goes with the window.
+    if (m_worker.joinable()) {
+        m_stop.Request(1);
+        m_worker.join();
+    }
     delete m_signalNotifier;
     EndCloseSignals(m_signalDescriptor);
 }
@@ -116,51 +89,6 @@ void TFMain::CloseOnSignal()
     close();
 }
 
-template <typename Command> void TFMain::RunCommand(Command&& command)
-{
-    // A click that slipped through while work lets events in waits for no one.
-    if (m_working)
-        return;
-    QString error;
-    BeginWork();
-    {
-        TBusyCursor busy;
-        try {
-            command();
-        } catch (const TPlatformError& e) {
-            error = e.Message();
-        } catch (const std::bad_alloc&) {
-            error = QStringLiteral("Out of memory.");
-        } catch (const std::exception& e) {
-            error = QString::fromLocal8Bit(e.what());
-        }
-    }
-    FlushLog();
-    EndWork();
-    if (!error.isEmpty())
-        ShowMessage(windowTitle(), error);
-    if (m_closeAfterWork) {
-        m_closeAfterWork = false;
-        close();
-    }
-}
-
-void TFMain::BeginWork()
-{
-    m_working = true;
-    m_stop.Clear();
-    SetCommandsEnabled(false);
-    m_progress->Begin();
-    m_sinceEvents.start();
-}
-
-void TFMain::EndWork()
-{
-    m_progress->End();
-    SetCommandsEnabled(true);
-    m_working = false;
-}
-
 void TFMain::SetCommandsEnabled(bool enabled)
 {
     // The containers, not the buttons: each button keeps the state the last refresh gave it.
@@ -178,32 +106,9 @@ void TFMain::StopWork()
     m_progress->Stop->setEnabled(false);
 }
 
-void TFMain::KeepAlive()
-{
-    FlushLog();
-    QApplication::processEvents();
-    m_sinceEvents.start();
-}
-
-void TFMain::ShowProgress(TWork work, int done, int total, QStringView camera)
-{
-    if (!m_working || m_sinceEvents.elapsed() < ProgressInterval)
-        return;
-    m_progress->Show(work, done, total, camera);
-    KeepAlive();
-}
-
-void TFMain::ShowCheckProgress(int done, int total, const QString& camera)
-{
-    if (!m_working || (m_sinceEvents.elapsed() < ProgressInterval && done < total))
-        return;
-    m_progress->Show(TWork::StartCheck, done, total, camera);
-    KeepAlive();
-}
-
 void TFMain::FormCreate()
 {
-    RunCommand([this] {
+    RunWork([this] {
         m_core.InitState();
         TFileSystem& fs = m_core.FileSystem();
         m_settings = ReadSettings(SettingsLocationFor(ExecutablePath(), fs), fs);
@@ -211,6 +116,7 @@ void TFMain::FormCreate()
         m_core.ShowFwStartTable();
         m_core.TestFolders();
     });
+    WaitForWork();
     // Told once, here; shut-down leaves the file alone.
     if (m_settings.Status == TSettingsStatus::Unreadable)
         ShowMessage(windowTitle(),
@@ -225,45 +131,57 @@ void TFMain::FormDestroy()
         return;
     m_destroyed = true;
     m_stop.Clear();
-    RunCommand([this] {
+    RunHere([this] {
         TakeSettingsFromCore(m_core, m_settings);
         WriteSettings(m_settings, m_core.FileSystem());
     });
 }
 
+// The pickers are shown before the work starts, on the window's thread; the work takes the
+// folder picked.
 void TFMain::BPlatformFolderClick()
 {
-    RunCommand([this] { m_core.BPlatformFolderClick(); });
+    QString folder;
+    if (!m_working && PickPlatformFolder(m_core, folder))
+        RunWork([this, folder] { m_core.ApplyPickedFolders(folder, QString()); });
 }
 
 void TFMain::BProjectFolderClick()
 {
-    RunCommand([this] { m_core.BProjectFolderClick(); });
+    QString folder;
+    if (!m_working && PickProjectFolder(m_core, folder))
+        RunWork([this, folder] { m_core.ApplyPickedFolders(QString(), folder); });
 }
 
 void TFMain::BTestFolderClick()
 {
-    RunCommand([this] { m_core.BTestFolderClick(); });
+    RunWork([this] { m_core.BTestFolderClick(); });
 }
 
 void TFMain::BCreateAllClick()
 {
-    RunCommand([this] { m_core.BCreateAllClick(); });
+    RunWork([this] { m_core.BCreateAllClick(); });
 }
 
 void TFMain::BUpdateClick()
 {
-    RunCommand([this] { m_core.BUpdateClick(); });
+    RunWork([this] { m_core.BUpdateClick(); });
 }
 
 void TFMain::MCheckStartsClick(bool allVersions)
 {
-    RunCommand([this, allVersions] { RunStartCheckCommand(*this, allVersions); });
+    auto outcome = std::make_shared<TStartCheckOutcome>();
+    RunWork([this, allVersions, outcome] { *outcome = RunStartCheck(*this, allVersions); },
+            [this, outcome] { ShowStartCheckOutcome(*this, *outcome); });
 }
 
 void TFMain::MCApplyStartsClick()
 {
-    RunCommand([this] { ApplyStartSuggestionsCommand(*this); });
+    if (m_working || StartSuggestions.empty())
+        return;
+    RunWork([this, suggestions = std::exchange(StartSuggestions, {})] {
+        ApplyStartSuggestionsCommand(m_core, suggestions);
+    });
 }
 
 void TFMain::MFCloseClick()
@@ -276,15 +194,20 @@ void TFMain::closeEvent(QCloseEvent* event)
     if (m_working) {
         // The work must end before the settings are written: it is stopped after the item in
         // hand, and the window closes once it has.
-        event->ignore();
-        if (m_closingOnSignal || m_stop.IsRequested() ||
-            TMessageBox::Ask(this, windowTitle(),
-                             QStringLiteral("Work is still running. Stop it after the file in "
-                                            "hand and close the window?"))) {
+        if (!m_closingOnSignal && !m_stop.IsRequested() &&
+            !TMessageBox::Ask(this, windowTitle(),
+                              QStringLiteral("Work is still running. Stop it after the file in "
+                                             "hand and close the window?"))) {
+            event->ignore();
+            return;
+        }
+        // The work goes on while the question is up, and may have ended meanwhile.
+        if (m_working) {
+            event->ignore();
             StopWork();
             m_closeAfterWork = true;
+            return;
         }
-        return;
     }
     // Start-up did not end: there is nothing of this run to keep.
     if (!m_startedUp)
@@ -309,92 +232,4 @@ int TFMain::FlushLog()
     const int first = AppendLogLines(*MDebug, m_pendingLog);
     m_pendingLog.clear();
     return first;
-}
-
-void TFMain::AppendLog(const QString& line)
-{
-    m_pendingLog.append(line);
-}
-
-void TFMain::ClearLog()
-{
-    m_pendingLog.clear();
-    MDebug->clear();
-}
-
-QLabel* TFMain::Label(TPathLabel label) const
-{
-    return label == TPathLabel::PlatformFolder ? LPlatformFolder : LProjectFolder;
-}
-
-QPushButton* TFMain::Button(TButton button) const
-{
-    switch (button) {
-    case TButton::ProjectFolder:
-        return BProjectFolder;
-    case TButton::CreateAll:
-        return BCreateAll;
-    case TButton::Update:
-        break;
-    }
-    return BUpdate;
-}
-
-void TFMain::SetLabelText(TPathLabel label, const QString& text)
-{
-    Label(label)->setText(text);
-}
-
-int TFMain::LabelWidth(TPathLabel label) const
-{
-    return Label(label)->width();
-}
-
-int TFMain::TextWidth(TPathLabel label, const QString& text) const
-{
-    return Label(label)->fontMetrics().horizontalAdvance(text);
-}
-
-void TFMain::SetButtonEnabled(TButton button, bool enabled)
-{
-    Button(button)->setEnabled(enabled);
-}
-
-void TFMain::ShowWarning(const QString& text)
-{
-    SB->showMessage(text);
-}
-
-void TFMain::ShowMessage(const QString& caption, const QString& text)
-{
-    FlushLog();
-    if (m_closingOnSignal) {
-        // Nobody is there to click a box away; a service manager keeps what goes here.
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-        return;
-    }
-    TBusyCursorPause pause;
-    TMessageBox::Show(this, caption, text);
-}
-
-bool TFMain::PickFolder(const QString& title, QString& folder, bool allowNewFolder)
-{
-    FlushLog();
-    if (m_closingOnSignal)
-        return false;
-    TBusyCursorPause pause;
-    m_progress->Pause();
-    const bool picked = BrowseForFolder(this, title, QString(), folder, allowNewFolder);
-    m_progress->Resume();
-    return picked;
-}
-
-void TFMain::SetCaption(const QString& caption)
-{
-    setWindowTitle(caption);
-}
-
-QString TFMain::ExecutablePath() const
-{
-    return m_executablePath;
 }

@@ -6,12 +6,17 @@
 #include "startcheckcache.h"
 #include "startcheckreport.h"
 #include "stoprequest.h"
+#include "workqueue.h"
 
 #include <QElapsedTimer>
+#include <QFont>
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
 
 class QAction;
 class QGroupBox;
@@ -21,6 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSocketNotifier;
 class QStatusBar;
+class QTimer;
 class TFileSystem;
 class TWorkProgress;
 
@@ -33,6 +39,8 @@ enum class TCloseOnSignals
 };
 
 // The main window: the controls of the tool, bound to a TFMainCore that holds the state.
+// Commands run on a worker thread of the window's own; the core's calls on the front end
+// from there reach the widgets through a queue the window's thread drains, in their order.
 class TFMain : public QMainWindow, public TFrontEnd
 {
 public:
@@ -59,11 +67,15 @@ public:
     bool IsWorking() const { return m_working; }
     // Ends the running work after the item in hand (the Stop button and Escape).
     void StopWork();
-    // How often running work lets the window repaint and take the Stop, in milliseconds;
-    // tests set 0 to see every item.
+    // Takes the window's events until the command in hand has ended and its end was shown:
+    // its log, its message boxes, and a close asked for meanwhile. Start-up waits so, and
+    // tests after pressing a button.
+    void WaitForWork();
+    // How often running work tells the window how far it got, in milliseconds; tests set 0
+    // to see every item.
     int ProgressInterval = 50;
     TWorkProgress& WorkProgress() { return *m_progress; }
-    // The start check's progress, on the same bar.
+    // The start check's progress, on the same bar; called by the work.
     void ShowCheckProgress(int done, int total, const QString& camera);
     // Set by StopWork and by the close signals; the start check takes it as the rest of the
     // work does.
@@ -125,18 +137,29 @@ private:
     QLabel* Label(TPathLabel label) const;
     QPushButton* Button(TButton button) const;
 
-    // Runs one command the way the application's default handler would: a platform error
-    // ends the command and is shown in a message box, and the window stays usable.
-    template <typename Command> void RunCommand(Command&& command);
+    // Runs one command on the worker the way the application's default handler would: a
+    // platform error ends the command and is shown in a message box, and the window stays
+    // usable. shown runs on the window's thread after work that raised nothing, before the
+    // window takes commands again.
+    void RunWork(std::function<void()> work, std::function<void()> shown = {});
+    // The same on the window's thread, for the shut-down's write of the settings.
+    void RunHere(const std::function<void()>& command);
     // Everything but the log, the Stop button and closing is disabled while work runs.
     void BeginWork();
     void EndWork();
+    // On the window's thread once the worker is done: its end shown, the window usable.
+    void FinishWork(const QString& error, const std::function<void()>& shown);
     void SetCommandsEnabled(bool enabled);
-    // Lets the window repaint and take input for its own few controls, now and then.
-    void KeepAlive();
+    // Whether the caller is the worker rather than the window's thread.
+    bool OnWorker() const { return std::this_thread::get_id() != m_windowThread; }
+    // Runs call now on the window's thread, or queues it there from the worker.
+    template <typename Call> void OnWindow(Call&& call);
+    void ForwardProgress(TWork work, int done, int total, QStringView camera, bool always);
+    void MeasureLabels();
     void WatchSignals();
     void CloseOnSignal();
 
+    const std::thread::id m_windowThread = std::this_thread::get_id();
     QString m_executablePath;
     TStopRequest m_stop;
     TFMainCore m_core;
@@ -147,6 +170,8 @@ private:
     QStringList m_pendingLog;
     bool m_destroyed = false;
     bool m_working = false;
+    // From the start of a command until its end was shown; WaitForWork waits for it.
+    bool m_running = false;
     // Closing was asked for while work ran; it happens when the work has ended.
     bool m_closeAfterWork = false;
     // Start-up has ended; a close before that writes nothing.
@@ -155,6 +180,23 @@ private:
     bool m_closingOnSignal = false;
     int m_signalDescriptor = -1;
     QSocketNotifier* m_signalNotifier = nullptr;
-    QElapsedTimer m_sinceEvents;
     std::unique_ptr<TWorkProgress> m_progress;
+    // Hands the gathered log lines to the pane now and then while work runs.
+    QTimer* m_flushTimer = nullptr;
+
+    // What the work on the worker reads of the path labels, taken before it starts: the
+    // worker touches no widget.
+    struct TLabelMeasure
+    {
+        int Width = 0;
+        QFont Font;
+    };
+    TLabelMeasure m_measures[2];
+    // Boxes the work asked for, shown once it has ended: caption and text.
+    QList<std::pair<QString, QString>> m_heldMessages;
+    // Touched by the worker only: when it last told its progress.
+    QElapsedTimer m_sinceProgress;
+    TWorkQueue m_queue{[this](const QStringList& lines) { m_pendingLog.append(lines); }};
+    // Last, so that it ends before what its work uses goes.
+    std::jthread m_worker;
 };

@@ -57,18 +57,3 @@ void TWorkProgress::End()
     Bar->hide();
     Stop->hide();
 }
-
-void TWorkProgress::Pause()
-{
-    m_wasShown = Bar->isVisible();
-    End();
-}
-
-void TWorkProgress::Resume()
-{
-    if (!m_wasShown)
-        return;
-    Text->show();
-    Bar->show();
-    Stop->show();
-}

@@ -20,9 +20,6 @@ public:
     void Begin();
     void Show(TWork work, int done, int total, QStringView camera);
     void End();
-    // Out of the way while a dialog of the command is up, and back after it.
-    void Pause();
-    void Resume();
 
     QProgressBar* Bar = nullptr;
     QLabel* Text = nullptr;
@@ -30,5 +27,4 @@ public:
 
 private:
     QString m_camera;
-    bool m_wasShown = false;
 };

@@ -46,6 +46,7 @@ TEST_F(StartCheckCommand, AppendsTheCheckAfterTheLogAndMarksMisfits)
     auto* action = window.findChild<QAction*>(u"MCCheckStarts"_s);
     ASSERT_NE(action, nullptr);
     action->trigger();
+    window.WaitForWork();
 
     const QStringList log = window.LogLines();
     ASSERT_EQ(log.mid(0, before.size()), before);
@@ -100,9 +101,11 @@ TEST_F(StartCheckCommand, AppliesTheSuggestionsAndWritesTheirLinesAtClose)
     EXPECT_FALSE(apply->isEnabled()) << "nothing to apply before a check";
 
     window.findChild<QAction*>(u"MCCheckStarts"_s)->trigger();
+    window.WaitForWork();
     Q_EMIT menu->aboutToShow();
     ASSERT_TRUE(apply->isEnabled());
     apply->trigger();
+    window.WaitForWork();
 
     const QStringList log = window.LogLines();
     EXPECT_EQ(log.mid(0, 5), (QStringList{u"Firmware Start Addresses (INI-File):"_s,

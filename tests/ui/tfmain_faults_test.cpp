@@ -67,6 +67,7 @@ TEST_F(MainWindowFaults, FullDiskDuringUpdateShowsTheFileAndTheCause)
     ASSERT_TRUE(window->BUpdate->isEnabled());
     fs.DiskLeft = 20;
     window->BUpdateClick();
+    window->WaitForWork();
     const QString path = tree.Path(u"prj/cam1_v1.prj"_s);
     EXPECT_EQ(TMessageBox::Recorded(),
               QStringList{Box(u"Cannot create file \"%1\". %2"_s.arg(path, Reason(ENOSPC)))});
@@ -76,9 +77,11 @@ TEST_F(MainWindowFaults, FullDiskDuringUpdateShowsTheFileAndTheCause)
 
     fs.DiskLeft = -1;
     window->BTestFolderClick();
+    window->WaitForWork();
     EXPECT_TRUE(window->LogLines().contains(u"   [1]: cam1_v1 [Firm Size]"_s));
     EXPECT_TRUE(window->BUpdate->isEnabled()) << "the window goes on working";
     window->BUpdateClick();
+    window->WaitForWork();
     EXPECT_EQ(window->LogLines().constLast(), u"Files ERROR: 0"_s);
 }
 

@@ -6,6 +6,7 @@
 #include "messagebox.h"
 #include "qtprinters.h"
 #include "tfmain.h"
+#include "windowthread.h"
 #include "workprogress.h"
 
 #include <QDir>
@@ -81,15 +82,18 @@ TEST_F(WindowAtWork, ShowsHowFarTheBatchGotAndTakesNoOtherCommand)
     };
     std::vector<TSeen> seen;
     fs.AfterSave = [&] {
-        const bool anyCommand = window->BPlatformFolder->isEnabled() ||
-                                window->BProjectFolder->isEnabled() ||
-                                window->BTestFolder->isEnabled() ||
-                                window->BCreateAll->isEnabled() || window->BUpdate->isEnabled();
-        seen.push_back({progress.Bar->value(), progress.Bar->maximum(),
-                        !progress.Bar->isHidden() && !progress.Stop->isHidden(), anyCommand,
-                        progress.Text->text()});
+        OnWindowThread(*window, [&] {
+            const bool anyCommand = window->BPlatformFolder->isEnabled() ||
+                                    window->BProjectFolder->isEnabled() ||
+                                    window->BTestFolder->isEnabled() ||
+                                    window->BCreateAll->isEnabled() || window->BUpdate->isEnabled();
+            seen.push_back({progress.Bar->value(), progress.Bar->maximum(),
+                            !progress.Bar->isHidden() && !progress.Stop->isHidden(), anyCommand,
+                            progress.Text->text()});
+        });
     };
     window->BCreateAllClick();
+    window->WaitForWork();
 
     ASSERT_EQ(seen.size(), 3u);
     for (int i = 0; i < 3; ++i) {
@@ -114,8 +118,11 @@ TEST_F(WindowAtWork, ShowsHowFarTheBatchGotAndTakesNoOtherCommand)
 
 TEST_F(WindowAtWork, StopEndsTheBatchAfterTheFileInHandAndTheNextRefreshShowsTheRest)
 {
-    fs.AfterSave = [this] { window->WorkProgress().Stop->click(); };
+    fs.AfterSave = [this] {
+        OnWindowThread(*window, [this] { window->WorkProgress().Stop->click(); });
+    };
     window->BCreateAllClick();
+    window->WaitForWork();
     fs.AfterSave = nullptr;
 
     EXPECT_EQ(ProjectFiles(), QStringList{u"cam1_v1.prj"_s});
@@ -127,6 +134,7 @@ TEST_F(WindowAtWork, StopEndsTheBatchAfterTheFileInHandAndTheNextRefreshShowsThe
         << TMessageBox::Recorded().join(u'\n').toStdString();
 
     window->BTestFolderClick();
+    window->WaitForWork();
     EXPECT_EQ(LogFrom(u"Projectfiles For Update: 2"_s),
               (QStringList{u"Projectfiles For Update: 2"_s, u"   [1]: cam2_v1 [Create]"_s,
                            u"   [2]: cam3_v1 [Create]"_s}));
@@ -135,11 +143,12 @@ TEST_F(WindowAtWork, StopEndsTheBatchAfterTheFileInHandAndTheNextRefreshShowsThe
 
 TEST_F(WindowAtWork, AStoppedRefreshSaysSoAndHoldsTheBatchesBack)
 {
-    // The hook stands in for a click on Stop, which comes on the window's thread: the dumps
-    // are opened there only when one call is made at a time.
+    // The hook stands in for a click on Stop while the first dump is opened; one call at a
+    // time, so that no dump is opened ahead of it.
     window->Core().SetIoDepth(1);
-    fs.BeforeOpen = [this] { window->StopWork(); };
+    fs.BeforeOpen = [this] { OnWindowThread(*window, [this] { window->StopWork(); }); };
     window->BTestFolderClick();
+    window->WaitForWork();
     fs.BeforeOpen = nullptr;
 
     EXPECT_EQ(window->LogLines(), QStringList{QString::fromUtf16(kRefreshStoppedLine)});
@@ -149,6 +158,7 @@ TEST_F(WindowAtWork, AStoppedRefreshSaysSoAndHoldsTheBatchesBack)
     EXPECT_TRUE(window->BTestFolder->isEnabled());
 
     window->BTestFolderClick();
+    window->WaitForWork();
     EXPECT_TRUE(window->BCreateAll->isEnabled());
     EXPECT_EQ(window->LogLines().constLast(), u"   [3]: cam3_v1 [Create]"_s);
 }
@@ -161,10 +171,13 @@ TEST_F(WindowAtWork, ClosingDuringABatchAsksThenStopsAndShutsDown)
     // "No" lets the batch run on, and the window stays.
     TMessageBox::SetAnswer(false);
     fs.AfterSave = [this] {
-        if (TMessageBox::Recorded().isEmpty())
-            window->close();
+        OnWindowThread(*window, [this] {
+            if (TMessageBox::Recorded().isEmpty())
+                window->close();
+        });
     };
     window->BCreateAllClick();
+    window->WaitForWork();
     EXPECT_EQ(TMessageBox::Recorded().size(), 1);
     EXPECT_EQ(ProjectFiles().size(), 3);
     EXPECT_TRUE(window->isVisible());
@@ -174,13 +187,17 @@ TEST_F(WindowAtWork, ClosingDuringABatchAsksThenStopsAndShutsDown)
     for (const QString& name : ProjectFiles())
         QFile::remove(tree.Path(u"prj/"_s + name));
     window->BTestFolderClick();
+    window->WaitForWork();
     TMessageBox::Recorded().clear();
     TMessageBox::SetAnswer(true);
     fs.AfterSave = [this] {
-        if (TMessageBox::Recorded().isEmpty())
-            window->close();
+        OnWindowThread(*window, [this] {
+            if (TMessageBox::Recorded().isEmpty())
+                window->close();
+        });
     };
     window->BCreateAllClick();
+    window->WaitForWork();
     fs.AfterSave = nullptr;
     ASSERT_EQ(TMessageBox::Recorded().size(), 1);
     EXPECT_TRUE(TMessageBox::Recorded().front().contains(u"Stop it"_s));

@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -45,8 +46,14 @@ TEST(MainWindowSignals, TerminationMidBatchStopsAfterTheFileAndClosesWithTheShut
         ASSERT_TRUE(window.BCreateAll->isEnabled());
         // The ini file goes away so that only the shut-down can bring it back.
         QFile::remove(tree.Path(u"bin/plexu-projects.ini"_s));
-        fs.AfterSave = [signal] { std::raise(signal); };
+        // Once: the shut-down's save of the settings may come while the batch is waited for,
+        // and a second signal ends the process.
+        fs.AfterSave = [signal, raised = false]() mutable {
+            if (!std::exchange(raised, true))
+                std::raise(signal);
+        };
         window.BCreateAllClick();
+        window.WaitForWork();
         fs.AfterSave = nullptr;
         EXPECT_EQ(window.LogLines().constLast(),
                   u"Stopped: the remaining project files were left as they were."_s);

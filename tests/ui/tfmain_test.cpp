@@ -109,6 +109,7 @@ TEST_F(MainWindow, StoredFoldersAreReportedAndTheBatchesRunOncePerRefresh)
     EXPECT_FALSE(window->LPlatformFolder->text().isEmpty());
 
     window->BUpdateClick();
+    window->WaitForWork();
     log = window->LogLines();
     EXPECT_EQ(log.mid(log.size() - 4),
               (QStringList{u"Summary Process Projectfiles"_s, u"Files Total    : 3"_s,
@@ -120,6 +121,7 @@ TEST_F(MainWindow, StoredFoldersAreReportedAndTheBatchesRunOncePerRefresh)
     EXPECT_FALSE(Enabled(window->BUpdate));
 
     window->BTestFolderClick();
+    window->WaitForWork();
     log = window->LogLines();
     EXPECT_EQ(log.constFirst(), u"Platform Root: "_s + platform) << "Test Folder clears the log";
     EXPECT_EQ(log.constLast(), u"Projectfiles For Update: 0"_s);
@@ -127,6 +129,7 @@ TEST_F(MainWindow, StoredFoldersAreReportedAndTheBatchesRunOncePerRefresh)
     EXPECT_FALSE(Enabled(window->BUpdate));
 
     window->BCreateAllClick();
+    window->WaitForWork();
     EXPECT_EQ(window->LogLines().constLast(), u"Files ERROR: 0"_s);
     EXPECT_FALSE(Enabled(window->BCreateAll));
 }
@@ -146,6 +149,7 @@ TEST_F(MainWindow, AnErrorEndsTheCommandInAMessageBoxAndTheWindowStaysUsable)
 
     fs.Locked = false;
     window->BTestFolderClick();
+    window->WaitForWork();
     EXPECT_TRUE(Enabled(window->BCreateAll));
     EXPECT_EQ(TMessageBox::Recorded().size(), 1);
 }
@@ -158,11 +162,13 @@ TEST_F(MainWindow, FolderPicksStoreTheFolderAndANonPlatformBringsTheErrorBox)
 
     TFolderPickerSeam::SetNextAnswer(std::nullopt);
     window->BPlatformFolderClick();
+    window->WaitForWork();
     EXPECT_EQ(window->LogLines(), kBuiltInPrintOut) << "a cancel changes nothing";
     EXPECT_FALSE(TFolderPickerSeam::LastAllowNewFolder());
 
     TFolderPickerSeam::SetNextAnswer(tree.Path(u"empty"_s));
     window->BPlatformFolderClick();
+    window->WaitForWork();
     EXPECT_EQ(window->Core().PlatformInfo.PlatformPath, tree.Path(u"empty/"_s));
     EXPECT_EQ(window->LogLines().value(1), u"Count Firms: 0"_s);
     EXPECT_EQ(TMessageBox::Recorded(),
@@ -250,6 +256,7 @@ TEST_F(MainWindow, ClosingWritesTheSettings)
     auto window = Open();
     TFolderPickerSeam::SetNextAnswer(tree.Path(u"fw"_s));
     window->BPlatformFolderClick();
+    window->WaitForWork();
     window->MFCloseClick();
     const QString ini = QString::fromUtf8(tree.ReadFile(u"bin/plexu-projects.ini"_s));
     EXPECT_TRUE(ini.contains(u"PlatformPath="_s + tree.Path(u"fw/"_s))) << ini.toStdString();
