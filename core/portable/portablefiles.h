@@ -47,7 +47,7 @@ class TPortableWriteFile : public TWriteFile
 public:
     TWriteResult Write(const char* data, qint64 len) override;
     // Puts what was written on disk, where the system has a call for it (fsync and its kin);
-    // the file is open. Closing it, or committing a QSaveFile, leaves it in the system's cache.
+    // the file is open. Closing it leaves the content in the system's cache.
     std::optional<TFileFault> FlushContent();
 
     QFile File;
