@@ -4,24 +4,64 @@
 
 #include <stdexcept>
 
+// What kind of trouble the system (or the tool itself) had with a file or folder: what code
+// that handles a failure branches on, whichever back end met it.
+enum class TFaultKind
+{
+    NotFound,
+    NotAFolder, // a file where a folder on the way should be, or where one is asked for
+    Permission,
+    Io,
+    NoSpace,
+    TooManyOpenFiles,
+    NameTooLong,
+    Loop, // links round in a loop
+    SharingViolation,
+    Other,
+};
+
+// Whose code a fault carries.
+enum class TCodeSource
+{
+    Tool,  // the tool's own finding (a read-only file, no regular file): no system code
+    Errno, // errno, also for the standard library's errors where those are errno values
+    Win32, // GetLastError()
+    Qt,    // QFileDevice::FileError, where Qt's error is all the back end has
+};
+
+// One failure with one file or folder, as a value: made by the functions of fileerrors.h,
+// from which the messages are worded.
+struct TFileFault
+{
+    TFaultKind Kind = TFaultKind::Other;
+    QString Path;
+    TCodeSource Source = TCodeSource::Tool;
+    long long Code = 0;
+    // The system's text for the code as it gave it, or the tool's own sentence.
+    QString Reason;
+};
+
 // The errors the platform would raise. Each carries a message that names the file or the
 // text concerned; the window shows it in a message box, the companion prints it to stderr.
 class TPlatformError : public std::runtime_error
 {
 public:
     explicit TPlatformError(const QString& message);
-    // An error about one file or folder, for the system's reason given: code that words it
-    // again for its own message takes the parts rather than reading them out of the text.
-    TPlatformError(const QString& message, const QString& path, const QString& reason);
+    // An error about one file or folder: code that words it again for its own message, or
+    // branches on it, takes the fault rather than reading anything out of the text. subject
+    // is what the message names, when that is not the fault's path (a folder whose flush
+    // failed on one of its files).
+    TPlatformError(const QString& message, TFileFault fault, const QString& subject = {});
     QString Message() const { return m_message; }
-    // The file or folder the error is about, and why; empty when the message says all.
-    QString Path() const { return m_path; }
-    QString Reason() const { return m_reason; }
+    // The file or folder the message is about, and why; empty when the message says all.
+    QString Path() const { return m_subject; }
+    QString Reason() const { return m_fault.Reason; }
+    const TFileFault& Fault() const { return m_fault; }
 
 private:
     QString m_message;
-    QString m_path;
-    QString m_reason;
+    TFileFault m_fault;
+    QString m_subject;
 };
 
 // A file that cannot be opened or read.
@@ -43,8 +83,8 @@ public:
 class TFileChangedError : public TFileCreateError
 {
 public:
-    TFileChangedError(const QString& message, const QString& path, QString brief)
-        : TFileCreateError(message, path, brief), m_brief(std::move(brief))
+    TFileChangedError(const QString& message, TFileFault fault, QString brief)
+        : TFileCreateError(message, std::move(fault)), m_brief(std::move(brief))
     {}
     // What happened, in a few words for a log line.
     QString Brief() const { return m_brief; }

@@ -1,100 +1,205 @@
 #include "fileerrors.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
-template <typename TError>
-TError Error(const QString& format, const QString& path, const QString& reason)
+template <typename TError> TError Error(const QString& format, const TFileFault& fault)
 {
-    return TError(format.arg(path, reason), path, reason);
+    return TError(format.arg(fault.Path, fault.Reason), fault);
+}
+
+TFileFault ToolFault(const QString& path, TFaultKind kind, const QString& reason)
+{
+    return {kind, path, TCodeSource::Tool, 0, reason};
 }
 
 } // namespace
 
-TFileOpenError OpenFileError(const QString& path, const QString& reason)
+TFaultKind KindOfErrno(int err)
 {
-    return Error<TFileOpenError>(QStringLiteral("Cannot open file \"%1\". %2"), path, reason);
+    return KindOfErrorCode(std::error_code(err, std::generic_category()));
 }
 
-TFileOpenError ReadFileError(const QString& path, const QString& reason)
+TFaultKind KindOfErrorCode(const std::error_code& error)
 {
-    return Error<TFileOpenError>(QStringLiteral("Cannot read \"%1\": %2"), path, reason);
+    // Compared as conditions, so that a system's own codes (Win32's through the standard
+    // library) fall into the same kinds as errno's.
+    using std::errc;
+    if (error == errc::no_such_file_or_directory)
+        return TFaultKind::NotFound;
+    if (error == errc::not_a_directory)
+        return TFaultKind::NotAFolder;
+    if (error == errc::permission_denied || error == errc::operation_not_permitted ||
+        error == errc::read_only_file_system)
+        return TFaultKind::Permission;
+    if (error == errc::io_error)
+        return TFaultKind::Io;
+    if (error == errc::no_space_on_device)
+        return TFaultKind::NoSpace;
+    if (error == errc::too_many_files_open || error == errc::too_many_files_open_in_system)
+        return TFaultKind::TooManyOpenFiles;
+    if (error == errc::filename_too_long)
+        return TFaultKind::NameTooLong;
+    if (error == errc::too_many_symbolic_link_levels)
+        return TFaultKind::Loop;
+#ifdef EDQUOT
+    if (error == std::error_condition(EDQUOT, std::generic_category()))
+        return TFaultKind::NoSpace;
+#endif
+    return TFaultKind::Other;
 }
 
-TFileOpenError FileSizeError(const QString& path, const QString& reason)
+TFaultKind KindOfQtError(QFileDevice::FileError error, TQtStep step)
 {
-    return Error<TFileOpenError>(QStringLiteral("Cannot read the size of \"%1\": %2"), path,
-                                 reason);
+    switch (error) {
+    case QFileDevice::ReadError:
+    case QFileDevice::WriteError:
+        return TFaultKind::Io;
+    case QFileDevice::ResourceError:
+        return step == TQtStep::Open ? TFaultKind::TooManyOpenFiles : TFaultKind::NoSpace;
+    case QFileDevice::PermissionsError:
+        return TFaultKind::Permission;
+    default:
+        return TFaultKind::Other;
+    }
 }
 
-TFolderError ListFolderError(const QString& folder, const QString& reason)
+TFileFault ErrnoFault(const QString& path, int err)
 {
-    return Error<TFolderError>(QStringLiteral("Cannot list folder \"%1\": %2"), folder, reason);
+    return {KindOfErrno(err), path, TCodeSource::Errno, err,
+            QString::fromLocal8Bit(std::strerror(err))};
 }
 
-TFileCreateError CreateFileError(const QString& path, const QString& reason)
+TFileFault ErrorCodeFault(const QString& path, const std::error_code& error)
 {
-    return Error<TFileCreateError>(QStringLiteral("Cannot create file \"%1\". %2"), path, reason);
+#ifdef Q_OS_WIN
+    const bool isErrno = error.category() == std::generic_category();
+#else
+    const bool isErrno = true;
+#endif
+    return {KindOfErrorCode(error), path, isErrno ? TCodeSource::Errno : TCodeSource::Win32,
+            error.value(), QString::fromLocal8Bit(error.message())};
 }
 
-TFileCreateError CreateFolderError(const QString& folder, const QString& reason)
+TFileFault QtFault(const QString& path, const QFileDevice& file, TQtStep step)
 {
-    return Error<TFileCreateError>(QStringLiteral("Cannot create folder \"%1\". %2"), folder,
-                                   reason);
+    return {KindOfQtError(file.error(), step), path, TCodeSource::Qt, file.error(),
+            file.errorString()};
+}
+
+TFileFault FaultAt(const QString& path, TFileFault fault)
+{
+    fault.Path = path;
+    return fault;
+}
+
+bool MeansNothingThere(TFaultKind kind)
+{
+    return kind == TFaultKind::NotFound || kind == TFaultKind::NotAFolder;
+}
+
+bool LinkLeadsNowhere(TFaultKind kind)
+{
+    return MeansNothingThere(kind) || kind == TFaultKind::Loop;
+}
+
+TFileFault NotARegularFileFault(const QString& path)
+{
+    return ToolFault(path, TFaultKind::Other, QStringLiteral("It is not a regular file."));
+}
+
+TFileFault ReadOnlyFileFault(const QString& path)
+{
+    return ToolFault(path, TFaultKind::Permission, QStringLiteral("The file is read-only."));
+}
+
+TFileFault GoneAsFileFault(const QString& path)
+{
+    return ToolFault(path, TFaultKind::NotFound,
+                     QStringLiteral("It is no longer there as a file."));
+}
+
+TFileFault NotMadeThereFault(const QString& path)
+{
+    return ToolFault(path, TFaultKind::Other, QStringLiteral("It cannot be made there."));
+}
+
+TFileFault FileInPlaceFault(const QString& path)
+{
+    return ToolFault(path, TFaultKind::NotAFolder, QStringLiteral("A file stands in its place."));
+}
+
+TFileFault OutOfMemoryFault(const QString& path)
+{
+    return ToolFault(path, TFaultKind::Other, QStringLiteral("out of memory"));
+}
+
+TFileOpenError OpenFileError(const TFileFault& fault)
+{
+    return Error<TFileOpenError>(QStringLiteral("Cannot open file \"%1\". %2"), fault);
+}
+
+TFileOpenError ReadFileError(const TFileFault& fault)
+{
+    return Error<TFileOpenError>(QStringLiteral("Cannot read \"%1\": %2"), fault);
+}
+
+TFileOpenError FileSizeError(const TFileFault& fault)
+{
+    return Error<TFileOpenError>(QStringLiteral("Cannot read the size of \"%1\": %2"), fault);
+}
+
+TFolderError ListFolderError(const TFileFault& fault)
+{
+    return Error<TFolderError>(QStringLiteral("Cannot list folder \"%1\": %2"), fault);
+}
+
+TFileCreateError CreateFileError(const TFileFault& fault)
+{
+    return Error<TFileCreateError>(QStringLiteral("Cannot create file \"%1\". %2"), fault);
+}
+
+TFileCreateError CreateFolderError(const TFileFault& fault)
+{
+    return Error<TFileCreateError>(QStringLiteral("Cannot create folder \"%1\". %2"), fault);
 }
 
 TFileChangedError AppearedFileError(const QString& path)
 {
+    const QString brief = QStringLiteral("appeared after the scan");
     return TFileChangedError(QStringLiteral("Cannot create file \"%1\". A file of that name "
                                             "appeared after the scan; it was left as it is.")
                                  .arg(path),
-                             path, QStringLiteral("appeared after the scan"));
+                             ToolFault(path, TFaultKind::Other, brief), brief);
 }
 
 TFileChangedError ChangedFileError(const QString& path)
 {
+    const QString brief = QStringLiteral("changed after the scan");
     return TFileChangedError(
         QStringLiteral("Cannot write file \"%1\". It changed after the scan; it was left as it is.")
             .arg(path),
-        path, QStringLiteral("changed after the scan"));
+        ToolFault(path, TFaultKind::Other, brief), brief);
 }
 
-TFolderError EntryTypeError(const QString& entry, const QString& reason)
+TFolderError EntryTypeError(const TFileFault& fault)
 {
-    return Error<TFolderError>(QStringLiteral("Cannot tell what \"%1\" is: %2"), entry, reason);
+    return Error<TFolderError>(QStringLiteral("Cannot tell what \"%1\" is: %2"), fault);
 }
 
-TFileDeleteError DeleteFileError(const QString& path, const QString& reason)
+TFileDeleteError DeleteFileError(const TFileFault& fault)
 {
-    return Error<TFileDeleteError>(QStringLiteral("Cannot delete file \"%1\". %2"), path, reason);
+    return Error<TFileDeleteError>(QStringLiteral("Cannot delete file \"%1\". %2"), fault);
 }
 
-TFileCreateError FlushFolderError(const QString& folder, const QString& reason)
+TFileCreateError FlushFolderError(const QString& folder, const TFileFault& fault)
 {
-    return Error<TFileCreateError>(QStringLiteral("Cannot put the files in \"%1\" on disk: %2"),
-                                   folder, reason);
-}
-
-QString NotARegularFileReason()
-{
-    return QStringLiteral("It is not a regular file.");
-}
-
-QString ReadOnlyFileReason()
-{
-    return QStringLiteral("The file is read-only.");
-}
-
-QString GoneAsFileReason()
-{
-    return QStringLiteral("It is no longer there as a file.");
-}
-
-QString NotMadeThereReason()
-{
-    return QStringLiteral("It cannot be made there.");
-}
-
-QString FileInPlaceReason()
-{
-    return QStringLiteral("A file stands in its place.");
+    const QString format = QStringLiteral("Cannot put the files in \"%1\" on disk: %2");
+    if (fault.Path == folder)
+        return TFileCreateError(format.arg(folder, fault.Reason), fault);
+    return TFileCreateError(
+        format.arg(folder, QStringLiteral("\"%1\": %2").arg(fault.Path, fault.Reason)), fault,
+        folder);
 }

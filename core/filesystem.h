@@ -1,5 +1,6 @@
 #pragma once
 
+#include "errors.h"
 #include "storage.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One entry of a folder listing: folders and files, never FIFOs, sockets or devices. Links
@@ -90,8 +92,8 @@ struct TSaveCondition
 struct TWriteResult
 {
     qint64 Written = 0;
-    // The system's reason; empty unless the call failed.
-    QString Failure;
+    // Why the call failed, without the path, which the caller knows; none unless it failed.
+    std::optional<TFileFault> Failure;
 };
 
 // The temporary file a save writes into, as its back end created it.

@@ -23,7 +23,7 @@ QString ReadOsName(const TFileSystem& fs, const QString& dumpPath)
     // The scan saw a dump here; if it has gone or turned into a folder since, the command
     // cannot go on with this entry.
     if (got < 0)
-        throw OpenFileError(dumpPath, GoneAsFileReason());
+        throw OpenFileError(GoneAsFileFault(dumpPath));
     if (got >= 12 && std::memcmp(head + 4, "gaonisoy", 8) == 0)
         return u"dry"_s;
     if (got >= 16 && std::memcmp(head + 8, "Copyrigh", 8) == 0)

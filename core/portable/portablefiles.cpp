@@ -1,11 +1,19 @@
 #include "portablefiles.h"
 
 #include "fileerrors.h"
+#include "paths.h"
 
 #ifdef Q_OS_WIN
 #include "windows/windowsfiles.h"
 #endif
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <type_traits>
 
 namespace fs = std::filesystem;
@@ -33,16 +41,6 @@ std::optional<QString> DecodedName(const fs::path& name)
     }
 }
 
-QString SystemReason(const std::error_code& error)
-{
-    return QString::fromLocal8Bit(error.message());
-}
-
-bool MeansNothingThere(const std::error_code& error)
-{
-    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
-}
-
 qint64 ReadFully(QFile& file, char* buffer, qint64 len)
 {
     qint64 done = 0;
@@ -67,10 +65,89 @@ bool TPortableOpenFile::Open()
     return true;
 }
 
+TFileFault TPortableOpenFile::Fault() const
+{
+    return QtFault(m_file.fileName(), m_file, TQtStep::Open);
+}
+
 TWriteResult TPortableWriteFile::Write(const char* data, qint64 len)
 {
     const qint64 n = File.write(data, len);
     if (n < 0)
-        return {0, File.errorString()};
-    return {n, QString()};
+        return {0, QtFault(QString(), File, TQtStep::ReadOrWrite)};
+    return {n, std::nullopt};
+}
+
+std::optional<TFileFault> TPortableWriteFile::FlushContent()
+{
+#if defined(Q_OS_UNIX)
+    const int fd = File.handle();
+    int done;
+    do {
+#if defined(F_FULLFSYNC)
+        // fsync alone leaves the data in the drive's cache there.
+        done = ::fcntl(fd, F_FULLFSYNC);
+        if (done != 0 && errno != EINTR)
+            done = ::fsync(fd);
+#elif defined(Q_OS_LINUX)
+        // The size and the data, not the times: what the file needs to be whole.
+        done = ::fdatasync(fd);
+#else
+        done = ::fsync(fd);
+#endif
+    } while (done != 0 && errno == EINTR);
+    if (done != 0)
+        return ErrnoFault(File.fileName(), errno);
+#elif defined(Q_OS_WIN)
+    File.flush();
+    return FlushWrittenFile(File.fileName());
+#endif
+    return std::nullopt;
+}
+
+void TChangedFolders::Add(const QString& path)
+{
+    const qsizetype sep = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(kPathSep));
+    const QString folder = sep <= 0 ? path.left(sep + 1) : path.left(sep);
+    const std::lock_guard lock(m_mutex);
+    if (!m_folders.contains(folder))
+        m_folders.append(folder);
+}
+
+std::optional<TFileFault> TChangedFolders::FlushBelow(const QString& folder)
+{
+    const QString prefix = WithTrailingSep(folder);
+    QStringList below;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (auto it = m_folders.begin(); it != m_folders.end();) {
+            if (WithTrailingSep(*it).startsWith(prefix)) {
+                below.append(*it);
+                it = m_folders.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+#ifdef Q_OS_UNIX
+    for (const QString& changed : below) {
+        const int fd =
+            ::open(QFile::encodeName(changed.isEmpty() ? QStringLiteral(".") : changed).constData(),
+                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            if (MeansNothingThere(KindOfErrno(errno)))
+                continue;
+            return ErrnoFault(changed, errno);
+        }
+        int done;
+        do {
+            done = ::fsync(fd);
+        } while (done != 0 && errno == EINTR);
+        const int err = errno;
+        ::close(fd);
+        if (done != 0)
+            return ErrnoFault(changed, err);
+    }
+#endif
+    return std::nullopt;
 }

@@ -4,8 +4,10 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -19,14 +21,8 @@ std::filesystem::path FsPath(const QString& path);
 // name another file or none.
 std::optional<QString> DecodedName(const std::filesystem::path& name);
 
-// The system's text for an error.
-QString SystemReason(const std::error_code& error);
-
-// Nothing there, or no folder where the path needs one.
-bool MeansNothingThere(const std::error_code& error);
-
 // Reads into buffer until len bytes are in or the file ends; -1 on a failure, which the
-// file's errorString() tells.
+// file's error() tells.
 qint64 ReadFully(QFile& file, char* buffer, qint64 len);
 
 // A file the back end opened for reading, with its size at that moment.
@@ -34,9 +30,9 @@ class TPortableOpenFile : public TOpenFile
 {
 public:
     explicit TPortableOpenFile(const QString& path);
-    // False with the reason in ErrorString() when the file cannot be opened.
+    // False when the file cannot be opened; Fault() tells why.
     bool Open();
-    QString ErrorString() const { return m_file.errorString(); }
+    TFileFault Fault() const;
 
     qint64 Size() const override { return m_size; }
 
@@ -50,6 +46,26 @@ class TPortableWriteFile : public TWriteFile
 {
 public:
     TWriteResult Write(const char* data, qint64 len) override;
+    // Puts what was written on disk, where the system has a call for it (fsync and its kin);
+    // the file is open. Closing it leaves the content in the system's cache.
+    std::optional<TFileFault> FlushContent();
 
     QFile File;
+};
+
+// The folders that files were put into or taken out of since their last flush, so that the
+// flush at the end of a batch puts their entries (the renames) on disk where the system
+// flushes folders (POSIX).
+class TChangedFolders
+{
+public:
+    // The folder path lies in.
+    void Add(const QString& path);
+    // Flushes those at or below folder and forgets them; a folder gone since has nothing left
+    // to flush.
+    std::optional<TFileFault> FlushBelow(const QString& folder);
+
+private:
+    std::mutex m_mutex;
+    QStringList m_folders;
 };

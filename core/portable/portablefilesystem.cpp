@@ -25,16 +25,17 @@ bool IsReadOnly(const fs::file_status& status)
 }
 
 // What a path names, following links; nothing there or no folder on the way gives
-// file_type::not_found, anything else the system cannot tell raises what fail makes of it.
+// file_type::not_found, anything else the system cannot tell raises what fail makes of the
+// fault.
 template <typename Fail> fs::file_type TypeOf(const QString& path, Fail fail)
 {
     std::error_code error;
     const fs::file_status status = fs::status(FsPath(path), error);
     if (!error)
         return status.type();
-    if (MeansNothingThere(error))
+    if (MeansNothingThere(KindOfErrorCode(error)))
         return fs::file_type::not_found;
-    throw fail(SystemReason(error));
+    throw fail(ErrorCodeFault(path, error));
 }
 
 // Without a portable way to a file's identity, its size and modification time stand for it.
@@ -51,16 +52,6 @@ bool StampOf(const fs::path& path, TFileStamp& stamp, std::error_code& error)
         std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count());
     return true;
 }
-
-#ifndef Q_OS_WIN
-// What following a listed entry failed with when what it leads to is missing or its chain of
-// links loops, rather than because the system could not look.
-bool LinkLeadsNowhere(const std::error_code& error)
-{
-    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
-           error == std::errc::too_many_symbolic_link_levels;
-}
-#endif
 
 // ".<name>" and the suffix of this save, beside the target.
 QString TempNameBeside(const QString& target)
@@ -90,8 +81,8 @@ TFolderListing TPortableFileSystem::ListFolder(const QString& folder, bool inclu
 #ifdef Q_OS_WIN
     // Hidden there means the hidden or the system attribute.
     TWindowsListing found = ListWindowsFolder(folder);
-    if (!found.Failure.isEmpty())
-        throw ListFolderError(folder, found.Failure);
+    if (found.Failure)
+        throw ListFolderError(*found.Failure);
     TFolderListing listing;
     for (TWindowsEntry& entry : found.Entries) {
         if (!includeHidden && entry.HiddenOrSystem)
@@ -104,9 +95,9 @@ TFolderListing TPortableFileSystem::ListFolder(const QString& folder, bool inclu
     std::error_code error;
     fs::directory_iterator it(FsPath(folder.isEmpty() ? QStringLiteral(".") : folder), error);
     if (error) {
-        if (MeansNothingThere(error))
+        if (MeansNothingThere(KindOfErrorCode(error)))
             return {};
-        throw ListFolderError(folder, SystemReason(error));
+        throw ListFolderError(ErrorCodeFault(folder, error));
     }
     TFolderListing listing;
     for (; it != fs::directory_iterator(); it.increment(error)) {
@@ -125,14 +116,14 @@ TFolderListing TPortableFileSystem::ListFolder(const QString& folder, bool inclu
         std::error_code typeError;
         const fs::file_status status = entry.status(typeError);
         if (typeError) {
-            if (!LinkLeadsNowhere(typeError))
-                throw EntryTypeError(WithTrailingSep(folder) + listed.Name,
-                                     SystemReason(typeError));
+            if (!LinkLeadsNowhere(KindOfErrorCode(typeError)))
+                throw EntryTypeError(
+                    ErrorCodeFault(WithTrailingSep(folder) + listed.Name, typeError));
             // Gone since the listing: nothing is there to stand for.
             std::error_code linkError;
             if (!fs::exists(entry.symlink_status(linkError)))
                 continue;
-            listed.Unknown = SystemReason(typeError);
+            listed.Unknown = ErrorCodeFault(QString(), typeError).Reason;
         } else if (fs::is_directory(status)) {
             listed.IsFolder = true;
         } else if (!fs::is_regular_file(status)) {
@@ -142,7 +133,7 @@ TFolderListing TPortableFileSystem::ListFolder(const QString& folder, bool inclu
     }
     // Half a listing is as wrong as an empty one.
     if (error)
-        throw ListFolderError(folder, SystemReason(error));
+        throw ListFolderError(ErrorCodeFault(folder, error));
     SortByListingOrder(listing.Entries);
     return listing;
 #endif
@@ -152,32 +143,29 @@ bool TPortableFileSystem::FolderExists(const QString& path) const
 {
     if (path.isEmpty())
         return false;
-    return TypeOf(path, [&path](const QString& reason) { return ListFolderError(path, reason); }) ==
-           fs::file_type::directory;
+    return TypeOf(path, ListFolderError) == fs::file_type::directory;
 }
 
 TReadFile TPortableFileSystem::OpenIfFile(const QString& path) const
 {
-    const auto fail = [&path](const QString& reason) { return OpenFileError(path, reason); };
-    if (TypeOf(path, fail) != fs::file_type::regular)
+    if (TypeOf(path, OpenFileError) != fs::file_type::regular)
         return TReadFile();
     auto file = std::make_unique<TPortableOpenFile>(path);
     if (!file->Open())
-        throw fail(file->ErrorString());
+        throw OpenFileError(file->Fault());
     return TReadFile(std::move(file));
 }
 
 qint64 TPortableFileSystem::ReadHead(const QString& path, char* buffer, qint64 len) const
 {
-    const auto fail = [&path](const QString& reason) { return OpenFileError(path, reason); };
-    if (TypeOf(path, fail) != fs::file_type::regular)
+    if (TypeOf(path, OpenFileError) != fs::file_type::regular)
         return -1;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw fail(file.errorString());
+        throw OpenFileError(QtFault(path, file, TQtStep::Open));
     const qint64 got = ReadFully(file, buffer, len);
     if (got < 0)
-        throw ReadFileError(path, file.errorString());
+        throw ReadFileError(QtFault(path, file, TQtStep::ReadOrWrite));
     return got;
 }
 
@@ -186,7 +174,7 @@ QByteArray TPortableFileSystem::ReadAll(const QString& path, TFileStamp* stamp) 
     try {
         return ReadAllOrRaise(path, stamp);
     } catch (const std::bad_alloc&) {
-        throw ReadFileError(path, QStringLiteral("out of memory"));
+        throw ReadFileError(OutOfMemoryFault(path));
     }
 }
 
@@ -195,15 +183,15 @@ QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* 
     std::error_code error;
     const fs::file_status status = fs::status(FsPath(path), error);
     if (error)
-        throw OpenFileError(path, SystemReason(error));
+        throw OpenFileError(ErrorCodeFault(path, error));
     if (!fs::is_regular_file(status))
-        throw OpenFileError(path, NotARegularFileReason());
+        throw OpenFileError(NotARegularFileFault(path));
     // Taken before the read: a change after it makes the stamp stale, never the content.
     if (stamp && !StampOf(FsPath(path), *stamp, error))
-        throw ReadFileError(path, SystemReason(error));
+        throw ReadFileError(ErrorCodeFault(path, error));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw OpenFileError(path, file.errorString());
+        throw OpenFileError(QtFault(path, file, TQtStep::Open));
 
     // Room for a byte more than the size, so that the end is seen in the first pass.
     QByteArray content(file.size() + 1, Qt::Uninitialized);
@@ -211,7 +199,7 @@ QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* 
     while (true) {
         const qint64 n = ReadFully(file, content.data() + got, content.size() - got);
         if (n < 0)
-            throw ReadFileError(path, file.errorString());
+            throw ReadFileError(QtFault(path, file, TQtStep::ReadOrWrite));
         got += n;
         if (got < content.size())
             break;
@@ -253,10 +241,10 @@ TStagedSave TPortableFileSystem::StageSave(const QString& path, const QByteArray
     if (!error) {
         if (fs::is_regular_file(status)) {
             if (IsReadOnly(status))
-                throw CreateFileError(path, ReadOnlyFileReason());
+                throw CreateFileError(ReadOnlyFileFault(path));
             keepPermissions = status.permissions();
         } else if (!fs::is_symlink(status)) {
-            throw CreateFileError(path, NotARegularFileReason());
+            throw CreateFileError(NotARegularFileFault(path));
         }
     }
 
@@ -275,26 +263,30 @@ TStagedSave TPortableFileSystem::StageSave(const QString& path, const QByteArray
             break;
     }
     if (!file.File.isOpen())
-        throw CreateFileError(path, file.File.errorString());
+        throw CreateFileError(QtFault(path, file.File, TQtStep::Open));
     // From here on the temporary file goes when an error leaves this function.
     staged = std::make_unique<TPortableStagedFile>(FsPath(temp), target);
     qint64 done = 0;
     while (done < content.size()) {
         const TWriteResult wrote =
             WriteChunk(file, content.constData() + done, content.size() - done);
-        if (!wrote.Failure.isEmpty())
-            throw CreateFileError(path, wrote.Failure);
+        if (wrote.Failure)
+            throw CreateFileError(FaultAt(path, *wrote.Failure));
         done += wrote.Written;
     }
+    // On disk before it replaces the old file, so that a power loss leaves the one or the
+    // other whole: a close leaves the content in the system's cache.
+    if (const std::optional<TFileFault> fault = file.FlushContent())
+        throw CreateFileError(FaultAt(path, *fault));
     file.File.close();
     if (file.File.error() != QFileDevice::NoError)
-        throw CreateFileError(path, file.File.errorString());
+        throw CreateFileError(QtFault(path, file.File, TQtStep::ReadOrWrite));
     // Created with the system's default, the file takes the kept permissions (the special
     // bits too) before it is put in place.
     if (keepPermissions) {
         fs::permissions(staged->Temp, *keepPermissions, fs::perm_options::replace, error);
         if (error)
-            throw CreateFileError(path, SystemReason(error));
+            throw CreateFileError(ErrorCodeFault(path, error));
     }
     return TStagedSave(path, std::move(staged));
 }
@@ -307,8 +299,8 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
     if (condition.Kind == TSaveCondition::TKind::Unchanged) {
         TFileStamp now = 0;
         if (!StampOf(staged.Target, now, error)) {
-            if (!MeansNothingThere(error))
-                throw CreateFileError(save.Target(), SystemReason(error));
+            if (!MeansNothingThere(KindOfErrorCode(error)))
+                throw CreateFileError(ErrorCodeFault(save.Target(), error));
             throw ChangedFileError(save.Target());
         }
         if (now != condition.Stamp)
@@ -320,10 +312,10 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
         staged.Temp, staged.Target, condition.Kind != TSaveCondition::TKind::Absent);
     if (failure.NameTaken)
         throw AppearedFileError(save.Target());
-    if (!failure.Reason.isEmpty())
-        throw CreateFileError(save.Target(), failure.Reason);
-    m_unflushed.Add(save.Target());
+    if (failure.Fault)
+        throw CreateFileError(FaultAt(save.Target(), *failure.Fault));
 #else
+    m_changedFolders.Add(save.Target());
     if (condition.Kind == TSaveCondition::TKind::Absent) {
         // A hard link fails when the name is taken; without hard links, the name is looked
         // at right before the rename, which leaves only the moment between the two calls.
@@ -340,7 +332,7 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
     }
     fs::rename(staged.Temp, staged.Target, error);
     if (error)
-        throw CreateFileError(save.Target(), SystemReason(error));
+        throw CreateFileError(ErrorCodeFault(save.Target(), error));
 #endif
     staged.Temp.clear();
     save.Done();
@@ -354,18 +346,21 @@ bool TPortableFileSystem::DeleteFile(const QString& path)
     if (status.type() == fs::file_type::not_found)
         return false;
     if (error)
-        throw DeleteFileError(path, SystemReason(error));
+        throw DeleteFileError(ErrorCodeFault(path, error));
     if (fs::is_regular_file(status)) {
         if (IsReadOnly(status))
-            throw DeleteFileError(path, ReadOnlyFileReason());
+            throw DeleteFileError(ReadOnlyFileFault(path));
     } else if (!fs::is_symlink(status)) {
-        throw DeleteFileError(path, NotARegularFileReason());
+        throw DeleteFileError(NotARegularFileFault(path));
     }
     if (!fs::remove(target, error)) {
         if (!error)
             return false;
-        throw DeleteFileError(path, SystemReason(error));
+        throw DeleteFileError(ErrorCodeFault(path, error));
     }
+#ifndef Q_OS_WIN
+    m_changedFolders.Add(path);
+#endif
     return true;
 }
 
@@ -391,16 +386,20 @@ bool TPortableFileSystem::RemoveSaveLeftover(const QString& folder, const QStrin
 
 void TPortableFileSystem::FlushToDisk(const QString& folder)
 {
-    const auto fail = [&folder](const QString& reason) { return FlushFolderError(folder, reason); };
+    const auto fail = [&folder](const TFileFault& fault) {
+        return FlushFolderError(folder, fault);
+    };
     const fs::file_type type = TypeOf(folder, fail);
     if (type == fs::file_type::not_found)
-        throw fail(SystemReason(std::make_error_code(std::errc::no_such_file_or_directory)));
+        throw fail(
+            ErrorCodeFault(folder, std::make_error_code(std::errc::no_such_file_or_directory)));
     if (type != fs::file_type::directory)
-        throw fail(SystemReason(std::make_error_code(std::errc::not_a_directory)));
-#ifdef Q_OS_WIN
-    const QString failed = m_unflushed.FlushBelow(folder);
-    if (!failed.isEmpty())
-        throw fail(failed);
+        throw fail(ErrorCodeFault(folder, std::make_error_code(std::errc::not_a_directory)));
+        // The files are on disk since their saves; on Windows their replaces went through to the
+        // disk too, elsewhere the folders' entries follow here.
+#ifndef Q_OS_WIN
+    if (const std::optional<TFileFault> fault = m_changedFolders.FlushBelow(folder))
+        throw fail(*fault);
 #endif
 }
 
@@ -428,5 +427,5 @@ QString TPortableFileSystem::WriteTarget(const QString& path) const
 void TPortableFileSystem::MakeFolders(const QString& path)
 {
     if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
-        throw CreateFolderError(path, NotMadeThereReason());
+        throw CreateFolderError(NotMadeThereFault(path));
 }

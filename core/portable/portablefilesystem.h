@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filesystem.h"
+#include "portablefiles.h"
 
 #ifdef Q_OS_WIN
 #include "windows/windowsfiles.h"
@@ -9,9 +10,10 @@
 // The file system through the C++ standard library and Qt Core alone, for systems the POSIX
 // back end does not serve. It keeps every rule of the interface; what it cannot ask the
 // system for, it does without: a file's type is looked at before it is opened (a FIFO would
-// block the open), whether a save's owner still runs is known only where /proc shows it, and
-// nothing can make the system write its caches back. On Windows it asks Win32 for what the
-// libraries cannot do right there: the replace, the flush, long paths and hidden entries.
+// block the open), and whether a save's owner still runs is known only where /proc shows it.
+// Each save is put on disk before it replaces its target (fsync on POSIX, FlushFileBuffers
+// on Windows). On Windows it asks Win32 for what the libraries cannot do right there: the
+// replace, the flush, long paths and hidden entries.
 class TPortableFileSystem : public TFileSystem
 {
 public:
@@ -24,8 +26,8 @@ public:
     void CommitSave(TStagedSave& save) override;
     bool DeleteFile(const QString& path) override;
     bool RemoveSaveLeftover(const QString& folder, const QString& name) override;
-    // Only tells that the folder is still there where neither library can ask for a flush;
-    // on Windows the files replaced below it are flushed.
+    // The saved files are on disk already; on POSIX the folders below folder that files were
+    // put into or taken out of are flushed, on Windows the replaces went through to the disk.
     void FlushToDisk(const QString& folder) override;
 
     TPathKind PathKind(const QString& path) const override;
@@ -35,7 +37,7 @@ public:
 private:
     QByteArray ReadAllOrRaise(const QString& path, TFileStamp* stamp) const;
 
-#ifdef Q_OS_WIN
-    TUnflushedFiles m_unflushed;
+#ifndef Q_OS_WIN
+    TChangedFolders m_changedFolders;
 #endif
 };

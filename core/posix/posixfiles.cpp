@@ -6,21 +6,10 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-
-QString SystemReason(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
-
-bool LinkLeadsNowhere(int err)
-{
-    return err == ENOENT || err == ENOTDIR || err == ELOOP;
-}
 
 QByteArray Native(const QString& path)
 {
@@ -85,7 +74,7 @@ qint64 TPosixOpenFile::Size() const
     struct stat st
     {};
     if (::fstat(m_file.Fd, &st) != 0)
-        throw FileSizeError(m_path, SystemReason(errno));
+        throw FileSizeError(ErrnoFault(m_path, errno));
     return st.st_size;
 }
 
@@ -102,6 +91,6 @@ TWriteResult TPosixWriteFile::Write(const char* data, qint64 len)
         n = ::write(Fd, data, size_t(len));
     } while (n < 0 && errno == EINTR);
     if (n < 0)
-        return {0, SystemReason(errno)};
-    return {n, QString()};
+        return {0, ErrnoFault(QString(), errno)};
+    return {n, std::nullopt};
 }

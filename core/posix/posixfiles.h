@@ -9,14 +9,6 @@
 
 // The pieces the POSIX back end builds its operations from.
 
-// The system's text for an errno value.
-QString SystemReason(int err);
-
-// Whether following a listed entry failed because what it leads to is missing or its chain of
-// links loops (the entry is there, what it stands for is not), rather than because the
-// system could not look (an I/O error, a stale handle, no access).
-bool LinkLeadsNowhere(int err);
-
 // The path as the system takes it.
 QByteArray Native(const QString& path);
 

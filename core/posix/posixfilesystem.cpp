@@ -68,11 +68,6 @@ TFileStamp StampOf(const struct stat& st)
                          qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
 }
 
-bool MeansNothingThere(int err)
-{
-    return err == ENOENT || err == ENOTDIR;
-}
-
 } // namespace
 
 void TPosixFileSystem::HoldFolders(const QStringList& folders)
@@ -183,13 +178,13 @@ int TPosixFileSystem::OpenExistingFile(const QString& path) const
     const int fd = OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
-        if (MeansNothingThere(err))
+        if (MeansNothingThere(KindOfErrno(err)))
             return -1;
         struct stat st
         {};
         if (::fstatat(at.Folder, at.Path, &st, 0) == 0 && !S_ISREG(st.st_mode))
             return -1;
-        throw OpenFileError(path, SystemReason(err));
+        throw OpenFileError(ErrnoFault(path, err));
     }
     return fd;
 }
@@ -205,9 +200,9 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
     const TAt at = At(named);
     const TDescriptor dir(OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_DIRECTORY));
     if (dir.Fd < 0) {
-        if (MeansNothingThere(errno))
+        if (MeansNothingThere(KindOfErrno(errno)))
             return {};
-        throw ListFolderError(folder, SystemReason(errno));
+        throw ListFolderError(ErrnoFault(folder, errno));
     }
     const auto take = [&](const char* n, unsigned char type) {
         if (n[0] == '.') {
@@ -243,12 +238,12 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
                 entry.IsFolder = S_ISDIR(st.st_mode);
             } else {
                 const int err = errno;
-                if (!LinkLeadsNowhere(err))
-                    throw EntryTypeError(WithTrailingSep(folder) + entry.Name, SystemReason(err));
+                if (!LinkLeadsNowhere(KindOfErrno(err)))
+                    throw EntryTypeError(ErrnoFault(WithTrailingSep(folder) + entry.Name, err));
                 // Gone since the listing: nothing is there to stand for.
                 if (::fstatat(dir.Fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
                     return;
-                entry.Unknown = SystemReason(err);
+                entry.Unknown = ErrnoFault(QString(), err).Reason;
             }
         }
         entries.push_back(std::move(entry));
@@ -260,7 +255,7 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
             continue;
         if (got < 0) {
             // Half a listing is as wrong as an empty one.
-            throw ListFolderError(folder, SystemReason(errno));
+            throw ListFolderError(ErrnoFault(folder, errno));
         }
         if (got == 0)
             break;
@@ -282,9 +277,9 @@ bool TPosixFileSystem::FolderExists(const QString& path) const
     {};
     if (::stat(Native(path).constData(), &st) == 0)
         return S_ISDIR(st.st_mode);
-    if (MeansNothingThere(errno))
+    if (MeansNothingThere(KindOfErrno(errno)))
         return false;
-    throw ListFolderError(path, SystemReason(errno));
+    throw ListFolderError(ErrnoFault(path, errno));
 }
 
 TReadFile TPosixFileSystem::OpenIfFile(const QString& path) const
@@ -310,7 +305,7 @@ qint64 TPosixFileSystem::ReadHead(const QString& path, char* buffer, qint64 len)
         // A folder or a FIFO took the file's place.
         if (errno == EISDIR || errno == ESPIPE)
             return -1;
-        throw ReadFileError(path, SystemReason(errno));
+        throw ReadFileError(ErrnoFault(path, errno));
     }
     return got;
 }
@@ -320,7 +315,7 @@ QByteArray TPosixFileSystem::ReadAll(const QString& path, TFileStamp* stamp) con
     try {
         return ReadAllOrRaise(path, stamp);
     } catch (const std::bad_alloc&) {
-        throw ReadFileError(path, QStringLiteral("out of memory"));
+        throw ReadFileError(OutOfMemoryFault(path));
     }
 }
 
@@ -330,15 +325,15 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* sta
     const TAt at = At(native);
     const TDescriptor file(OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK));
     if (file.Fd < 0)
-        throw OpenFileError(path, SystemReason(errno));
+        throw OpenFileError(ErrnoFault(path, errno));
     if (stamp) {
         // Taken before the read: a change after it makes the stamp stale, never the content.
         struct stat st
         {};
         if (::fstat(file.Fd, &st) != 0)
-            throw ReadFileError(path, SystemReason(errno));
+            throw ReadFileError(ErrnoFault(path, errno));
         if (!S_ISREG(st.st_mode))
-            throw OpenFileError(path, NotARegularFileReason());
+            throw OpenFileError(NotARegularFileFault(path));
         *stamp = StampOf(st);
     }
 
@@ -355,9 +350,9 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* sta
     struct stat st
     {};
     if (::fstat(file.Fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw OpenFileError(path, NotARegularFileReason());
+        throw OpenFileError(NotARegularFileFault(path));
     if (firstRead < 0)
-        throw ReadFileError(path, SystemReason(readError));
+        throw ReadFileError(ErrnoFault(path, readError));
     if (firstRead == 0)
         return QByteArray();
 
@@ -373,7 +368,7 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* sta
         const qint64 n =
             ReadSpan(file.Fd, content.data() + got, content.size() - got, got, expected - got);
         if (n < 0)
-            throw ReadFileError(path, SystemReason(errno));
+            throw ReadFileError(ErrnoFault(path, errno));
         got += n;
         if (got < content.size())
             break;
@@ -425,15 +420,15 @@ TStagedSave TPosixFileSystem::StageSave(const QString& path, const QByteArray& c
     if (::fstatat(target.Folder, target.Path, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISREG(st.st_mode)) {
             if ((st.st_mode & 0222) == 0)
-                throw CreateFileError(path, ReadOnlyFileReason());
+                throw CreateFileError(ReadOnlyFileFault(path));
             keepMode = st.st_mode & 07777;
             haveMode = true;
         } else if (!S_ISLNK(st.st_mode)) {
-            throw CreateFileError(path, NotARegularFileReason());
+            throw CreateFileError(NotARegularFileFault(path));
         }
     }
 
-    const auto fail = [&path](int err) { return CreateFileError(path, SystemReason(err)); };
+    const auto fail = [&path](int err) { return CreateFileError(ErrnoFault(path, err)); };
 
     // Created with the mode it is to keep, the file needs no chmod unless the creation mask
     // takes bits away or the mode has more than permission bits.
@@ -460,8 +455,8 @@ TStagedSave TPosixFileSystem::StageSave(const QString& path, const QByteArray& c
     while (done < content.size()) {
         const TWriteResult wrote =
             WriteChunk(file, content.constData() + done, content.size() - done);
-        if (!wrote.Failure.isEmpty())
-            throw CreateFileError(path, wrote.Failure);
+        if (wrote.Failure)
+            throw CreateFileError(FaultAt(path, *wrote.Failure));
         done += wrote.Written;
     }
     if (needsChmod && ::fchmod(file.Fd, keepMode) != 0)
@@ -475,9 +470,7 @@ void TPosixFileSystem::CommitSave(TStagedSave& save)
 {
     auto& staged = static_cast<TPosixStagedFile&>(*save.File());
     const TAt to = At(staged.Target);
-    const auto fail = [&save](int err) {
-        return CreateFileError(save.Target(), SystemReason(err));
-    };
+    const auto fail = [&save](int err) { return CreateFileError(ErrnoFault(save.Target(), err)); };
     const TSaveCondition& condition = save.Condition();
     if (condition.Kind == TSaveCondition::TKind::Absent) {
         PutInPlaceIfAbsent(staged.Folder(), staged.Path(), to.Folder, to.Path, save.Target());
@@ -486,7 +479,7 @@ void TPosixFileSystem::CommitSave(TStagedSave& save)
             struct stat st
             {};
             if (::fstatat(to.Folder, to.Path, &st, 0) != 0) {
-                if (!MeansNothingThere(errno))
+                if (!MeansNothingThere(KindOfErrno(errno)))
                     throw fail(errno);
                 throw ChangedFileError(save.Target());
             }
@@ -522,7 +515,7 @@ void TPosixFileSystem::PutInPlaceIfAbsent(int fromFolder, const char* from, int 
             if (::fstatat(toFolder, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
                 throw AppearedFileError(target);
             if (errno != ENOENT)
-                throw CreateFileError(target, SystemReason(errno));
+                throw CreateFileError(ErrnoFault(target, errno));
             if (::renameat(fromFolder, from, toFolder, to) == 0)
                 return;
             err = errno;
@@ -530,7 +523,7 @@ void TPosixFileSystem::PutInPlaceIfAbsent(int fromFolder, const char* from, int 
     }
     if (err == EEXIST)
         throw AppearedFileError(target);
-    throw CreateFileError(target, SystemReason(err));
+    throw CreateFileError(ErrnoFault(target, err));
 }
 
 bool TPosixFileSystem::DeleteFile(const QString& path)
@@ -542,18 +535,18 @@ bool TPosixFileSystem::DeleteFile(const QString& path)
     if (::fstatat(at.Folder, at.Path, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             return false;
-        throw DeleteFileError(path, SystemReason(errno));
+        throw DeleteFileError(ErrnoFault(path, errno));
     }
     if (S_ISREG(st.st_mode)) {
         if ((st.st_mode & 0222) == 0)
-            throw DeleteFileError(path, ReadOnlyFileReason());
+            throw DeleteFileError(ReadOnlyFileFault(path));
     } else if (!S_ISLNK(st.st_mode)) {
-        throw DeleteFileError(path, NotARegularFileReason());
+        throw DeleteFileError(NotARegularFileFault(path));
     }
     if (::unlinkat(at.Folder, at.Path, 0) != 0) {
         if (errno == ENOENT)
             return false;
-        throw DeleteFileError(path, SystemReason(errno));
+        throw DeleteFileError(ErrnoFault(path, errno));
     }
     return true;
 }
@@ -586,7 +579,7 @@ void TPosixFileSystem::FlushToDisk(const QString& folder)
     // One call for the whole file system: cheaper than a flush per file, and it also puts
     // the renames (the folder's entries) on disk.
     if (dir.Fd < 0 || ::syncfs(dir.Fd) != 0)
-        throw FlushFolderError(folder, SystemReason(errno));
+        throw FlushFolderError(folder, ErrnoFault(folder, errno));
 }
 
 TPathKind TPosixFileSystem::PathKind(const QString& path) const
@@ -606,7 +599,7 @@ TPathKind TPosixFileSystem::PathKind(const QString& path) const
             return TPathKind::DanglingLink;
         return TPathKind::None;
     }
-    throw OpenFileError(path, SystemReason(err));
+    throw OpenFileError(ErrnoFault(path, err));
 }
 
 QString TPosixFileSystem::WriteTarget(const QString& path) const
@@ -631,7 +624,7 @@ void TPosixFileSystem::MakeFolders(const QString& path)
         const QByteArray folder = slash < 0 ? native : native.first(slash);
         if (!folder.isEmpty() && ::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST) {
             const int err = errno;
-            throw CreateFolderError(QFile::decodeName(folder), SystemReason(err));
+            throw CreateFolderError(ErrnoFault(QFile::decodeName(folder), err));
         }
         if (slash < 0)
             break;
@@ -639,5 +632,5 @@ void TPosixFileSystem::MakeFolders(const QString& path)
     struct stat st
     {};
     if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw CreateFolderError(path, FileInPlaceReason());
+        throw CreateFolderError(FileInPlaceFault(path));
 }

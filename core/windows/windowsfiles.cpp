@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 namespace {
 
 // Below this the classic calls take a path as it is; a folder's path must leave room for a
@@ -30,6 +32,40 @@ std::filesystem::path WindowsFsPath(const QString& path)
     return std::filesystem::path(Wide(QStringLiteral("\\\\?\\") + absolute));
 }
 
+TFaultKind KindOfWin32(unsigned long error)
+{
+    static constexpr std::pair<DWORD, TFaultKind> kKinds[] = {
+        {ERROR_FILE_NOT_FOUND, TFaultKind::NotFound},
+        {ERROR_PATH_NOT_FOUND, TFaultKind::NotFound},
+        {ERROR_DIRECTORY, TFaultKind::NotAFolder},
+        {ERROR_ACCESS_DENIED, TFaultKind::Permission},
+        {ERROR_WRITE_PROTECT, TFaultKind::Permission},
+        {ERROR_CRC, TFaultKind::Io},
+        {ERROR_READ_FAULT, TFaultKind::Io},
+        {ERROR_WRITE_FAULT, TFaultKind::Io},
+        {ERROR_GEN_FAILURE, TFaultKind::Io},
+        {ERROR_IO_DEVICE, TFaultKind::Io},
+        {ERROR_DISK_FULL, TFaultKind::NoSpace},
+        {ERROR_HANDLE_DISK_FULL, TFaultKind::NoSpace},
+        {ERROR_TOO_MANY_OPEN_FILES, TFaultKind::TooManyOpenFiles},
+        {ERROR_FILENAME_EXCED_RANGE, TFaultKind::NameTooLong},
+        {ERROR_CANT_RESOLVE_FILENAME, TFaultKind::Loop},
+        {ERROR_SHARING_VIOLATION, TFaultKind::SharingViolation},
+        {ERROR_LOCK_VIOLATION, TFaultKind::SharingViolation},
+    };
+    for (const auto& [code, kind] : kKinds) {
+        if (code == error)
+            return kind;
+    }
+    return TFaultKind::Other;
+}
+
+TFileFault Win32Fault(const QString& path, unsigned long error)
+{
+    return {KindOfWin32(error), path, TCodeSource::Win32, static_cast<long long>(error),
+            WindowsReason(error)};
+}
+
 QString WindowsReason(unsigned long error)
 {
     wchar_t* text = nullptr;
@@ -51,7 +87,7 @@ TReplaceFailure ReplaceWithFile(const std::filesystem::path& temp,
     if (MoveFileExW(temp.c_str(), target.c_str(), flags))
         return {};
     const DWORD error = GetLastError();
-    return {WindowsReason(error),
+    return {Win32Fault(QString(), error),
             !mayReplace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)};
 }
 
@@ -87,12 +123,11 @@ TWindowsListing ListWindowsFolder(const QString& folder)
         FindFirstFileExW(WindowsFsPath(prefix + u'*').c_str(), FindExInfoBasic, &data,
                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ||
-            error == ERROR_DIRECTORY)
+        const TFileFault fault = Win32Fault(folder, GetLastError());
+        if (fault.Kind == TFaultKind::NotFound || fault.Kind == TFaultKind::NotAFolder)
             listing.NothingThere = true;
         else
-            listing.Failure = WindowsReason(error);
+            listing.Failure = fault;
         return listing;
     }
     do {
@@ -111,47 +146,23 @@ TWindowsListing ListWindowsFolder(const QString& folder)
     FindClose(find);
     // Half a listing is as wrong as an empty one.
     if (error != ERROR_NO_MORE_FILES)
-        listing.Failure = WindowsReason(error);
+        listing.Failure = Win32Fault(folder, error);
     return listing;
 }
 
-void TUnflushedFiles::Add(const QString& path)
+std::optional<TFileFault> FlushWrittenFile(const QString& path)
 {
-    const std::lock_guard lock(m_mutex);
-    m_paths.append(path);
-}
-
-QString TUnflushedFiles::FlushBelow(const QString& folder)
-{
-    QStringList below;
-    {
-        const std::lock_guard lock(m_mutex);
-        for (auto it = m_paths.begin(); it != m_paths.end();) {
-            if (it->startsWith(folder, Qt::CaseInsensitive)) {
-                below.append(*it);
-                it = m_paths.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (const QString& path : below) {
-        // Write access is what FlushFileBuffers needs; sharing everything lets a reader that
-        // opened the file meanwhile keep it.
-        const HANDLE file = CreateFileW(WindowsFsPath(path).c_str(), GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-                continue;
-            return QStringLiteral("\"%1\": %2").arg(path, WindowsReason(error));
-        }
-        const bool flushed = FlushFileBuffers(file);
-        const DWORD error = GetLastError();
-        CloseHandle(file);
-        if (!flushed)
-            return QStringLiteral("\"%1\": %2").arg(path, WindowsReason(error));
-    }
-    return QString();
+    // Write access is what FlushFileBuffers needs; sharing everything lets the handle that
+    // wrote the file stay open meanwhile.
+    const HANDLE file = CreateFileW(WindowsFsPath(path).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Win32Fault(path, GetLastError());
+    const bool flushed = FlushFileBuffers(file);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!flushed)
+        return Win32Fault(path, error);
+    return std::nullopt;
 }

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "errors.h"
+
 #include <QString>
-#include <QStringList>
 
 #include <filesystem>
-#include <mutex>
+#include <optional>
 #include <vector>
 
 // What the portable back end asks of Win32 itself on Windows, where the standard library
 // and Qt cannot give it: a replace that is one step and reaches the disk, the flush, and the
 // file attributes that hide an entry from a listing.
+
+// The kind of a Win32 error code, and the fault it makes about path with the system's text.
+TFaultKind KindOfWin32(unsigned long error);
+TFileFault Win32Fault(const QString& path, unsigned long error);
 
 // The path as Win32 takes it: a path too long for the classic limit of 260 characters gets
 // the "\\?\" form, which lifts it. Only the back end sees that form; users never do.
@@ -18,10 +23,11 @@ std::filesystem::path WindowsFsPath(const QString& path);
 // The system's text for a Win32 error code.
 QString WindowsReason(unsigned long error);
 
-// Why a replace failed: the system's reason, and whether it was a name that was taken.
+// Why a replace failed, without the path: the system's fault, and whether it was a name
+// that was taken.
 struct TReplaceFailure
 {
-    QString Reason; // empty: it succeeded
+    std::optional<TFileFault> Fault; // none: it succeeded
     bool NameTaken = false;
 };
 
@@ -45,26 +51,15 @@ struct TWindowsEntry
 
 // A folder's entries, "." and ".." left out, as FindFirstFileExW gives them: the C library's
 // listing stops at 260 characters. NothingThere when the folder is missing or no folder;
-// Failure holds the system's reason for any other error.
+// Failure holds the fault of any other error.
 struct TWindowsListing
 {
     std::vector<TWindowsEntry> Entries;
     bool NothingThere = false;
-    QString Failure;
+    std::optional<TFileFault> Failure;
 };
 TWindowsListing ListWindowsFolder(const QString& folder);
 
-// The files replaced since the last flush, so that the flush at the end of a batch can put
-// each on disk (Windows flushes files, not folders).
-class TUnflushedFiles
-{
-public:
-    void Add(const QString& path);
-    // Flushes those below folder (FlushFileBuffers) and forgets them; a file gone since has
-    // nothing left to flush. Empty on success, else the file that failed and the reason.
-    QString FlushBelow(const QString& folder);
-
-private:
-    std::mutex m_mutex;
-    QStringList m_paths;
-};
+// Puts the written file's content on disk (FlushFileBuffers), before it replaces another:
+// Windows flushes files, not folders, and the replace itself goes through to the disk.
+std::optional<TFileFault> FlushWrittenFile(const QString& path);

@@ -5,6 +5,7 @@
 
 #include "defaultfilesystem.h"
 #include "errors.h"
+#include "fileerrors.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "fwstarttable.h"
@@ -184,15 +185,13 @@ TEST_F(HeldEntries, AnEntryWhoseTypeCannotBeReadDeletesAndOverwritesNothing)
     }
 }
 
-#ifndef PLEXU_FS_PORTABLE
 TEST(EntryTypes, OnlyAMissingTargetOrALoopMakesALinkOfUnknownType)
 {
     for (const int err : {ENOENT, ENOTDIR, ELOOP})
-        EXPECT_TRUE(LinkLeadsNowhere(err)) << Reason(err).toStdString();
+        EXPECT_TRUE(LinkLeadsNowhere(KindOfErrno(err))) << Reason(err).toStdString();
     for (const int err : {EIO, ESTALE, EACCES, EMFILE, ENAMETOOLONG})
-        EXPECT_FALSE(LinkLeadsNowhere(err)) << Reason(err).toStdString();
+        EXPECT_FALSE(LinkLeadsNowhere(KindOfErrno(err))) << Reason(err).toStdString();
 }
-#endif
 
 // The system refuses a user the way into a folder; root is refused nothing, so there the
 // refusal is the test's.

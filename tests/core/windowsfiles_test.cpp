@@ -50,6 +50,37 @@ QString HoldFileProgram()
     return path.left(path.lastIndexOf(u'\\') + 1) + u"holdfile.exe"_s;
 }
 
+TEST(WindowsFiles, Win32CodesFallIntoTheirKinds)
+{
+    const struct
+    {
+        DWORD Code;
+        TFaultKind Kind;
+    } rows[] = {
+        {ERROR_FILE_NOT_FOUND, TFaultKind::NotFound},
+        {ERROR_PATH_NOT_FOUND, TFaultKind::NotFound},
+        {ERROR_DIRECTORY, TFaultKind::NotAFolder},
+        {ERROR_ACCESS_DENIED, TFaultKind::Permission},
+        {ERROR_WRITE_PROTECT, TFaultKind::Permission},
+        {ERROR_CRC, TFaultKind::Io},
+        {ERROR_IO_DEVICE, TFaultKind::Io},
+        {ERROR_DISK_FULL, TFaultKind::NoSpace},
+        {ERROR_HANDLE_DISK_FULL, TFaultKind::NoSpace},
+        {ERROR_TOO_MANY_OPEN_FILES, TFaultKind::TooManyOpenFiles},
+        {ERROR_FILENAME_EXCED_RANGE, TFaultKind::NameTooLong},
+        {ERROR_CANT_RESOLVE_FILENAME, TFaultKind::Loop},
+        {ERROR_SHARING_VIOLATION, TFaultKind::SharingViolation},
+        {ERROR_LOCK_VIOLATION, TFaultKind::SharingViolation},
+        {ERROR_INVALID_PARAMETER, TFaultKind::Other},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(KindOfWin32(row.Code), row.Kind) << row.Code;
+        const TFileFault fault = Win32Fault(u"f"_s, row.Code);
+        EXPECT_EQ(fault.Source, TCodeSource::Win32) << row.Code;
+        EXPECT_EQ(fault.Reason, WindowsReason(row.Code)) << row.Code;
+    }
+}
+
 TEST(WindowsFiles, AReplaceIsOneStepAlsoWhileAReaderHoldsTheFile)
 {
     TFixtureTree tree;

@@ -51,7 +51,7 @@ public:
     TStagedSave StageSave(const QString& path, const QByteArray& content) override
     {
         if (ReadOnly)
-            throw CreateFileError(path, Reason(EROFS));
+            throw CreateFileError(ErrnoFault(path, EROFS));
         return TFillingDiskFileSystem::StageSave(path, content);
     }
 

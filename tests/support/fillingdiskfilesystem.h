@@ -1,17 +1,17 @@
 #pragma once
 
 #include "defaultfilesystem.h"
+#include "fileerrors.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 // The system's reason for a full disk, as a write that meets one gives it.
 inline QString DiskFullReason()
 {
-    return QString::fromLocal8Bit(std::strerror(ENOSPC));
+    return ErrnoFault(QString(), ENOSPC).Reason;
 }
 
 // The real file system on a disk that fills up: DiskLeft bytes still fit, then every write
@@ -28,7 +28,7 @@ protected:
         if (DiskLeft < 0)
             return TDefaultFileSystem::WriteChunk(file, data, len);
         if (DiskLeft == 0)
-            return {0, DiskFullReason()};
+            return {0, ErrnoFault(QString(), ENOSPC)};
         const TWriteResult wrote =
             TDefaultFileSystem::WriteChunk(file, data, std::min(len, DiskLeft));
         DiskLeft -= wrote.Written;

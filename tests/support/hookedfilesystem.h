@@ -4,6 +4,7 @@
 #include "fileerrors.h"
 #include "filesystem.h"
 
+#include <cerrno>
 #include <functional>
 
 // The real file system with a hook after each saved file and before each dump is opened, so
@@ -29,7 +30,8 @@ public:
     QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
     {
         if (RefuseReads)
-            throw OpenFileError(path, QStringLiteral("Permission denied"));
+            throw OpenFileError(TFileFault{TFaultKind::Permission, path, TCodeSource::Errno, EACCES,
+                                           QStringLiteral("Permission denied")});
         return TDefaultFileSystem::ReadAll(path, stamp);
     }
 
