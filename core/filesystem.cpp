@@ -62,47 +62,43 @@ bool ListingOrderLess(const QString& a, const QString& b)
 
 namespace {
 
-// The names in the order the keys give; keys hold each name's position in entries.
-void PutInKeyOrder(std::vector<TDirEntry>& entries, const std::vector<TSortKey>& keys)
+// Sorts entries on keys of Unit: each name's upper-cased units, all in one text, so that the
+// upper-casing stays out of the comparisons and a listing of many names costs no string of
+// its own per key. Keys of bytes serve names of plain ASCII, as nearly all are: they compare
+// in the same order with memcmp, at half the memory a large folder's keys touch. False, with
+// entries untouched, when a name has a unit that Unit cannot hold.
+template <typename Unit> bool SortOnUpperKeys(std::vector<TDirEntry>& entries, qsizetype total)
 {
-    std::vector<TDirEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const TSortKey& k : keys)
-        sorted.push_back(std::move(entries[size_t(k.Index)]));
-    entries = std::move(sorted);
-}
-
-// Names of plain ASCII, as nearly all are: their upper-cased units fit in bytes, which compare
-// in the same order with memcmp, at half the memory the keys of a large folder touch. False,
-// with entries untouched, at the first name that is not ASCII.
-bool SortAsciiByListingOrder(std::vector<TDirEntry>& entries, qsizetype total)
-{
-    std::string upper(size_t(total), '\0');
+    std::basic_string<Unit> upper(size_t(total), Unit{});
     std::vector<TSortKey> keys;
     keys.reserve(entries.size());
     qsizetype offset = 0;
     for (qsizetype i = 0; i < qsizetype(entries.size()); ++i) {
         const QString& name = entries[size_t(i)].Name;
-        char* out = upper.data() + offset;
+        Unit* out = upper.data() + offset;
         for (const QChar c : name) {
-            const char16_t u = c.unicode();
-            if (u >= 0x80)
+            if (sizeof(Unit) == 1 && c.unicode() >= 0x80)
                 return false;
-            *out++ = char(u >= u'a' && u <= u'z' ? u - 32 : u);
+            *out++ = Unit(UpperUnit(c).unicode());
         }
         keys.push_back(TSortKey{offset, name.size(), i});
         offset += name.size();
     }
-    const char* keyText = upper.data();
+    using TView = std::basic_string_view<Unit>;
+    const Unit* keyText = upper.data();
     std::sort(keys.begin(), keys.end(), [&entries, keyText](const TSortKey& a, const TSortKey& b) {
-        const int c = std::string_view(keyText + a.Offset, size_t(a.Length))
-                          .compare(std::string_view(keyText + b.Offset, size_t(b.Length)));
+        const int c = TView(keyText + a.Offset, size_t(a.Length))
+                          .compare(TView(keyText + b.Offset, size_t(b.Length)));
         if (c != 0)
             return c < 0;
         return QStringView(entries[size_t(a.Index)].Name)
                    .compare(QStringView(entries[size_t(b.Index)].Name), Qt::CaseSensitive) < 0;
     });
-    PutInKeyOrder(entries, keys);
+    std::vector<TDirEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const TSortKey& k : keys)
+        sorted.push_back(std::move(entries[size_t(k.Index)]));
+    entries = std::move(sorted);
     return true;
 }
 
@@ -110,35 +106,11 @@ bool SortAsciiByListingOrder(std::vector<TDirEntry>& entries, qsizetype total)
 
 void SortByListingOrder(std::vector<TDirEntry>& entries)
 {
-    // Sorting on precomputed keys keeps the upper-casing out of the comparisons; one text
-    // holds them all, so a listing of many names costs no string of its own per key.
     qsizetype total = 0;
     for (const TDirEntry& entry : entries)
         total += entry.Name.size();
-    if (SortAsciiByListingOrder(entries, total))
-        return;
-    QString upper(total, Qt::Uninitialized);
-    std::vector<TSortKey> keys;
-    keys.reserve(entries.size());
-    qsizetype offset = 0;
-    for (qsizetype i = 0; i < qsizetype(entries.size()); ++i) {
-        const QString& name = entries[size_t(i)].Name;
-        QChar* out = upper.data() + offset;
-        for (QChar c : name)
-            *out++ = UpperUnit(c);
-        keys.push_back(TSortKey{offset, name.size(), i});
-        offset += name.size();
-    }
-    const QChar* keyText = upper.constData();
-    std::sort(keys.begin(), keys.end(), [&entries, keyText](const TSortKey& a, const TSortKey& b) {
-        const int c = QStringView(keyText + a.Offset, a.Length)
-                          .compare(QStringView(keyText + b.Offset, b.Length), Qt::CaseSensitive);
-        if (c != 0)
-            return c < 0;
-        return QStringView(entries[size_t(a.Index)].Name)
-                   .compare(QStringView(entries[size_t(b.Index)].Name), Qt::CaseSensitive) < 0;
-    });
-    PutInKeyOrder(entries, keys);
+    if (!SortOnUpperKeys<char>(entries, total))
+        SortOnUpperKeys<char16_t>(entries, total);
 }
 
 TWriteResult TFileSystem::WriteChunk(TWriteFile& file, const char* data, qint64 len)
