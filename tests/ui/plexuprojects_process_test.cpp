@@ -11,6 +11,13 @@ using namespace Qt::StringLiterals;
 // The window program as a user starts it, in an environment of the test's making.
 namespace {
 
+// Qt prints help and version as text, which Windows ends with CR LF.
+#ifdef _WIN32
+constexpr auto kLineEnd = u"\r\n";
+#else
+constexpr auto kLineEnd = u"\n";
+#endif
+
 struct TProcessRun
 {
     int Status = -1;
@@ -59,8 +66,11 @@ TEST_F(WindowProgram, AnswersHelpAndVersionWithoutADisplay)
 
     const TProcessRun version = Run({u"--version"_s}, {});
     EXPECT_EQ(version.Status, 0);
-    EXPECT_EQ(version.Out, u"plexu-projects 1.3\n"_s);
+    EXPECT_EQ(version.Out, u"plexu-projects 1.3"_s + QString::fromUtf16(kLineEnd));
 }
+
+// Only Linux can start without a display; on Windows the desktop is always there.
+#ifndef _WIN32
 
 TEST_F(WindowProgram, WithoutADisplayPointsToTheCompanionBesideIt)
 {
@@ -99,5 +109,7 @@ TEST_F(WindowProgram, WithoutADisplayPointsToTheCompanionBesideIt)
         EXPECT_EQ(run.Out, QString());
     }
 }
+
+#endif
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "qtprinters.h"
 #include "tfmain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -24,13 +25,16 @@ const QStringList kBuiltInPrintOut{u"Firmware Start Addresses (Built-in):"_s,
                                    u"0xFFC00000 = a, sx120is"_s, u"0xFF000000 = sx220, sx230"_s,
                                    u"0xFF810000 = All Other"_s, QString()};
 
+// The first camera's folder as it stands inside a path of this system.
+const QString kCam1Folder = QDir::separator() + u"cam1"_s + QDir::separator();
+
 // A file system whose dumps can be made to refuse opening, as a locked file would.
 class TLockableFileSystem : public TDefaultFileSystem
 {
 public:
     TFolderListing ListFolder(const QString& folder, bool includeHidden) const override
     {
-        if (Locked && folder.contains(u"/cam1/"_s))
+        if (Locked && folder.contains(kCam1Folder))
             throw TFolderError(u"Cannot list folder \"%1\": Permission denied"_s.arg(folder));
         return TDefaultFileSystem::ListFolder(folder, includeHidden);
     }
@@ -141,7 +145,7 @@ TEST_F(MainWindow, AnErrorEndsTheCommandInAMessageBoxAndTheWindowStaysUsable)
     fs.Locked = true;
     auto window = Open();
     ASSERT_EQ(TMessageBox::Recorded().size(), 1);
-    EXPECT_TRUE(TMessageBox::Recorded()[0].contains(u"/cam1/"_s))
+    EXPECT_TRUE(TMessageBox::Recorded()[0].contains(kCam1Folder))
         << TMessageBox::Recorded()[0].toStdString();
     EXPECT_EQ(window->LPlatformFolder->text(), u"Platform Root FolderName"_s)
         << "the start-up refresh ended before the labels were set";

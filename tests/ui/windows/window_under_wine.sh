@@ -9,6 +9,15 @@ exe=$1
 wine_run=$2
 title='Generate Plexu-Projects for Tessamo'
 
+# A Wine prefix of its own: the one the other tests share has its desktop on no display, or on
+# another test's, while they run beside this one.
+# Its first start makes the prefix, which goes on after wineboot has returned.
+export WINEPREFIX=${XDG_CACHE_HOME:-$HOME/.cache}/plexu-projects/wine-window
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    "$wine_run" wineboot --init >/dev/null 2>&1
+    /usr/lib/wine/wineserver -w
+fi
+
 work=$(mktemp -d)
 display=
 cleanup() {
@@ -48,7 +57,7 @@ if [ -z "$shown" ]; then
     cat "$work/out.txt" >&2
     exit 1
 fi
-echo "shown: $(xwininfo -root -tree | grep -oF "\"$title"'[^"]*"' | head -1)"
+echo "shown: $(xwininfo -root -tree | grep -o "\"$title[^\"]*\"" | head -1)"
 
 "$wine_run" taskkill /im plexu-projects.exe >/dev/null 2>&1 || true
 for _ in $(seq 300); do
