@@ -131,6 +131,8 @@ TEST(CompanionArguments, RepeatedNumbersAndSwitchesCountTheLastAndOnlyEqualsGive
     EXPECT_EQ(newest.Batch, TBatch::All) << "--all is no value of --check-starts";
 }
 
+// Only the Linux build installs manual pages.
+#ifndef _WIN32
 // The manual page is written by hand: it must know every option that --help knows, and no
 // other.
 TEST(CompanionManualPage, ListsTheOptionsOfTheHelp)
@@ -161,6 +163,7 @@ TEST(CompanionManualPage, ListsTheOptionsOfTheHelp)
         roff.contains(u"\"plexu-projects "_s + QString::fromUtf16(kCompanionVersion) + u"\""_s))
         << "the version in the page's title";
 }
+#endif
 
 TEST(CompanionArguments, HelpAndVersionAreRecognised)
 {
