@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 class TFileSystem;
 class TFrontEnd;
 class TFwStart;
@@ -33,9 +35,8 @@ struct TCommandCheck
 };
 
 // The two folders, what the last refresh found in them (one TPlatformRecord per dump or
-// project file), its summary, and the rules a batch may run by. Only a refresh changes what
-// it holds of the folders' contents; the project scan compares against the start table it is
-// given.
+// project file), its summary, and the rules a batch may run by. The project scan compares the
+// files with the starts of the table it is given.
 class TCatalogue
 {
 public:
