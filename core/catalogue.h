@@ -58,7 +58,6 @@ public:
 
     // Summaries (catalogue_summary.cpp): the counts and lists of the catalogue as it is; the
     // update list's length is also what "Update" is allowed by.
-    void UpdatePlatformInfo();
     int GetPlatformCount();
     int GetProjectCount();
     QStringList GetAbsentPlatformList();
@@ -94,6 +93,8 @@ public:
     void BProjectFolderClick();
 
 private:
+    // Counts the summary again unless it still holds.
+    void UpdatePlatformInfo();
     TCommandCheck CheckFolders(bool platformExists, bool firmwareFound) const;
 
     const TWorkContext& m_context;
