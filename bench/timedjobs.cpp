@@ -4,7 +4,6 @@
 #include "filesystem.h"
 #include "floors.h"
 #include "fmaincore.h"
-#include "fwstarttable.h"
 #include "recordingfrontend.h"
 
 #include <algorithm>
@@ -40,24 +39,24 @@ TTiming TimeOperation(const TBenchTree& tree, TOperation op, QStringList* report
     frontEnd.PixelsPerCharacter = 6;
     TDefaultFileSystem fileSystem;
     TFMainCore core(frontEnd, fileSystem);
-    core.sFwStart = BuiltInFwStartTable();
-    core.iniFwStart = false;
-    core.SetIoDepth(ioDepth);
-    core.PlatformInfo.PlatformPath = tree.PlatformPath();
-    core.PlatformInfo.ProjectPath = tree.ProjectPath();
+    // The empty table brought into shape is the built-in one, as a start without settings has.
+    core.FwStart().NormalizeFwStartTable();
+    core.Context().SetIoDepth(ioDepth);
+    core.Catalogue().SetPlatformPath(tree.PlatformPath());
+    core.Catalogue().SetProjectPath(tree.ProjectPath());
     TTiming timing;
     if (op == TOperation::Refresh) {
         if (clockStarts)
             clockStarts();
         const TStopwatch watch;
-        core.TestFolders();
+        core.Catalogue().TestFolders();
         timing = watch.Elapsed();
     } else {
-        core.TestFolders();
+        core.Catalogue().TestFolders();
         if (clockStarts)
             clockStarts();
         const TStopwatch watch;
-        core.ProcessProjectFiles(op == TOperation::Update);
+        core.Batch().ProcessProjectFiles(op == TOperation::Update);
         timing = watch.Elapsed();
     }
     if (report)

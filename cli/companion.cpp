@@ -76,7 +76,7 @@ public:
         : m_options(options), m_frontEnd(frontEnd), m_fileSystem(fileSystem),
           m_core(frontEnd, fileSystem), m_stop(stop)
     {
-        m_core.SetStopRequest(stop);
+        m_core.Context().SetStopRequest(stop);
     }
 
     int Run()
@@ -87,7 +87,7 @@ public:
         int status = RunBatch();
         // A dump that could not be read was told of, and its project file left as it was: the
         // run did not do all it was asked.
-        if (status == kExitSuccess && m_core.UnreadableDumpCount() > 0)
+        if (status == kExitSuccess && m_core.Catalogue().UnreadableDumpCount() > 0)
             status = kExitFailure;
         if (m_stop && m_stop->IsRequested())
             return status;
@@ -120,7 +120,7 @@ private:
                 u"%1: %2 The built-in start-address table is used."_s.arg(name, settings.Problem));
         PutSettingsIntoCore(settings, m_core);
         if (m_options.IoDepth > 0)
-            m_core.SetIoDepth(m_options.IoDepth);
+            m_core.Context().SetIoDepth(m_options.IoDepth);
         return std::nullopt;
     }
 
@@ -129,7 +129,7 @@ private:
     void StartUp()
     {
         m_core.ShowFwStartTable();
-        m_core.ApplyPickedFolders(m_options.PlatformFolder, m_options.ProjectFolder);
+        m_core.Catalogue().ApplyPickedFolders(m_options.PlatformFolder, m_options.ProjectFolder);
     }
 
     // Runs the batch only where the window would have let the user press its button.
@@ -142,7 +142,8 @@ private:
             return kExitSuccess;
         const bool update = m_options.Batch == TBatch::Update;
         const QString name = QString::fromUtf16(kCompanionName);
-        const TCommandCheck check = update ? m_core.CanUpdate() : m_core.CanProcess();
+        const TCommandCheck check =
+            update ? m_core.Catalogue().CanUpdate() : m_core.Catalogue().CanProcess();
         if (check.Refusal == TRefusal::NothingToUpdate) {
             m_frontEnd.PrintError(u"%1: %2. Nothing was written."_s.arg(name, check.Reason));
             return kExitSuccess;
@@ -152,7 +153,8 @@ private:
                 name, update ? u"--update"_s : u"--all"_s, RefusalText(check)));
             return kExitUsage;
         }
-        const TBatchSummary summary = update ? m_core.BUpdateClick() : m_core.BCreateAllClick();
+        const TBatchSummary summary =
+            update ? m_core.Batch().BUpdateClick() : m_core.Batch().BCreateAllClick();
         if (m_stop && m_stop->IsRequested())
             return kExitSignalBase + m_stop->Reason();
         return summary.Errors > 0 ? kExitFailure : kExitSuccess;

@@ -27,16 +27,18 @@ int RunCompanionStartCheck(const TFMainCore& core, const TCompanionOptions& opti
         options.CacheFolder.isEmpty() ? DefaultStartCheckCacheFolder() : options.CacheFolder;
     params.Warn = [&frontEnd](const QString& text) { frontEnd.ShowWarning(text); };
 
+    const TPlatformList& list = core.Catalogue().PlatformList();
+    const TFwStart& table = core.FwStart();
     std::vector<TStartCheckItem> items =
-        SelectStartChecks(core.PlatformList, core.sFwStart, params.AllVersions);
+        SelectStartChecks(list, table.sFwStart(), params.AllVersions);
     RunStartChecks(
-        items, core.PlatformList, core.FileSystem(), params,
+        items, list, core.Context().FileSystem(), params,
         [&frontEnd](int done, int total, const QString& camera) {
             frontEnd.ShowProgress(TWork::StartCheck, done, total, camera);
         },
         stop);
     for (const QString& line :
-         StartCheckLines(items, core.sFwStart, core.iniFwStart, params.AllVersions))
+         StartCheckLines(items, table.sFwStart(), table.iniFwStart(), params.AllVersions))
         frontEnd.AppendLog(line);
     if (stop && stop->IsRequested())
         return kExitSignalBase + stop->Reason();

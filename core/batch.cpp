@@ -1,29 +1,39 @@
+#include "batch.h"
+
+#include "catalogue.h"
 #include "errors.h"
 #include "filesystem.h"
-#include "fmaincore.h"
 #include "frontend.h"
 #include "iopool.h"
 #include "paths.h"
+#include "workcontext.h"
 
 #include <exception>
 
 using namespace Qt::StringLiterals;
 
-TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
+TBatch::TBatch(const TWorkContext& context, TCatalogue& catalogue, const TFwStart& fwStart)
+    : m_context(context), m_frontEnd(context.FrontEnd()), m_fileSystem(context.FileSystem()),
+      m_catalogue(catalogue), m_fwStart(fwStart)
+{}
+
+TBatchSummary TBatch::ProcessProjectFiles(bool updateMode)
 {
     TBatchSummary summary;
-    const THeldFolders held(m_fileSystem, {PlatformInfo.PlatformPath, PlatformInfo.ProjectPath});
+    const THeldFolders held(m_fileSystem, {m_catalogue.PlatformPath(), m_catalogue.ProjectPath()});
     m_frontEnd.AppendLog(QString());
     m_frontEnd.AppendLog(u"Process Projectfiles ..."_s);
 
-    const int total = int(PlatformList.size());
-    const qsizetype rootLength = WithTrailingSep(PlatformInfo.PlatformPath).size();
+    const TPlatformList& list = m_catalogue.PlatformList();
+    const int total = int(list.size());
+    const qsizetype rootLength = WithTrailingSep(m_catalogue.PlatformPath()).size();
     // The entries ahead of the one in hand are planned and their file-system part is on its
     // way, up to the pool's lookahead of them; each is shown, stopped at and put in place
     // only in its turn, so what the log, the files and an error show is what a plain loop
     // gives. What was written ahead for entries never reached is removed with their saves.
-    TIoPool pool(m_ioDepth, CombinedStorage(m_fileSystem.StorageOf(PlatformInfo.PlatformPath),
-                                            m_fileSystem.StorageOf(PlatformInfo.ProjectPath)));
+    TIoPool pool(m_context.IoDepth(),
+                 CombinedStorage(m_fileSystem.StorageOf(m_catalogue.PlatformPath()),
+                                 m_fileSystem.StorageOf(m_catalogue.ProjectPath())));
     struct TEntry
     {
         TProcessResult Result;
@@ -37,7 +47,7 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
         pool, total,
         [&](int i) {
             TEntries::TPlanned planned;
-            if (PlatformList[size_t(i)].WorkDir.isEmpty())
+            if (list[size_t(i)].WorkDir.isEmpty())
                 return planned;
             TFileWork work = PlanProjectFile(i, updateMode);
             planned.Ready.Result = work.Result;
@@ -57,15 +67,15 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
             };
             return planned;
         },
-        [this] { return !StopRequested(); });
+        [this] { return !m_context.StopRequested(); });
     for (int i = 0; i < total; ++i) {
         TEntry entry = entries.Take(i);
-        const TPlatformRecord& rec = PlatformList[size_t(i)];
+        const TPlatformRecord& rec = list[size_t(i)];
         m_frontEnd.ShowProgress(TWork::Batch, i, total,
                                 rec.WorkDir.isEmpty()
                                     ? QStringView(rec.PrjFN)
                                     : FirstFolder(QStringView(rec.WorkDir).mid(rootLength)));
-        if (StopRequested()) {
+        if (m_context.StopRequested()) {
             summary.Stopped = true;
             break;
         }
@@ -91,7 +101,7 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
         ++summary.Total;
         try {
             // Already gone (another batch at work in the folder) is gone as wanted.
-            m_fileSystem.DeleteFile(PlatformInfo.ProjectPath + rec.PrjFN);
+            m_fileSystem.DeleteFile(m_catalogue.ProjectPath() + rec.PrjFN);
             ++summary.Ok;
             m_frontEnd.AppendLog(u"Delete Projectfile: "_s + rec.PrjFN);
         } catch (const TFileDeleteError& e) {
@@ -103,8 +113,8 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
     }
     // Once for the whole batch: the saves renamed their files into place, but a power loss
     // before the system writes them back could still leave them empty.
-    if (!PlatformInfo.ProjectPath.isEmpty())
-        m_fileSystem.FlushToDisk(PlatformInfo.ProjectPath);
+    if (!m_catalogue.ProjectPath().isEmpty())
+        m_fileSystem.FlushToDisk(m_catalogue.ProjectPath());
 
     m_frontEnd.AppendLog(QString());
     m_frontEnd.AppendLog(u"Summary Process Projectfiles"_s);
@@ -116,19 +126,14 @@ TBatchSummary TFMainCore::ProcessProjectFiles(bool updateMode)
     return summary;
 }
 
-TBatchSummary TFMainCore::BCreateAllClick()
+TBatchSummary TBatch::BCreateAllClick()
 {
-    // The catalogue no longer says what is on disk: the next batch waits for a refresh.
-    m_canProcess = {TRefusal::NotScanned, u"the folders were not scanned since the last batch"_s};
-    m_frontEnd.SetButtonEnabled(TButton::CreateAll, false);
-    m_frontEnd.SetButtonEnabled(TButton::Update, false);
+    m_catalogue.ExpireScan();
     return ProcessProjectFiles(false);
 }
 
-TBatchSummary TFMainCore::BUpdateClick()
+TBatchSummary TBatch::BUpdateClick()
 {
-    m_canProcess = {TRefusal::NotScanned, u"the folders were not scanned since the last batch"_s};
-    m_frontEnd.SetButtonEnabled(TButton::CreateAll, false);
-    m_frontEnd.SetButtonEnabled(TButton::Update, false);
+    m_catalogue.ExpireScan();
     return ProcessProjectFiles(true);
 }

@@ -1,4 +1,4 @@
-#include "fmaincore.h"
+#include "catalogue.h"
 
 #include "textrules.h"
 
@@ -32,75 +32,72 @@ QStringView UpdateReason(const TPlatformRecord& r)
 
 } // namespace
 
-void TFMainCore::UpdatePlatformInfo()
+void TCatalogue::UpdatePlatformInfo()
 {
     // Only a rescan changes the catalogue, and the refresh zeroes the length before each
     // one, so an unchanged length means the summary still holds.
-    if (!PlatformList.empty() && int(PlatformList.size()) == PlatformInfo.LastPlatformRecordLength)
+    if (!m_platformList.empty() &&
+        int(m_platformList.size()) == m_platformInfo.LastPlatformRecordLength)
         return;
-    PlatformInfo.PlatformCount = 0;
-    PlatformInfo.ProjectCount = 0;
-    PlatformInfo.AbsentPlatformList.clear();
-    PlatformInfo.AbsentProjectList.clear();
-    for (const TPlatformRecord& r : PlatformList) {
+    m_platformInfo.PlatformCount = 0;
+    m_platformInfo.ProjectCount = 0;
+    m_platformInfo.AbsentPlatformList.clear();
+    m_platformInfo.AbsentProjectList.clear();
+    for (const TPlatformRecord& r : m_platformList) {
         const bool hasFolder = !r.WorkDir.isEmpty();
         if (hasFolder)
-            ++PlatformInfo.PlatformCount;
+            ++m_platformInfo.PlatformCount;
         if (r.ExistPrjFN)
-            ++PlatformInfo.ProjectCount;
+            ++m_platformInfo.ProjectCount;
         if (!r.PrjFN.isEmpty() && r.Hold == THold::None) {
             if (!hasFolder && r.ExistPrjFN)
-                PlatformInfo.AbsentPlatformList.append(r.PrjFN);
+                m_platformInfo.AbsentPlatformList.append(r.PrjFN);
             else if (hasFolder && !r.ExistPrjFN)
-                PlatformInfo.AbsentProjectList.append(r.PrjFN);
+                m_platformInfo.AbsentProjectList.append(r.PrjFN);
         }
     }
-    PlatformInfo.LastPlatformRecordLength = int(PlatformList.size());
+    m_platformInfo.LastPlatformRecordLength = int(m_platformList.size());
 }
 
-int TFMainCore::GetPlatformCount()
+int TCatalogue::GetPlatformCount()
 {
     UpdatePlatformInfo();
-    return PlatformInfo.PlatformCount;
+    return m_platformInfo.PlatformCount;
 }
 
-int TFMainCore::GetProjectCount()
+int TCatalogue::GetProjectCount()
 {
     UpdatePlatformInfo();
-    return PlatformInfo.ProjectCount;
+    return m_platformInfo.ProjectCount;
 }
 
-int TFMainCore::GetAbsentPlatformList(QStringList* list)
+QStringList TCatalogue::GetAbsentPlatformList()
 {
     UpdatePlatformInfo();
-    if (list)
-        *list = PlatformInfo.AbsentPlatformList;
-    return int(PlatformInfo.AbsentPlatformList.size());
+    return m_platformInfo.AbsentPlatformList;
 }
 
-int TFMainCore::GetAbsentProjectList(QStringList* list)
+QStringList TCatalogue::GetAbsentProjectList()
 {
     UpdatePlatformInfo();
-    if (list)
-        *list = PlatformInfo.AbsentProjectList;
-    return int(PlatformInfo.AbsentProjectList.size());
+    return m_platformInfo.AbsentProjectList;
 }
 
-int TFMainCore::GetUpdateList(QStringList& list)
+QStringList TCatalogue::GetUpdateList()
 {
-    list.clear();
-    for (const TPlatformRecord& r : PlatformList) {
+    QStringList list;
+    for (const TPlatformRecord& r : m_platformList) {
         const QStringView reason = UpdateReason(r);
         if (!reason.isEmpty())
             list.append(RemoveExtension(QStringView(r.PrjFN)) % u" [" % reason % u']');
     }
-    PlatformInfo.UpdateCount = int(list.size());
-    return PlatformInfo.UpdateCount;
+    m_platformInfo.UpdateCount = int(list.size());
+    return list;
 }
 
-int TFMainCore::UnreadableDumpCount() const
+int TCatalogue::UnreadableDumpCount() const
 {
     return int(
-        std::count_if(PlatformList.begin(), PlatformList.end(),
+        std::count_if(m_platformList.begin(), m_platformList.end(),
                       [](const TPlatformRecord& r) { return r.Hold == THold::UnreadableDump; }));
 }

@@ -1,11 +1,12 @@
 #include "platformscan.h"
 
+#include "catalogue.h"
 #include "errors.h"
 #include "filesystem.h"
-#include "fmaincore.h"
 #include "frontend.h"
 #include "iopool.h"
 #include "paths.h"
+#include "workcontext.h"
 
 #include <QStringBuilder>
 
@@ -139,7 +140,7 @@ QString UnknownEntryWarning(const TUnknownEntry& entry)
         .arg(entry.Path, entry.Reason);
 }
 
-qint64 TFMainCore::AlignFirmSize(qint64 size)
+qint64 TCatalogue::AlignFirmSize(qint64 size)
 {
     return (size / 4) * 4 - 1;
 }
@@ -180,26 +181,26 @@ TDumpLook LookAtDump(const TFileSystem& fs, const QString& folder, qsizetype roo
 
 } // namespace
 
-bool TFMainCore::ScanPlatforms()
+bool TCatalogue::ScanPlatforms()
 {
-    PlatformList.clear();
+    m_platformList.clear();
     m_heldNames.Clear();
     QStringList folders;
     QStringList warnings;
     TUnknownEntries unknown;
-    TIoPool pool(m_ioDepth, m_fileSystem.StorageOf(PlatformInfo.PlatformPath));
+    TIoPool pool(m_context.IoDepth(), m_fileSystem.StorageOf(m_platformInfo.PlatformPath));
     // Listing a large tree on a share takes long as well: each camera folder is heard of.
     const auto visit = [this, &folders](QStringView camera) {
         m_frontEnd.ShowProgress(TWork::PlatformScan, int(folders.size()), 0, camera);
-        return !StopRequested();
+        return !m_context.StopRequested();
     };
-    const bool listed = FindPlatformFolders(m_fileSystem, PlatformInfo.PlatformPath, folders, 0,
+    const bool listed = FindPlatformFolders(m_fileSystem, m_platformInfo.PlatformPath, folders, 0,
                                             &warnings, visit, &pool, &unknown);
     for (const QString& warning : std::as_const(warnings))
         m_frontEnd.ShowWarning(warning);
     if (!listed)
         return false;
-    const qsizetype rootLength = WithTrailingSep(PlatformInfo.PlatformPath).size();
+    const qsizetype rootLength = WithTrailingSep(m_platformInfo.PlatformPath).size();
     for (const TUnknownEntry& entry : unknown) {
         m_frontEnd.ShowWarning(UnknownEntryWarning(entry));
         // <camera>, <camera>/sub or <camera>/sub/<version>
@@ -212,7 +213,7 @@ bool TFMainCore::ScanPlatforms()
     }
 
     const int total = int(folders.size());
-    PlatformList.reserve(size_t(total));
+    m_platformList.reserve(size_t(total));
     TOrderedFetch<TDumpLook> looks(pool, total, [this, &folders, rootLength](int i) {
         return LookAtDump(m_fileSystem, folders[i], rootLength);
     });
@@ -220,7 +221,7 @@ bool TFMainCore::ScanPlatforms()
         const QString& path = folders[i];
         m_frontEnd.ShowProgress(TWork::PlatformScan, i, total,
                                 FirstFolder(QStringView(path).mid(rootLength)));
-        if (StopRequested())
+        if (m_context.StopRequested())
             return false;
         TDumpLook look = looks.Take(i);
         if (look.PrjFN.isEmpty())
@@ -239,14 +240,14 @@ bool TFMainCore::ScanPlatforms()
                 m_frontEnd.ShowWarning(e.Message() +
                                        QStringLiteral(" Its project file is left as it is."));
             }
-            PlatformList.push_back(std::move(record));
+            m_platformList.push_back(std::move(record));
             continue;
         }
         if (!look.Found)
             continue;
         if (look.Size > 0)
             record.FirmSize = AlignFirmSize(look.Size);
-        PlatformList.push_back(std::move(record));
+        m_platformList.push_back(std::move(record));
     }
     return true;
 }

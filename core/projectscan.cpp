@@ -1,13 +1,15 @@
 #include "projectscan.h"
 
+#include "catalogue.h"
 #include "filesystem.h"
-#include "fmaincore.h"
 #include "frontend.h"
+#include "fwstart.h"
 #include "iopool.h"
 #include "paths.h"
 #include "platformscan.h"
 #include "projectfile.h"
 #include "textrules.h"
+#include "workcontext.h"
 
 #include <QHash>
 #include <QStringBuilder>
@@ -121,11 +123,11 @@ private:
 };
 
 // The start address the table gives for the file's camera; false when it does not read.
-bool TableStart(const TFMainCore& core, const QString& prjFN, qint64& start)
+bool TableStart(const TFwStart& table, const QString& prjFN, qint64& start)
 {
-    if (core.sFwStart.isEmpty())
+    if (table.sFwStart().isEmpty())
         return false;
-    return TryReadFwStart(core.sFwStart, core.FindFwStartIndex(prjFN), start);
+    return TryReadFwStart(table.sFwStart(), table.FindFwStartIndex(prjFN), start);
 }
 
 // A project file as the comparison reads it.
@@ -153,7 +155,7 @@ TProjectRead ReadProjectToCompare(const TFileSystem& fs, const QString& path,
 // Records in the entry how the project file folder + name, whose text is given, differs from
 // what would be written for it now. Lines that do not read as expected count for nothing,
 // but a missing field raises. A text not read (see ReadProjectToCompare) is empty.
-void CompareProjectFile(const TFMainCore& core, QStringView folder, QStringView name,
+void CompareProjectFile(const TFwStart& table, QStringView folder, QStringView name,
                         const QString& text, TPlatformRecord& record)
 {
     int lineNumber = 0;
@@ -176,7 +178,7 @@ void CompareProjectFile(const TFMainCore& core, QStringView folder, QStringView 
                 return;
             record.FirmStart = start;
             qint64 tableStart = 0;
-            if (TableStart(core, record.PrjFN, tableStart) && tableStart != start) {
+            if (TableStart(table, record.PrjFN, tableStart) && tableStart != start) {
                 record.FirmStart = tableStart;
                 record.UpdateFirmStart = true;
             }
@@ -224,15 +226,15 @@ int FindProjectFiles(TFileSystem& fs, const QString& folder, QStringList& list,
     return listing.Undecodable;
 }
 
-bool TFMainCore::ScanProjects()
+bool TCatalogue::ScanProjects()
 {
     QStringList listing;
     TUnknownEntries unknown;
     const int undecodable =
-        FindProjectFiles(m_fileSystem, PlatformInfo.ProjectPath, listing, &unknown);
+        FindProjectFiles(m_fileSystem, m_platformInfo.ProjectPath, listing, &unknown);
     if (undecodable > 0)
         m_frontEnd.ShowWarning(
-            UndecodableNamesWarning(WithTrailingSep(PlatformInfo.ProjectPath), undecodable));
+            UndecodableNamesWarning(WithTrailingSep(m_platformInfo.ProjectPath), undecodable));
     if (!unknown.empty()) {
         THeldNames unknownFiles;
         for (const TUnknownEntry& entry : unknown) {
@@ -242,7 +244,7 @@ bool TFMainCore::ScanProjects()
         }
         // A dump whose project file is such an entry has a file of its own that nothing can be
         // said of: it is neither absent nor to be written.
-        for (TPlatformRecord& record : PlatformList) {
+        for (TPlatformRecord& record : m_platformList) {
             if (record.Hold == THold::None && unknownFiles.Holds(record.PrjFN))
                 record.Hold = THold::UnknownEntry;
         }
@@ -251,28 +253,28 @@ bool TFMainCore::ScanProjects()
         return true;
 
     TListingIndex index(listing);
-    const int total = int(PlatformList.size());
+    const int total = int(m_platformList.size());
     // Matching depends on nothing read, so it is done first, and the files are read ahead.
     std::vector<qsizetype> matched(size_t(total), -1);
     for (int i = 0; i < total; ++i) {
-        if (!PlatformList[size_t(i)].PrjFN.isEmpty())
-            matched[size_t(i)] = index.Take(PlatformList[size_t(i)].PrjFN);
+        if (!m_platformList[size_t(i)].PrjFN.isEmpty())
+            matched[size_t(i)] = index.Take(m_platformList[size_t(i)].PrjFN);
     }
     const auto pathOf = [this, &listing](qsizetype pos) -> QString {
-        return QStringView(PlatformInfo.ProjectPath) % listing[pos];
+        return QStringView(m_platformInfo.ProjectPath) % listing[pos];
     };
-    TIoPool pool(m_ioDepth, m_fileSystem.StorageOf(PlatformInfo.ProjectPath));
+    TIoPool pool(m_context.IoDepth(), m_fileSystem.StorageOf(m_platformInfo.ProjectPath));
     TOrderedFetch<TProjectRead> reads(pool, total, [&](int i) {
         const qsizetype pos = matched[size_t(i)];
         return pos < 0 ? TProjectRead()
-                       : ReadProjectToCompare(m_fileSystem, pathOf(pos), PlatformList[size_t(i)]);
+                       : ReadProjectToCompare(m_fileSystem, pathOf(pos), m_platformList[size_t(i)]);
     });
-    const qsizetype rootLength = WithTrailingSep(PlatformInfo.PlatformPath).size();
+    const qsizetype rootLength = WithTrailingSep(m_platformInfo.PlatformPath).size();
     for (int i = 0; i < total; ++i) {
-        TPlatformRecord& record = PlatformList[size_t(i)];
+        TPlatformRecord& record = m_platformList[size_t(i)];
         m_frontEnd.ShowProgress(TWork::ProjectScan, i, total,
                                 FirstFolder(QStringView(record.WorkDir).mid(rootLength)));
-        if (StopRequested())
+        if (m_context.StopRequested())
             return false;
         const qsizetype pos = matched[size_t(i)];
         if (pos < 0) {
@@ -284,7 +286,8 @@ bool TFMainCore::ScanProjects()
         const TProjectRead read = reads.Take(i);
         record.PrjStamp = read.Stamp;
         if (record.Hold == THold::None)
-            CompareProjectFile(*this, PlatformInfo.ProjectPath, listing[pos], read.Text, record);
+            CompareProjectFile(m_fwStart, m_platformInfo.ProjectPath, listing[pos], read.Text,
+                               record);
     }
 
     for (qsizetype i = 0; i < listing.size(); ++i) {
@@ -296,7 +299,7 @@ bool TFMainCore::ScanProjects()
         // Its dump may lie behind a camera or version entry that could not be told.
         if (m_heldNames.Holds(orphan.PrjFN))
             orphan.Hold = THold::UnknownEntry;
-        PlatformList.push_back(std::move(orphan));
+        m_platformList.push_back(std::move(orphan));
     }
     return true;
 }

@@ -1,8 +1,10 @@
+#include "batch.h"
+#include "catalogue.h"
 #include "errors.h"
 #include "fileerrors.h"
 #include "filesystem.h"
-#include "fmaincore.h"
 #include "frontend.h"
+#include "fwstart.h"
 #include "projectfile.h"
 #include "textrules.h"
 
@@ -102,13 +104,14 @@ TStagedWrite StageProjectFile(TFileSystem& fs, const TPlatformRecord& rec, const
 
 } // namespace
 
-TFileWork TFMainCore::PlanProjectFile(int index, bool updateMode) const
+TFileWork TBatch::PlanProjectFile(int index, bool updateMode) const
 {
     TFileWork work;
     work.Result.Counts = !updateMode;
-    if (index < 0 || index >= qsizetype(PlatformList.size()))
+    const TPlatformList& list = m_catalogue.PlatformList();
+    if (index < 0 || index >= qsizetype(list.size()))
         return work;
-    const TPlatformRecord& rec = PlatformList[size_t(index)];
+    const TPlatformRecord& rec = list[size_t(index)];
     if (rec.WorkDir.isEmpty() || rec.PrjFN.isEmpty())
         return work;
     // The scan told of these already; a file it could not judge is no error of the batch's.
@@ -136,25 +139,27 @@ TFileWork TFMainCore::PlanProjectFile(int index, bool updateMode) const
     qint64 start = rec.FirmStart;
     if (!(updateMode && rec.UpdateFirmSize)) {
         // The table is never empty after start-up; should it be, it has no start to give.
-        start = sFwStart.isEmpty() ? ReadHexStrict(QStringView())
-                                   : ReadFwStartStrict(sFwStart, FindFwStartIndex(rec.PrjFN));
+        const QStringList& table = m_fwStart.sFwStart();
+        start = table.isEmpty() ? ReadHexStrict(QStringView())
+                                : ReadFwStartStrict(table, m_fwStart.FindFwStartIndex(rec.PrjFN));
     }
-    QString path = QStringView(PlatformInfo.ProjectPath) % rec.PrjFN;
+    QString path = QStringView(m_catalogue.ProjectPath()) % rec.PrjFN;
     work.Io = [&fs = m_fileSystem, rec, path = std::move(path), start, updateMode] {
         return StageProjectFile(fs, rec, path, start, updateMode);
     };
     return work;
 }
 
-TProcessResult TFMainCore::FinishProjectFile(int index, TProcessResult result, TStagedWrite& write)
+TProcessResult TBatch::FinishProjectFile(int index, TProcessResult result, TStagedWrite& write)
 {
     if (write.Save.IsStaged()) {
         try {
             m_fileSystem.CommitSave(write.Save);
         } catch (const TFileChangedError& e) {
             // Only this file is concerned, and it is left as it is: the batch goes on.
-            m_frontEnd.AppendLog(u"ERROR Projectfile: " % PlatformList[size_t(index)].PrjFN %
-                                 u" [" % e.Brief() % u']');
+            m_frontEnd.AppendLog(u"ERROR Projectfile: " %
+                                 m_catalogue.PlatformList()[size_t(index)].PrjFN % u" [" %
+                                 e.Brief() % u']');
             return result;
         }
         result.Written = true;
@@ -164,7 +169,7 @@ TProcessResult TFMainCore::FinishProjectFile(int index, TProcessResult result, T
     return result;
 }
 
-TProcessResult TFMainCore::ProcessProjectFile(int index, bool updateMode)
+TProcessResult TBatch::ProcessProjectFile(int index, bool updateMode)
 {
     TFileWork work = PlanProjectFile(index, updateMode);
     TStagedWrite write = work.Io ? work.Io() : std::move(work.Ready);

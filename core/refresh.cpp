@@ -1,5 +1,5 @@
+#include "catalogue.h"
 #include "filesystem.h"
-#include "fmaincore.h"
 #include "frontend.h"
 #include "pathshortening.h"
 #include "textrules.h"
@@ -34,25 +34,26 @@ void ShowPath(TFrontEnd& frontEnd, TPathLabel label, const QString& path)
 
 } // namespace
 
-void TFMainCore::TestFolders()
+void TCatalogue::TestFolders()
 {
     // Until this scan has ended well, nothing it found may be written or deleted: an error
     // part-way leaves a catalogue that would take the unscanned dumps for gone.
     m_canProcess = TCommandCheck{};
     m_frontEnd.SetButtonEnabled(TButton::CreateAll, false);
     m_frontEnd.SetButtonEnabled(TButton::Update, false);
-    const THeldFolders held(m_fileSystem, {PlatformInfo.PlatformPath, PlatformInfo.ProjectPath});
+    const THeldFolders held(m_fileSystem,
+                            {m_platformInfo.PlatformPath, m_platformInfo.ProjectPath});
     bool firmwareFound = false;
-    const bool platformExists = m_fileSystem.FolderExists(PlatformInfo.PlatformPath);
+    const bool platformExists = m_fileSystem.FolderExists(m_platformInfo.PlatformPath);
     if (platformExists) {
         // A zero length forces the first summary call to recount, also for an empty catalogue.
-        PlatformInfo.LastPlatformRecordLength = 0;
+        m_platformInfo.LastPlatformRecordLength = 0;
         if (!ScanPlatforms() || !ScanProjects()) {
             // The catalogue is partial: the report would name dumps as absent that were
             // merely not reached, and nothing may be written from it.
             m_frontEnd.AppendLog(QString::fromUtf16(kRefreshStoppedLine));
-            ShowPath(m_frontEnd, TPathLabel::PlatformFolder, PlatformInfo.PlatformPath);
-            ShowPath(m_frontEnd, TPathLabel::ProjectFolder, PlatformInfo.ProjectPath);
+            ShowPath(m_frontEnd, TPathLabel::PlatformFolder, m_platformInfo.PlatformPath);
+            ShowPath(m_frontEnd, TPathLabel::ProjectFolder, m_platformInfo.ProjectPath);
             m_canProcess = {TRefusal::NotScanned, u"the last scan of the folders was stopped"_s};
             m_frontEnd.SetButtonEnabled(TButton::ProjectFolder, GetPlatformCount() > 0);
             return;
@@ -60,28 +61,27 @@ void TFMainCore::TestFolders()
         const int platformCount = GetPlatformCount();
         firmwareFound = platformCount > 0;
 
-        QStringList list;
-        m_frontEnd.AppendLog(u"Platform Root: "_s + PlatformInfo.PlatformPath);
+        m_frontEnd.AppendLog(u"Platform Root: "_s + m_platformInfo.PlatformPath);
         m_frontEnd.AppendLog(u"Count Firms: "_s + QString::number(platformCount));
-        const int absentFirms = GetAbsentPlatformList(&list);
-        m_frontEnd.AppendLog(u"Absent Firms: "_s + QString::number(absentFirms));
-        AppendNumbered(m_frontEnd, list, true);
+        const QStringList absentFirms = GetAbsentPlatformList();
+        m_frontEnd.AppendLog(u"Absent Firms: "_s + QString::number(absentFirms.size()));
+        AppendNumbered(m_frontEnd, absentFirms, true);
         m_frontEnd.AppendLog(QString());
 
-        m_frontEnd.AppendLog(u"Plexu Projects: "_s + PlatformInfo.ProjectPath);
+        m_frontEnd.AppendLog(u"Plexu Projects: "_s + m_platformInfo.ProjectPath);
         m_frontEnd.AppendLog(u"Count Projectfiles: "_s + QString::number(GetProjectCount()));
-        const int absentProjects = GetAbsentProjectList(&list);
-        m_frontEnd.AppendLog(u"Absent Projectfiles: "_s + QString::number(absentProjects));
-        AppendNumbered(m_frontEnd, list, true);
+        const QStringList absentProjects = GetAbsentProjectList();
+        m_frontEnd.AppendLog(u"Absent Projectfiles: "_s + QString::number(absentProjects.size()));
+        AppendNumbered(m_frontEnd, absentProjects, true);
         m_frontEnd.AppendLog(QString());
 
-        const int updates = GetUpdateList(list);
-        m_frontEnd.AppendLog(u"Projectfiles For Update: "_s + QString::number(updates));
-        AppendNumbered(m_frontEnd, list, false);
+        const QStringList updates = GetUpdateList();
+        m_frontEnd.AppendLog(u"Projectfiles For Update: "_s + QString::number(updates.size()));
+        AppendNumbered(m_frontEnd, updates, false);
     }
 
-    ShowPath(m_frontEnd, TPathLabel::PlatformFolder, PlatformInfo.PlatformPath);
-    ShowPath(m_frontEnd, TPathLabel::ProjectFolder, PlatformInfo.ProjectPath);
+    ShowPath(m_frontEnd, TPathLabel::PlatformFolder, m_platformInfo.PlatformPath);
+    ShowPath(m_frontEnd, TPathLabel::ProjectFolder, m_platformInfo.ProjectPath);
 
     m_canProcess = CheckFolders(platformExists, firmwareFound);
     m_frontEnd.SetButtonEnabled(TButton::ProjectFolder, firmwareFound);
@@ -89,10 +89,10 @@ void TFMainCore::TestFolders()
     m_frontEnd.SetButtonEnabled(TButton::Update, CanUpdate().Allowed());
 }
 
-TCommandCheck TFMainCore::CheckFolders(bool platformExists, bool firmwareFound) const
+TCommandCheck TCatalogue::CheckFolders(bool platformExists, bool firmwareFound) const
 {
-    const QString& platform = PlatformInfo.PlatformPath;
-    const QString& project = PlatformInfo.ProjectPath;
+    const QString& platform = m_platformInfo.PlatformPath;
+    const QString& project = m_platformInfo.ProjectPath;
     if (platform.isEmpty())
         return {TRefusal::NoPlatformRoot, u"no platform root is set"_s};
     if (!platformExists)
@@ -109,16 +109,16 @@ TCommandCheck TFMainCore::CheckFolders(bool platformExists, bool firmwareFound) 
     return {TRefusal::None, QString()};
 }
 
-TCommandCheck TFMainCore::CanUpdate() const
+TCommandCheck TCatalogue::CanUpdate() const
 {
     if (!m_canProcess.Allowed())
         return m_canProcess;
-    if (PlatformInfo.UpdateCount == 0)
+    if (m_platformInfo.UpdateCount == 0)
         return {TRefusal::NothingToUpdate, u"no project file needs an update"_s};
     return {TRefusal::None, QString()};
 }
 
-void TFMainCore::BTestFolderClick()
+void TCatalogue::BTestFolderClick()
 {
     m_frontEnd.ClearLog();
     TestFolders();

@@ -125,9 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TRecordingFrontEnd frontEnd;
     TFMainCore core(frontEnd, fixture.fs);
-    core.sFwStart = BuiltInFwStartTable();
-    core.PlatformInfo.PlatformPath = fixture.folder.Path(root);
-    core.PlatformInfo.ProjectPath = fixture.folder.Path(projects);
+    core.FwStart().SetFwStart(BuiltInFwStartTable());
+    core.Catalogue().SetPlatformPath(fixture.folder.Path(root));
+    core.Catalogue().SetProjectPath(fixture.folder.Path(projects));
 
     const QString workDir = fixture.folder.Path(root + u"/a1/sub/"_s + version + u"/"_s);
     // The built-in table starts cameras whose names begin with "a" at FFC00000. No file can
@@ -138,12 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     bool raised = false;
     try {
-        core.ScanPlatforms();
-        core.ScanProjects();
-        QStringList updates;
-        core.GetUpdateList(updates);
-        core.GetAbsentPlatformList(nullptr);
-        core.GetAbsentProjectList(nullptr);
+        core.Catalogue().ScanPlatforms();
+        core.Catalogue().ScanProjects();
+        core.Catalogue().GetUpdateList();
+        core.Catalogue().GetAbsentPlatformList();
+        core.Catalogue().GetAbsentProjectList();
     } catch (const TListIndexError& e) {
         raised = true;
         if (!e.Message().contains(kProjectName))
@@ -153,9 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (raised != expected.Raises)
         FuzzFailure(raised ? "the list-index error was raised for no missing field"
                            : "a missing field was read without the list-index error");
-    if (core.PlatformList.size() != 1)
+    if (core.Catalogue().PlatformList().size() != 1)
         FuzzFailure("the catalogue should hold the one dump");
-    const TPlatformRecord& rec = core.PlatformList.front();
+    const TPlatformRecord& rec = core.Catalogue().PlatformList().front();
     if (!rec.ExistPrjFN || rec.PrjFN != kProjectName || rec.FirmSize != 0xFF ||
         rec.WorkDir != workDir)
         FuzzFailure("the entry was not matched to its project file");

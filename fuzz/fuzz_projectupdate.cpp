@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TRecordingFrontEnd frontEnd;
     TFMainCore core(frontEnd, fixture.fs);
-    core.sFwStart = BuiltInFwStartTable();
-    core.PlatformInfo.ProjectPath = fixture.folder.Path(u"prj/"_s);
+    core.FwStart().SetFwStart(BuiltInFwStartTable());
+    core.Catalogue().SetProjectPath(fixture.folder.Path(u"prj/"_s));
     TPlatformRecord rec;
     const QString version =
         QString::fromUtf16(kFuzzVersionFolders[size % std::size(kFuzzVersionFolders)]);
@@ -83,12 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     rec.UpdateFirmStart = control & 4;
     const qint64 starts[] = {-1, 0, 0xFF000000LL, std::numeric_limits<qint64>::max() - 0x10};
     rec.FirmStart = starts[(control >> 3) & 3];
-    core.PlatformList.push_back(rec);
+    core.Catalogue().SetPlatformList({rec});
 
     bool written = false;
     bool counts = false;
     try {
-        const TProcessResult result = core.ProcessProjectFile(0, true);
+        const TProcessResult result = core.Batch().ProcessProjectFile(0, true);
         counts = result.Counts;
         written = result.Written;
     } catch (const TListIndexError& e) {

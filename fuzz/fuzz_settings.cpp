@@ -166,12 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TFMainCore core(frontEnd, fixture.fs);
     core.InitState();
     PutSettingsIntoCore(settings, core);
-    CheckTableShape(core.sFwStart);
-    if (!core.iniFwStart && core.sFwStart != BuiltInFwStartTable())
+    CheckTableShape(core.FwStart().sFwStart());
+    if (!core.FwStart().iniFwStart() && core.FwStart().sFwStart() != BuiltInFwStartTable())
         FuzzFailure("the table counts as built-in but is not");
 
     // Folders of the run's own, so that the write has lines to change.
-    core.PlatformInfo.PlatformPath = u"/fuzz/ chosen/"_s;
+    core.Catalogue().SetPlatformPath(u"/fuzz/ chosen/"_s);
     TakeSettingsFromCore(core, settings);
     try {
         WriteSettings(settings, fixture.fs);
@@ -196,15 +196,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TFMainCore again(frontEnd, fixture.fs);
     again.InitState();
     PutSettingsIntoCore(ReadSettings(TSettingsLocation{path}, fixture.fs), again);
-    if (again.PlatformInfo.PlatformPath != core.PlatformInfo.PlatformPath ||
-        again.PlatformInfo.ProjectPath != core.PlatformInfo.ProjectPath)
+    if (again.Catalogue().PlatformPath() != core.Catalogue().PlatformPath() ||
+        again.Catalogue().ProjectPath() != core.Catalogue().ProjectPath())
         FuzzFailure("the folders did not survive a write and a read:",
-                    again.PlatformInfo.PlatformPath + u" | "_s + again.PlatformInfo.ProjectPath);
+                    again.Catalogue().PlatformPath() + u" | "_s + again.Catalogue().ProjectPath());
     // A name that stands twice reads as its first occurrence, as on Windows, so such a table
     // cannot come back as it was: only its first entry of each name is compared.
-    if (FirstOfEachName(again.sFwStart) != FirstOfEachName(core.sFwStart))
-        FuzzFailure("the table did not survive a write and a read:", again.sFwStart.join(u'|'));
-    if (!again.iniFwStart)
+    const QStringList& table = again.FwStart().sFwStart();
+    if (FirstOfEachName(table) != FirstOfEachName(core.FwStart().sFwStart()))
+        FuzzFailure("the table did not survive a write and a read:", table.join(u'|'));
+    if (!again.FwStart().iniFwStart())
         FuzzFailure("a written table does not read back as the settings file's");
     return 0;
 }

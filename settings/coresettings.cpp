@@ -5,19 +5,19 @@
 
 void PutSettingsIntoCore(const TSettings& settings, TFMainCore& core)
 {
-    core.IniFileName = settings.Location.FileName;
-    core.PlatformInfo.PlatformPath = settings.PlatformPath;
-    core.PlatformInfo.ProjectPath = settings.ProjectPath;
-    core.sFwStart = settings.FwStart;
-    core.NormalizeFwStartTable();
-    core.SetIoDepth(settings.IoDepth);
+    core.Settings().SetIniFileName(settings.Location.FileName);
+    core.Catalogue().SetPlatformPath(settings.PlatformPath);
+    core.Catalogue().SetProjectPath(settings.ProjectPath);
+    core.FwStart().SetFwStart(settings.FwStart);
+    core.FwStart().NormalizeFwStartTable();
+    core.Context().SetIoDepth(settings.IoDepth);
 }
 
 void TakeSettingsFromCore(const TFMainCore& core, TSettings& settings)
 {
-    settings.PlatformPath = core.PlatformInfo.PlatformPath;
-    settings.ProjectPath = core.PlatformInfo.ProjectPath;
-    settings.FwStartChanged = core.FwStartChanged();
+    settings.PlatformPath = core.Catalogue().PlatformPath();
+    settings.ProjectPath = core.Catalogue().ProjectPath();
+    settings.FwStartChanged = core.FwStart().FwStartChanged();
     if (settings.FwStartChanged)
-        settings.FwStart = core.sFwStart;
+        settings.FwStart = core.FwStart().sFwStart();
 }

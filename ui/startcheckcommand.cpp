@@ -55,7 +55,7 @@ void AddStartCheckMenu(TFMain& window)
     // There is something to check once a refresh has found firmware, and something to apply
     // once a check made a confident suggestion.
     QObject::connect(menu, &QMenu::aboutToShow, &window, [&window, newest, all, apply] {
-        const bool any = window.Core().PlatformInfo.PlatformCount > 0;
+        const bool any = window.Core().Catalogue().GetPlatformCount() > 0;
         newest->setEnabled(any);
         all->setEnabled(any);
         apply->setEnabled(!window.StartSuggestions.empty());
@@ -71,16 +71,17 @@ TStartCheckOutcome RunStartCheck(TFMain& window, bool allVersions)
     params.CacheFolder = window.StartCheckCacheFolder;
     params.Warn = [&window](const QString& text) { window.ShowWarning(text); };
 
-    std::vector<TStartCheckItem> items =
-        SelectStartChecks(core.PlatformList, core.sFwStart, allVersions);
+    const TPlatformList& list = core.Catalogue().PlatformList();
+    const TFwStart& table = core.FwStart();
+    std::vector<TStartCheckItem> items = SelectStartChecks(list, table.sFwStart(), allVersions);
     RunStartChecks(
-        items, core.PlatformList, core.FileSystem(), params,
+        items, list, core.Context().FileSystem(), params,
         [&window](int done, int total, const QString& camera) {
             window.ShowCheckProgress(done, total, camera);
         },
         &window.CheckStop());
 
-    return {StartCheckLines(items, core.sFwStart, core.iniFwStart, allVersions),
+    return {StartCheckLines(items, table.sFwStart(), table.iniFwStart(), allVersions),
             StartSuggestions(items)};
 }
 
@@ -96,11 +97,7 @@ void ShowStartCheckOutcome(TFMain& window, const TStartCheckOutcome& outcome)
 void ApplyStartSuggestionsCommand(TFMainCore& core,
                                   const std::vector<TStartSuggestion>& suggestions)
 {
-    core.sFwStart = ApplyStartSuggestions(core.sFwStart, suggestions);
-    // The table is the settings file's from now on: shut-down writes it there, the built-in
-    // one included.
-    core.iniFwStart = true;
-    core.MarkFwStartChanged();
+    core.FwStart().ApplyFwStartEdit(ApplyStartSuggestions(core.FwStart().sFwStart(), suggestions));
     core.ShowFwStartTable();
-    core.TestFolders();
+    core.Catalogue().TestFolders();
 }

@@ -28,7 +28,7 @@ TFMain::TFMain(const QString& executablePath, TFileSystem& fileSystem,
                TCloseOnSignals closeOnSignals)
     : m_executablePath(executablePath), m_core(*this, fileSystem)
 {
-    m_core.SetStopRequest(&m_stop);
+    m_core.Context().SetStopRequest(&m_stop);
     CreateControls();
     m_progress = std::make_unique<TWorkProgress>(*SB);
     connect(m_progress->Stop, &QPushButton::clicked, this, [this] { StopWork(); });
@@ -110,11 +110,11 @@ void TFMain::FormCreate()
 {
     RunWork([this] {
         m_core.InitState();
-        TFileSystem& fs = m_core.FileSystem();
+        TFileSystem& fs = m_core.Context().FileSystem();
         m_settings = ReadSettings(SettingsLocationFor(ExecutablePath(), fs), fs);
         PutSettingsIntoCore(m_settings, m_core);
         m_core.ShowFwStartTable();
-        m_core.TestFolders();
+        m_core.Catalogue().TestFolders();
     });
     WaitForWork();
     // Told once, here; shut-down leaves the file alone.
@@ -133,7 +133,7 @@ void TFMain::FormDestroy()
     m_stop.Clear();
     RunHere([this] {
         TakeSettingsFromCore(m_core, m_settings);
-        WriteSettings(m_settings, m_core.FileSystem());
+        WriteSettings(m_settings, m_core.Context().FileSystem());
     });
 }
 
@@ -142,30 +142,30 @@ void TFMain::FormDestroy()
 void TFMain::BPlatformFolderClick()
 {
     QString folder;
-    if (!m_working && PickPlatformFolder(m_core, folder))
-        RunWork([this, folder] { m_core.ApplyPickedFolders(folder, QString()); });
+    if (!m_working && PickPlatformFolder(*this, m_core.Catalogue(), folder))
+        RunWork([this, folder] { m_core.Catalogue().ApplyPickedFolders(folder, QString()); });
 }
 
 void TFMain::BProjectFolderClick()
 {
     QString folder;
-    if (!m_working && PickProjectFolder(m_core, folder))
-        RunWork([this, folder] { m_core.ApplyPickedFolders(QString(), folder); });
+    if (!m_working && PickProjectFolder(*this, m_core.Catalogue(), folder))
+        RunWork([this, folder] { m_core.Catalogue().ApplyPickedFolders(QString(), folder); });
 }
 
 void TFMain::BTestFolderClick()
 {
-    RunWork([this] { m_core.BTestFolderClick(); });
+    RunWork([this] { m_core.Catalogue().BTestFolderClick(); });
 }
 
 void TFMain::BCreateAllClick()
 {
-    RunWork([this] { m_core.BCreateAllClick(); });
+    RunWork([this] { m_core.Batch().BCreateAllClick(); });
 }
 
 void TFMain::BUpdateClick()
 {
-    RunWork([this] { m_core.BUpdateClick(); });
+    RunWork([this] { m_core.Batch().BUpdateClick(); });
 }
 
 void TFMain::MCheckStartsClick(bool allVersions)

@@ -32,8 +32,8 @@ protected:
     Batch()
     {
         tree.MakeFolder(u"prj"_s);
-        core.PlatformInfo.ProjectPath = tree.Path(u"prj/"_s);
-        core.sFwStart = BuiltInFwStartTable();
+        core.Catalogue().SetProjectPath(tree.Path(u"prj/"_s));
+        core.FwStart().SetFwStart(BuiltInFwStartTable());
     }
 
     // A firmware entry for <camera>_fw1.prj with a "vx" dump unless told otherwise.
@@ -45,8 +45,8 @@ protected:
         rec.WorkDir = tree.Path(folder);
         rec.PrjFN = camera + u"_fw1.prj"_s;
         rec.FirmSize = 63;
-        core.PlatformList.push_back(rec);
-        return core.PlatformList.back();
+        entries.push_back(rec);
+        return entries.back();
     }
 
     // A project file whose firmware folder is gone.
@@ -57,7 +57,7 @@ protected:
         TPlatformRecord rec;
         rec.PrjFN = prjFN;
         rec.ExistPrjFN = true;
-        core.PlatformList.push_back(rec);
+        entries.push_back(rec);
     }
 
     QStringList Summary(int total, int ok, int errors) const
@@ -70,6 +70,14 @@ protected:
     TButtonOrderFrontEnd frontEnd;
     TDefaultFileSystem fs;
     TFMainCore core{frontEnd, fs};
+    // The catalogue the batch works on, put in place by BatchOnEntries.
+    TPlatformList entries;
+
+    TBatch& BatchOnEntries()
+    {
+        core.Catalogue().SetPlatformList(entries);
+        return core.Batch();
+    }
 };
 
 const QStringList kHeader{QString(), u"Process Projectfiles ..."_s};
@@ -77,7 +85,7 @@ const QStringList kHeader{QString(), u"Process Projectfiles ..."_s};
 TEST_F(Batch, EmptyCatalogueGivesHeaderAndZeroSummary)
 {
     frontEnd.Log.append(u"report of the last refresh"_s);
-    core.ProcessProjectFiles(true);
+    BatchOnEntries().ProcessProjectFiles(true);
     EXPECT_EQ(frontEnd.Log,
               QStringList{u"report of the last refresh"_s} + kHeader + Summary(0, 0, 0));
 }
@@ -97,7 +105,7 @@ TEST_F(Batch, UpdateWritesMissingPatchesOutdatedSkipsCurrentAndDeletesOrphans)
     AddOrphan(u"cam5_fw1.prj"_s);
     AddOrphan(u"cam6_fw1.prj"_s, false);
 
-    core.BUpdateClick();
+    BatchOnEntries().BUpdateClick();
 
     const QStringList lines{
         u"Write Projectfile: cam1_fw1.prj [os: dry; start: 0xFF810000]"_s,
@@ -113,8 +121,8 @@ TEST_F(Batch, UpdateWritesMissingPatchesOutdatedSkipsCurrentAndDeletesOrphans)
     EXPECT_EQ(tree.ReadFile(u"prj/cam3_fw1.prj"_s), "SEARCH,FF810000,FF81003F,U,N\r\n");
     EXPECT_FALSE(tree.Exists(u"prj/cam5_fw1.prj"_s));
     // The catalogue still describes the state before the batch.
-    EXPECT_FALSE(core.PlatformList[0].ExistPrjFN);
-    EXPECT_TRUE(core.PlatformList[2].UpdateFirmSize);
+    EXPECT_FALSE(core.Catalogue().PlatformList()[0].ExistPrjFN);
+    EXPECT_TRUE(core.Catalogue().PlatformList()[2].UpdateFirmSize);
 }
 
 TEST_F(Batch, AllRewritesEveryFileAndCountsReadOnlyOrphanAsError)
@@ -126,7 +134,7 @@ TEST_F(Batch, AllRewritesEveryFileAndCountsReadOnlyOrphanAsError)
     AddOrphan(u"cam3_fw1.prj"_s);
     QFile::setPermissions(tree.Path(u"prj/cam3_fw1.prj"_s), QFile::ReadOwner);
 
-    core.BCreateAllClick();
+    BatchOnEntries().BCreateAllClick();
 
     EXPECT_EQ(frontEnd.Log.mid(2, 2),
               (QStringList{u"Write Projectfile: cam1_fw1.prj [os: vx; start: 0xFF810000]"_s,
@@ -140,13 +148,13 @@ TEST_F(Batch, CommandsDisableBothButtonsBeforeTheBatchEvenWhenItStops)
 {
     using TSwitch = std::pair<TButton, bool>;
     const std::vector<TSwitch> expected{{TButton::CreateAll, false}, {TButton::Update, false}};
-    core.BCreateAllClick();
+    BatchOnEntries().BCreateAllClick();
     EXPECT_EQ(frontEnd.Switches, expected);
 
     frontEnd.Switches.clear();
-    core.sFwStart = {u"default="_s};
+    core.FwStart().SetFwStart({u"default="_s});
     AddDump(u"cam1"_s);
-    EXPECT_THROW(core.BUpdateClick(), TNumberConversionError);
+    EXPECT_THROW(BatchOnEntries().BUpdateClick(), TNumberConversionError);
     EXPECT_EQ(frontEnd.Switches, expected);
 }
 
@@ -158,7 +166,7 @@ TEST_F(Batch, DumpThatCannotBeOpenedStopsTheBatchThere)
     AddOrphan(u"cam4_fw1.prj"_s);
     QFile::remove(gone);
 
-    EXPECT_THROW(core.ProcessProjectFiles(false), TFileOpenError);
+    EXPECT_THROW(BatchOnEntries().ProcessProjectFiles(false), TFileOpenError);
 
     EXPECT_EQ(frontEnd.Log,
               kHeader +

@@ -80,9 +80,9 @@ protected:
         tree.WriteFile(u"prj/cam1_fw1.prj"_s, OutdatedCam1());
         tree.WriteFile(u"prj/old_fw1.prj"_s, "XREF\r\n");
         core.InitState();
-        core.sFwStart = BuiltInFwStartTable();
-        core.PlatformInfo.PlatformPath = tree.Path(u"plat/"_s);
-        core.PlatformInfo.ProjectPath = tree.Path(u"prj/"_s);
+        core.FwStart().SetFwStart(BuiltInFwStartTable());
+        core.Catalogue().SetPlatformPath(tree.Path(u"plat/"_s));
+        core.Catalogue().SetProjectPath(tree.Path(u"prj/"_s));
     }
 
     QByteArray OutdatedCam1() const
@@ -136,7 +136,7 @@ protected:
 
     QStringList Refresh()
     {
-        core.BTestFolderClick();
+        core.Catalogue().BTestFolderClick();
         return frontEnd.Log;
     }
 
@@ -151,14 +151,14 @@ TEST_F(Faults, FullDiskInTheMiddleOfAnUpdateKeepsThePreviousFile)
     const QStringList report = Refresh();
     const auto before = ProjectFolder();
     fs.DiskLeft = 40;
-    const QString message = MessageOf([&] { core.BUpdateClick(); });
+    const QString message = MessageOf([&] { core.Batch().BUpdateClick(); });
     EXPECT_TRUE(message.contains(tree.Path(u"prj/cam1_fw1.prj"_s))) << message.toStdString();
     EXPECT_TRUE(message.contains(Reason(ENOSPC))) << message.toStdString();
     EXPECT_EQ(ProjectFolder(), before) << "the old bytes stay and no temporary file is left";
 
     EXPECT_EQ(Refresh(), report) << "the core reads the same state again";
     fs.DiskLeft = -1;
-    core.BUpdateClick();
+    core.Batch().BUpdateClick();
     EXPECT_EQ(tree.ReadFile(u"prj/cam1_fw1.prj"_s), Fresh(u"cam1"_s));
 }
 
@@ -166,7 +166,7 @@ TEST_F(Faults, ProjectFolderRemovedDuringABatch)
 {
     Refresh();
     fs.AfterSave = [&] { QDir(tree.Path(u"prj"_s)).removeRecursively(); };
-    const QString message = MessageOf([&] { core.BCreateAllClick(); });
+    const QString message = MessageOf([&] { core.Batch().BCreateAllClick(); });
     EXPECT_TRUE(message.contains(tree.Path(u"prj/cam2_fw1.prj"_s))) << message.toStdString();
     // Windows words a folder that is gone itself, not as the C library does.
     if (kPathSep == u'/') {
@@ -185,7 +185,7 @@ TEST_F(Faults, ProjectFolderTurnedReadOnlyDuringABatch)
     Refresh();
     const QByteArray orphan = tree.ReadFile(u"prj/old_fw1.prj"_s);
     fs.AfterSave = [&] { fs.ReadOnlyFolder = tree.Path(u"prj/"_s); };
-    const QString message = MessageOf([&] { core.BCreateAllClick(); });
+    const QString message = MessageOf([&] { core.Batch().BCreateAllClick(); });
     EXPECT_TRUE(message.contains(tree.Path(u"prj/cam2_fw1.prj"_s))) << message.toStdString();
     EXPECT_TRUE(message.contains(Reason(EROFS))) << message.toStdString();
     const QMap<QString, QByteArray> expected{{u"cam1_fw1.prj"_s, Fresh(u"cam1"_s)},
@@ -198,7 +198,7 @@ TEST_F(Faults, ProjectFolderTurnedReadOnlyDuringABatch)
         << report.join(u'\n').toStdString();
     fs.AfterSave = nullptr;
     fs.ReadOnlyFolder.clear();
-    core.BUpdateClick();
+    core.Batch().BUpdateClick();
     EXPECT_EQ(frontEnd.Log.mid(frontEnd.Log.size() - 3),
               (QStringList{u"Files Total    : 2"_s, u"Files OK       : 2"_s, u"Files ERROR: 0"_s}));
 }
@@ -216,7 +216,7 @@ TEST_P(DumpGone, BetweenScanAndBatchStopsTheBatchNamingTheDump)
         tree.MakeFolder(u"plat/cam1/sub/fw1/PRIMARY.BIN"_s);
     const auto before = ProjectFolder();
 
-    const QString message = MessageOf([&] { core.BCreateAllClick(); });
+    const QString message = MessageOf([&] { core.Batch().BCreateAllClick(); });
     EXPECT_TRUE(message.contains(dump)) << message.toStdString();
     EXPECT_TRUE(message.contains(u"no longer there"_s)) << message.toStdString();
     EXPECT_EQ(ProjectFolder(), before);
@@ -242,8 +242,8 @@ TEST_F(Faults, ProjectFileReplacedByAFifoIsNeitherReadNorReplaced)
     const auto before = ProjectFolder();
 
     for (const bool updateMode : {true, false}) {
-        const QString message =
-            MessageOf([&] { updateMode ? core.BUpdateClick() : core.BCreateAllClick(); });
+        const QString message = MessageOf(
+            [&] { updateMode ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick(); });
         EXPECT_TRUE(message.contains(path)) << message.toStdString();
         EXPECT_TRUE(message.contains(u"not a regular file"_s)) << message.toStdString();
         EXPECT_EQ(ProjectFolder(), before);
@@ -273,7 +273,7 @@ TEST_P(LinkOutside, LinkIsReplacedOrDeletedAndItsTargetNeverWritten)
     EXPECT_TRUE(report.contains(u"   [1]: cam1_fw1 [Firm Size]"_s))
         << "the link is read like a file: " << report.join(u'\n').toStdString();
 
-    updateMode ? core.BUpdateClick() : core.BCreateAllClick();
+    updateMode ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick();
     EXPECT_EQ(tree.ReadFile(u"outside/cam1.txt"_s), OutdatedCam1());
     EXPECT_EQ(tree.ReadFile(u"outside/old.txt"_s), "XREF\r\n");
     const QMap<QString, QByteArray> expected{{u"cam1_fw1.prj"_s, Fresh(u"cam1"_s)},

@@ -19,7 +19,7 @@ class FolderSelection : public testing::Test
 protected:
     FolderSelection()
     {
-        core.sFwStart = BuiltInFwStartTable();
+        core.FwStart().SetFwStart(BuiltInFwStartTable());
         tree.WriteFile(u"plat/cam/sub/1/PRIMARY.BIN"_s, TFixtureTree::Dump(0x100));
         tree.MakeFolder(u"empty"_s);
     }
@@ -32,19 +32,19 @@ protected:
 
 TEST_F(FolderSelection, CancelChangesNothing)
 {
-    core.PlatformInfo.PlatformPath = u"/old/root/"_s;
-    core.PlatformInfo.ProjectPath = u"/old/prj/"_s;
+    core.Catalogue().SetPlatformPath(u"/old/root/"_s);
+    core.Catalogue().SetProjectPath(u"/old/prj/"_s);
     frontEnd.Log = QStringList{u"kept"_s};
-    core.BPlatformFolderClick();
-    core.BProjectFolderClick();
+    core.Catalogue().BPlatformFolderClick();
+    core.Catalogue().BProjectFolderClick();
 
     EXPECT_EQ(frontEnd.PickTitles,
               (QStringList{u"Select Platform Root Folder"_s,
                            u"Selelect or Create Folder for Plexu Projectfiles"_s}));
     EXPECT_EQ(frontEnd.PickStartFolders, (QStringList{u"/old/root/"_s, u"/old/prj/"_s}));
     EXPECT_EQ(frontEnd.PickAllowNewFolder, (QList<bool>{false, true}));
-    EXPECT_EQ(core.PlatformInfo.PlatformPath, u"/old/root/"_s);
-    EXPECT_EQ(core.PlatformInfo.ProjectPath, u"/old/prj/"_s);
+    EXPECT_EQ(core.Catalogue().PlatformPath(), u"/old/root/"_s);
+    EXPECT_EQ(core.Catalogue().ProjectPath(), u"/old/prj/"_s);
     EXPECT_EQ(frontEnd.Log, QStringList{u"kept"_s});
     EXPECT_EQ(frontEnd.ClearCount, 0);
     EXPECT_TRUE(frontEnd.Labels.isEmpty()) << "no refresh";
@@ -55,15 +55,15 @@ TEST_F(FolderSelection, ChosenFoldersAreStoredWithSeparatorAndRefreshed)
 {
     frontEnd.Log = QStringList{u"old report"_s};
     frontEnd.NextPick = tree.Path(u"plat"_s);
-    core.BPlatformFolderClick();
-    EXPECT_EQ(core.PlatformInfo.PlatformPath, tree.Path(u"plat/"_s));
+    core.Catalogue().BPlatformFolderClick();
+    EXPECT_EQ(core.Catalogue().PlatformPath(), tree.Path(u"plat/"_s));
     EXPECT_EQ(frontEnd.Log.value(0), u"Platform Root: "_s + tree.Path(u"plat/"_s));
     EXPECT_TRUE(frontEnd.Messages.isEmpty());
 
     // A fresh folder for the projects: every dump is to be created.
     frontEnd.NextPick = tree.Path(u"empty/"_s);
-    core.BProjectFolderClick();
-    EXPECT_EQ(core.PlatformInfo.ProjectPath, tree.Path(u"empty/"_s)) << "separator not doubled";
+    core.Catalogue().BProjectFolderClick();
+    EXPECT_EQ(core.Catalogue().ProjectPath(), tree.Path(u"empty/"_s)) << "separator not doubled";
     EXPECT_EQ(frontEnd.ClearCount, 2);
     EXPECT_EQ(frontEnd.Log.value(6), u"Absent Projectfiles: 1"_s);
     EXPECT_TRUE(frontEnd.Buttons.value(TButton::CreateAll));
@@ -73,13 +73,13 @@ TEST_F(FolderSelection, ChosenFoldersAreStoredWithSeparatorAndRefreshed)
 TEST_F(FolderSelection, RootWithoutFirmwareIsKeptWithAnErrorBox)
 {
     frontEnd.NextPick = tree.Path(u"plat"_s);
-    core.BPlatformFolderClick();
+    core.Catalogue().BPlatformFolderClick();
     ASSERT_TRUE(frontEnd.Messages.isEmpty());
 
     frontEnd.NextPick = tree.Path(u"empty"_s);
-    core.BPlatformFolderClick();
+    core.Catalogue().BPlatformFolderClick();
     EXPECT_EQ(frontEnd.Messages, QStringList{kNotValid});
-    EXPECT_EQ(core.PlatformInfo.PlatformPath, tree.Path(u"empty/"_s));
+    EXPECT_EQ(core.Catalogue().PlatformPath(), tree.Path(u"empty/"_s));
     EXPECT_EQ(frontEnd.Log.value(1), u"Count Firms: 0"_s);
     EXPECT_FALSE(frontEnd.Buttons.value(TButton::ProjectFolder));
 }
@@ -87,8 +87,8 @@ TEST_F(FolderSelection, RootWithoutFirmwareIsKeptWithAnErrorBox)
 TEST_F(FolderSelection, ProjectFolderNeverBringsTheErrorBox)
 {
     frontEnd.NextPick = tree.Path(u"empty"_s);
-    core.BProjectFolderClick();
-    EXPECT_EQ(core.PlatformInfo.ProjectPath, tree.Path(u"empty/"_s));
+    core.Catalogue().BProjectFolderClick();
+    EXPECT_EQ(core.Catalogue().ProjectPath(), tree.Path(u"empty/"_s));
     EXPECT_TRUE(frontEnd.Messages.isEmpty());
 }
 

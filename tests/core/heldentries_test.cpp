@@ -52,9 +52,9 @@ protected:
     void Start(TFMainCore& core) const
     {
         core.InitState();
-        core.sFwStart = BuiltInFwStartTable();
-        core.PlatformInfo.PlatformPath = tree.Path(u"plat/"_s);
-        core.PlatformInfo.ProjectPath = tree.Path(u"prj/"_s);
+        core.FwStart().SetFwStart(BuiltInFwStartTable());
+        core.Catalogue().SetPlatformPath(tree.Path(u"plat/"_s));
+        core.Catalogue().SetProjectPath(tree.Path(u"prj/"_s));
     }
 
     void AddDump(const QString& camera, const QString& version = u"v1"_s) const
@@ -100,7 +100,7 @@ TEST_F(HeldEntries, LinksThatLeadNowhereOrLoopHoldTheProjectFilesTheyWouldPairWi
     TDefaultFileSystem fs;
     TFMainCore core(frontEnd, fs);
     Start(core);
-    core.TestFolders();
+    core.Catalogue().TestFolders();
     const QStringList links{tree.Path(u"plat/lost"_s), tree.Path(u"plat/cam2/sub/v2"_s),
                             tree.Path(u"plat/cam3/sub"_s), tree.Path(u"prj/cam1_v1.prj"_s)};
     ASSERT_EQ(frontEnd.Warnings.size(), links.size())
@@ -113,8 +113,9 @@ TEST_F(HeldEntries, LinksThatLeadNowhereOrLoopHoldTheProjectFilesTheyWouldPairWi
 
     for (const bool update : {false, true}) {
         SCOPED_TRACE(update ? "Update" : "All");
-        core.TestFolders();
-        const TBatchSummary summary = update ? core.BUpdateClick() : core.BCreateAllClick();
+        core.Catalogue().TestFolders();
+        const TBatchSummary summary =
+            update ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick();
         EXPECT_EQ(summary.Errors, 0) << frontEnd.Log.join(u'\n').toStdString();
         for (const QString& name : held)
             EXPECT_EQ(tree.ReadFile(u"prj/"_s + name), kMine) << name.toStdString();
@@ -164,7 +165,7 @@ TEST_F(HeldEntries, AnEntryWhoseTypeCannotBeReadDeletesAndOverwritesNothing)
         frontEnd.Warnings.clear();
         std::optional<QString> message;
         try {
-            core.TestFolders();
+            core.Catalogue().TestFolders();
         } catch (const TPlatformError& e) {
             message = e.Message();
         }
@@ -173,12 +174,12 @@ TEST_F(HeldEntries, AnEntryWhoseTypeCannotBeReadDeletesAndOverwritesNothing)
             EXPECT_FALSE(message.has_value()) << message->toStdString();
             ASSERT_EQ(frontEnd.Warnings.size(), 1);
             EXPECT_TRUE(frontEnd.Warnings[0].contains(entry));
-            ASSERT_TRUE(core.CanProcess().Allowed());
-            EXPECT_EQ(core.BCreateAllClick().Errors, 0);
+            ASSERT_TRUE(core.Catalogue().CanProcess().Allowed());
+            EXPECT_EQ(core.Batch().BCreateAllClick().Errors, 0);
         } else {
             ASSERT_TRUE(message.has_value()) << "the refresh went on";
             EXPECT_EQ(*message, u"Cannot tell what \"%1\" is: %2"_s.arg(entry, Reason(err)));
-            EXPECT_FALSE(core.CanProcess().Allowed());
+            EXPECT_FALSE(core.Catalogue().CanProcess().Allowed());
         }
         EXPECT_EQ(tree.ReadFile(u"prj/cam2_v1.prj"_s), kMine);
         EXPECT_EQ(tree.ReadFile(u"prj/cam2_v2.prj"_s), kMine);
@@ -241,20 +242,21 @@ TEST_F(HeldEntries, AnUnreadableDumpIsToldOnceAndItsProjectFileLeftWithAnErrorLi
     TRefusedDumpFileSystem fs;
     TFMainCore core(frontEnd, fs);
     Start(core);
-    core.TestFolders();
+    core.Catalogue().TestFolders();
     ASSERT_EQ(frontEnd.Warnings.size(), 1);
     EXPECT_EQ(frontEnd.Warnings[0],
               u"Cannot open file \"%1\". %2 Its project file is left as it is."_s.arg(
                   tree.Path(u"plat/cam1/sub/v1/PRIMARY.BIN"_s), Reason(EACCES)));
     EXPECT_TRUE(frontEnd.Log.contains(u"Count Firms: 2"_s));
     EXPECT_TRUE(frontEnd.Log.contains(u"Projectfiles For Update: 1"_s)) << "cam2_v1 alone";
-    EXPECT_EQ(core.UnreadableDumpCount(), 1);
+    EXPECT_EQ(core.Catalogue().UnreadableDumpCount(), 1);
 
     for (const bool update : {false, true}) {
         SCOPED_TRACE(update ? "Update" : "All");
         frontEnd.Log.clear();
-        core.TestFolders();
-        const TBatchSummary summary = update ? core.BUpdateClick() : core.BCreateAllClick();
+        core.Catalogue().TestFolders();
+        const TBatchSummary summary =
+            update ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick();
         EXPECT_TRUE(
             frontEnd.Log.contains(u"ERROR Projectfile: cam1_v1.prj [dump cannot be read]"_s))
             << frontEnd.Log.join(u'\n').toStdString();
@@ -280,14 +282,15 @@ TEST_F(HeldEntries, AFileThatAppearsOrChangesAfterTheScanIsLeftWithAnErrorLine)
         TFMainCore core(frontEnd, fs);
         Start(core);
         frontEnd.Log.clear();
-        core.TestFolders();
+        core.Catalogue().TestFolders();
         ASSERT_TRUE(frontEnd.Log.contains(u"   [1]: cam1_v1 [Create]"_s))
             << frontEnd.Log.join(u'\n').toStdString();
 
         // Restored from a backup, and edited on another machine, while the report was read.
         tree.WriteFile(u"prj/cam1_v1.prj"_s, kMine);
         tree.WriteFile(u"prj/cam2_v1.prj"_s, kMine);
-        const TBatchSummary summary = update ? core.BUpdateClick() : core.BCreateAllClick();
+        const TBatchSummary summary =
+            update ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick();
         EXPECT_TRUE(
             frontEnd.Log.contains(u"ERROR Projectfile: cam1_v1.prj [appeared after the scan]"_s))
             << frontEnd.Log.join(u'\n').toStdString();
@@ -332,15 +335,15 @@ TEST_F(HeldEntries, WhatABatchWroteAheadGoesWithItsFolderMovedAway)
     TMovingFileSystem fs;
     TFMainCore core(frontEnd, fs);
     Start(core);
-    core.SetIoDepth(16);
+    core.Context().SetIoDepth(16);
     TStopRequest stop;
-    core.SetStopRequest(&stop);
-    core.TestFolders();
+    core.Context().SetStopRequest(&stop);
+    core.Catalogue().TestFolders();
     fs.Move = [&] {
         ASSERT_TRUE(QDir().rename(tree.Path(u"prj"_s), tree.Path(u"moved"_s)));
         stop.Request(1);
     };
-    EXPECT_TRUE(core.BCreateAllClick().Stopped);
+    EXPECT_TRUE(core.Batch().BCreateAllClick().Stopped);
     QStringList written;
     for (int i = 0; i < 10; ++i)
         written.append(u"cam%1_v1.prj"_s.arg(i, 2, 10, QChar(u'0')));

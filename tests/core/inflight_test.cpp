@@ -128,16 +128,16 @@ protected:
         TRecordingFrontEnd frontEnd;
         TFMainCore core(frontEnd, fs);
         core.InitState();
-        core.sFwStart = BuiltInFwStartTable();
-        core.SetIoDepth(depth);
+        core.FwStart().SetFwStart(BuiltInFwStartTable());
+        core.Context().SetIoDepth(depth);
         fs.Failing = failing;
         TOutcome outcome;
         try {
-            core.ApplyPickedFolders(copy.Path(u"plat"_s), copy.Path(u"prj"_s));
+            core.Catalogue().ApplyPickedFolders(copy.Path(u"plat"_s), copy.Path(u"prj"_s));
             if (updateMode)
-                core.BUpdateClick();
+                core.Batch().BUpdateClick();
             else
-                core.BCreateAllClick();
+                core.Batch().BCreateAllClick();
         } catch (const TPlatformError& e) {
             outcome.Message = e.Message();
         }

@@ -20,10 +20,10 @@ class PlatformScan : public testing::Test
 protected:
     QStringList Scan(const QString& root)
     {
-        core.PlatformInfo.PlatformPath = root;
-        core.ScanPlatforms();
+        core.Catalogue().SetPlatformPath(root);
+        core.Catalogue().ScanPlatforms();
         QStringList names;
-        for (const TPlatformRecord& r : core.PlatformList)
+        for (const TPlatformRecord& r : core.Catalogue().PlatformList())
             names.append(r.PrjFN);
         return names;
     }
@@ -72,7 +72,7 @@ TEST_F(PlatformScan, MakesOneEntryPerDumpOfTheRightShape)
             ? QStringList{u"A_1.prj"_s, u"A_2.prj"_s, u"C_1.00f.prj"_s, u"sub_x1.prj"_s}
             : QStringList{u"A_1.prj"_s, u"C_1.00f.prj"_s, u"sub_x1.prj"_s};
     EXPECT_EQ(Scan(tree.Root()), expected);
-    const TPlatformRecord& first = core.PlatformList.front();
+    const TPlatformRecord& first = core.Catalogue().PlatformList().front();
     EXPECT_EQ(first.WorkDir, tree.Path(u"A/sub/1/"_s));
     EXPECT_FALSE(first.ExistPrjFN);
     EXPECT_EQ(first.FirmStart, -1);
@@ -86,10 +86,11 @@ TEST_F(PlatformScan, SizeIsRoundedDownToWholeWords)
     for (const auto& [bytes, expected] : sizes)
         tree.WriteFile(u"cam/sub/v%1/PRIMARY.BIN"_s.arg(bytes), TFixtureTree::Dump(bytes));
     Scan(tree.Root());
-    ASSERT_EQ(core.PlatformList.size(), std::size(sizes));
+    ASSERT_EQ(core.Catalogue().PlatformList().size(), std::size(sizes));
     for (size_t i = 0; i < std::size(sizes); ++i)
-        EXPECT_EQ(core.PlatformList[i].FirmSize, sizes[i].second) << sizes[i].first << " bytes";
-    EXPECT_EQ(TFMainCore::AlignFirmSize(0x1000000), 0xFFFFFF);
+        EXPECT_EQ(core.Catalogue().PlatformList()[i].FirmSize, sizes[i].second)
+            << sizes[i].first << " bytes";
+    EXPECT_EQ(TCatalogue::AlignFirmSize(0x1000000), 0xFFFFFF);
 }
 
 TEST_F(PlatformScan, DuplicateNamesAreBothKeptAndTrailingSeparatorMakesNoDifference)
@@ -99,13 +100,13 @@ TEST_F(PlatformScan, DuplicateNamesAreBothKeptAndTrailingSeparatorMakesNoDiffere
     const QStringList withoutSep = Scan(tree.Root());
     EXPECT_EQ(withoutSep, (QStringList{u"A_B_C.prj"_s, u"A_B_C.prj"_s}));
     EXPECT_EQ(Scan(tree.Root() + kPathSep), withoutSep);
-    EXPECT_EQ(core.PlatformList[0].WorkDir, tree.Path(u"A/sub/B_C/"_s));
+    EXPECT_EQ(core.Catalogue().PlatformList()[0].WorkDir, tree.Path(u"A/sub/B_C/"_s));
 }
 
 TEST_F(PlatformScan, StartsFromAnEmptyCatalogue)
 {
     tree.WriteFile(u"A/sub/1/PRIMARY.BIN"_s, TFixtureTree::Dump(4));
-    core.PlatformList.push_back(TPlatformRecord{u"x/"_s, u"old.prj"_s});
+    core.Catalogue().SetPlatformList({TPlatformRecord{u"x/"_s, u"old.prj"_s}});
     EXPECT_EQ(Scan(tree.Root()), QStringList{u"A_1.prj"_s});
 }
 
@@ -127,14 +128,14 @@ TEST_F(PlatformScan, AnUnopenableDumpIsHeldNamedOnceAndTheScanGoesOn)
     TFMainCore lockedCore(frontEnd, lockedFs);
     for (const char* cam : {"A", "B", "C"})
         tree.WriteFile(QString::fromLatin1(cam) + u"/sub/1/PRIMARY.BIN"_s, TFixtureTree::Dump(8));
-    lockedCore.PlatformInfo.PlatformPath = tree.Root();
-    EXPECT_TRUE(lockedCore.ScanPlatforms());
-    ASSERT_EQ(lockedCore.PlatformList.size(), 3u);
-    const TPlatformRecord& locked = lockedCore.PlatformList[1];
+    lockedCore.Catalogue().SetPlatformPath(tree.Root());
+    EXPECT_TRUE(lockedCore.Catalogue().ScanPlatforms());
+    ASSERT_EQ(lockedCore.Catalogue().PlatformList().size(), 3u);
+    const TPlatformRecord& locked = lockedCore.Catalogue().PlatformList()[1];
     EXPECT_EQ(locked.PrjFN, u"B_1.prj"_s);
     EXPECT_EQ(locked.FirmSize, -1);
     EXPECT_EQ(locked.Hold, THold::UnreadableDump);
-    EXPECT_EQ(lockedCore.PlatformList[2].Hold, THold::None);
+    EXPECT_EQ(lockedCore.Catalogue().PlatformList()[2].Hold, THold::None);
     ASSERT_EQ(frontEnd.Warnings.size(), 1);
     EXPECT_TRUE(frontEnd.Warnings[0].contains(NativePath(u"B/sub/1/PRIMARY.BIN"_s) +
                                               u"\". Permission denied"_s))

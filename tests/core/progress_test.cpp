@@ -44,10 +44,10 @@ protected:
         tree.WriteFile(u"plat/camA/sub/v1/PRIMARY.BIN"_s, TFixtureTree::Dump(0x100));
         tree.WriteFile(u"plat/camB/sub/v1/PRIMARY.BIN"_s, TFixtureTree::Dump(0x100));
         tree.WriteFile(u"prj/camA_v1.prj"_s, "XREF\r\n");
-        core.sFwStart = BuiltInFwStartTable();
-        core.PlatformInfo.PlatformPath = tree.Path(u"plat/"_s);
-        core.PlatformInfo.ProjectPath = tree.Path(u"prj/"_s);
-        core.SetStopRequest(&frontEnd.Stop);
+        core.FwStart().SetFwStart(BuiltInFwStartTable());
+        core.Catalogue().SetPlatformPath(tree.Path(u"plat/"_s));
+        core.Catalogue().SetProjectPath(tree.Path(u"prj/"_s));
+        core.Context().SetStopRequest(&frontEnd.Stop);
     }
 
     TFixtureTree tree;
@@ -58,8 +58,8 @@ protected:
 
 TEST_F(CoreProgress, EachLoopReportsItsItemsWithTheirCamera)
 {
-    core.TestFolders();
-    ASSERT_TRUE(core.CanProcess().Allowed());
+    core.Catalogue().TestFolders();
+    ASSERT_TRUE(core.Catalogue().CanProcess().Allowed());
     // The folders below camA and camB: the camera folders, their "sub" and the versions.
     const std::vector<TStep> refresh{
         {TWork::PlatformScan, 2, 0, u"camA"_s}, {TWork::PlatformScan, 4, 0, u"camB"_s},
@@ -70,7 +70,7 @@ TEST_F(CoreProgress, EachLoopReportsItsItemsWithTheirCamera)
     EXPECT_EQ(frontEnd.Steps, refresh);
 
     frontEnd.Steps.clear();
-    core.BUpdateClick();
+    core.Batch().BUpdateClick();
     EXPECT_EQ(frontEnd.Steps, (std::vector<TStep>{{TWork::Batch, 0, 2, u"camA"_s},
                                                   {TWork::Batch, 1, 2, u"camB"_s}}));
 }
@@ -84,17 +84,17 @@ TEST_F(CoreProgress, AStoppedRefreshWritesOneLineAndAllowsNoBatch)
         frontEnd.Steps.clear();
         frontEnd.Log.clear();
         frontEnd.StopAt = stopAt;
-        core.TestFolders();
+        core.Catalogue().TestFolders();
         EXPECT_EQ(int(frontEnd.Steps.size()), stopAt + 1) << "nothing after the stop";
         EXPECT_EQ(frontEnd.Log, QStringList{QString::fromUtf16(kRefreshStoppedLine)});
-        EXPECT_EQ(core.CanProcess().Refusal, TRefusal::NotScanned);
+        EXPECT_EQ(core.Catalogue().CanProcess().Refusal, TRefusal::NotScanned);
         EXPECT_FALSE(frontEnd.Buttons.value(TButton::CreateAll));
         EXPECT_FALSE(frontEnd.Buttons.value(TButton::Update));
     }
     frontEnd.Stop.Clear();
     frontEnd.StopAt = -1;
-    core.TestFolders();
-    EXPECT_TRUE(core.CanProcess().Allowed());
+    core.Catalogue().TestFolders();
+    EXPECT_TRUE(core.Catalogue().CanProcess().Allowed());
 }
 
 } // namespace

@@ -26,7 +26,7 @@ namespace {
 class ProjectScanBase
 {
 protected:
-    ProjectScanBase() { core.sFwStart = BuiltInFwStartTable(); }
+    ProjectScanBase() { core.FwStart().SetFwStart(BuiltInFwStartTable()); }
 
     void AddDump(const QString& camera, const QString& version, qint64 size = 0x100)
     {
@@ -49,15 +49,15 @@ protected:
     }
     void Scan()
     {
-        core.PlatformInfo.PlatformPath = tree.Path(u"plat/"_s);
-        core.PlatformInfo.ProjectPath = tree.Path(u"prj/"_s);
-        core.ScanPlatforms();
-        core.ScanProjects();
+        core.Catalogue().SetPlatformPath(tree.Path(u"plat/"_s));
+        core.Catalogue().SetProjectPath(tree.Path(u"prj/"_s));
+        core.Catalogue().ScanPlatforms();
+        core.Catalogue().ScanProjects();
     }
     QStringList Names() const
     {
         QStringList names;
-        for (const TPlatformRecord& r : core.PlatformList)
+        for (const TPlatformRecord& r : core.Catalogue().PlatformList())
             names.append(r.PrjFN + (r.ExistPrjFN ? u" +"_s : u" -"_s) +
                          (r.WorkDir.isEmpty() ? u" orphan"_s : QString()));
         return names;
@@ -99,9 +99,9 @@ TEST_F(ProjectScan, MissingOrUnchosenProjectFolderListsNothing)
     ASSERT_TRUE(QDir::setCurrent(tree.Path(u"cwd"_s)));
     FindProjectFiles(fs, QString(), list);
     AddDump(u"cam"_s, u"1"_s);
-    core.PlatformInfo.PlatformPath = tree.Path(u"plat/"_s);
-    core.ScanPlatforms();
-    core.ScanProjects();
+    core.Catalogue().SetPlatformPath(tree.Path(u"plat/"_s));
+    core.Catalogue().ScanPlatforms();
+    core.Catalogue().ScanProjects();
     QDir::setCurrent(previous);
     EXPECT_TRUE(list.isEmpty());
     EXPECT_EQ(Names(), QStringList{u"cam_1.prj -"_s});
@@ -121,7 +121,7 @@ TEST_F(ProjectScan, MatchesWithoutRegardToCaseAndAppendsOrphansInListingOrder)
     EXPECT_EQ(Names(), (QStringList{u"a_1.prj +"_s, u"A_B_C.prj +"_s, u"A_B_C.prj -"_s,
                                     u"Z_9.prj -"_s, u".hidden.prj + orphan"_s,
                                     u"old.PRJ + orphan"_s, u"zz.prj + orphan"_s}));
-    const TPlatformRecord& orphan = core.PlatformList.back();
+    const TPlatformRecord& orphan = core.Catalogue().PlatformList().back();
     EXPECT_EQ(orphan.FirmStart, -1);
     EXPECT_EQ(orphan.FirmSize, -1);
     EXPECT_FALSE(orphan.UpdateWorkDir || orphan.UpdateFirmSize || orphan.UpdateFirmStart);
@@ -182,8 +182,8 @@ TEST_P(ProjectFileContent, SetsTheFlagsOfWhatDiffers)
         return;
     }
     Scan();
-    ASSERT_EQ(core.PlatformList.size(), 1u);
-    const TPlatformRecord& r = core.PlatformList.front();
+    ASSERT_EQ(core.Catalogue().PlatformList().size(), 1u);
+    const TPlatformRecord& r = core.Catalogue().PlatformList().front();
     EXPECT_TRUE(r.ExistPrjFN);
     std::string actual;
     actual += r.UpdateWorkDir ? "W" : "";
@@ -252,16 +252,16 @@ TEST_F(ProjectScan, FolderWithACommaNeverComparesEqual)
     AddDump(u"c,d"_s, u"1"_s);
     AddProject(u"c,d_1.prj"_s, WriterFile(WorkDir(u"c,d"_s, u"1"_s), "FF810000", "FF8100FF"));
     Scan();
-    EXPECT_TRUE(core.PlatformList.front().UpdateWorkDir);
+    EXPECT_TRUE(core.Catalogue().PlatformList().front().UpdateWorkDir);
 }
 
 TEST_F(ProjectScan, TableStartThatDoesNotReadKeepsTheFileStart)
 {
-    core.sFwStart = QStringList{u"nothex="_s};
+    core.FwStart().SetFwStart(QStringList{u"nothex="_s});
     AddDump(u"cam"_s, u"1"_s);
     AddProject(u"cam_1.prj"_s, WriterFile(WorkDir(u"cam"_s, u"1"_s), "FF000000", "FF0001FF"));
     Scan();
-    const TPlatformRecord& r = core.PlatformList.front();
+    const TPlatformRecord& r = core.Catalogue().PlatformList().front();
     EXPECT_EQ(r.FirmStart, 0xFF000000);
     EXPECT_TRUE(r.UpdateFirmSize);
     EXPECT_FALSE(r.UpdateFirmStart);
@@ -285,7 +285,7 @@ TEST_F(ProjectScan, MissingFieldEndsTheScanNamingFileLineAndField)
         EXPECT_TRUE(e.Message().contains(u"(2)"_s)) << e.what();
     }
     EXPECT_EQ(Names(), (QStringList{u"A_1.prj +"_s, u"B_1.prj +"_s, u"c_1.prj -"_s}));
-    EXPECT_TRUE(core.PlatformList[1].UpdateWorkDir);
+    EXPECT_TRUE(core.Catalogue().PlatformList()[1].UpdateWorkDir);
 }
 
 // The file system as it is, but one project file cannot be read.
@@ -304,14 +304,14 @@ TEST_F(ProjectScan, UnreadableMatchedFileEndsTheScan)
 {
     TUnreadableProjectFileSystem lockedFs;
     TFMainCore lockedCore(frontEnd, lockedFs);
-    lockedCore.sFwStart = BuiltInFwStartTable();
+    lockedCore.FwStart().SetFwStart(BuiltInFwStartTable());
     AddDump(u"cam"_s, u"1"_s);
     AddProject(u"cam_1.prj"_s, "XREF\r\n");
-    lockedCore.PlatformInfo.PlatformPath = tree.Path(u"plat/"_s);
-    lockedCore.PlatformInfo.ProjectPath = tree.Path(u"prj/"_s);
-    lockedCore.ScanPlatforms();
-    EXPECT_THROW(lockedCore.ScanProjects(), TFileOpenError);
-    EXPECT_TRUE(lockedCore.PlatformList.front().ExistPrjFN);
+    lockedCore.Catalogue().SetPlatformPath(tree.Path(u"plat/"_s));
+    lockedCore.Catalogue().SetProjectPath(tree.Path(u"prj/"_s));
+    lockedCore.Catalogue().ScanPlatforms();
+    EXPECT_THROW(lockedCore.Catalogue().ScanProjects(), TFileOpenError);
+    EXPECT_TRUE(lockedCore.Catalogue().PlatformList().front().ExistPrjFN);
 }
 
 // A listing and file contents held in memory, so that large and odd name sets need no disk.
@@ -357,20 +357,22 @@ TEST(ProjectScanMatching, GivesWhatALinearCaseInsensitiveSearchGives)
     TRecordingFrontEnd frontEnd;
     TMemoryProjectFolder folder;
     TFMainCore core(frontEnd, folder);
-    core.sFwStart = BuiltInFwStartTable();
-    core.PlatformInfo.ProjectPath = u"/prj/"_s;
+    core.FwStart().SetFwStart(BuiltInFwStartTable());
+    core.Catalogue().SetProjectPath(u"/prj/"_s);
     QStringList catalogue;
     QStringList listing;
+    TPlatformList entries;
     for (int i = 0; i < 400; ++i) {
         catalogue.append(randomName());
         listing.append(randomName());
-        core.PlatformList.push_back(TPlatformRecord{u"/fw/%1/"_s.arg(i), catalogue.back()});
+        entries.push_back(TPlatformRecord{u"/fw/%1/"_s.arg(i), catalogue.back()});
         folder.Entries.push_back(TDirEntry{listing.back(), false, {}});
     }
-    core.ScanProjects();
+    core.Catalogue().SetPlatformList(entries);
+    core.Catalogue().ScanProjects();
 
     QStringList actual;
-    for (const TPlatformRecord& r : core.PlatformList) {
+    for (const TPlatformRecord& r : core.Catalogue().PlatformList()) {
         const bool firmware = !r.WorkDir.isEmpty();
         if (firmware && !r.ExistPrjFN) {
             EXPECT_EQ(r.PrjFN, catalogue[actual.size()]) << "an unmatched entry keeps its name";

@@ -25,8 +25,8 @@ protected:
     ProjectWriter()
     {
         tree.MakeFolder(u"prj"_s);
-        core.PlatformInfo.ProjectPath = tree.Path(u"prj/"_s);
-        core.sFwStart = BuiltInFwStartTable();
+        core.Catalogue().SetProjectPath(tree.Path(u"prj/"_s));
+        core.FwStart().SetFwStart(BuiltInFwStartTable());
     }
 
     // A catalogue entry for <camera>_fw1.prj whose dump holds the given bytes.
@@ -38,8 +38,8 @@ protected:
         rec.WorkDir = tree.Path(folder);
         rec.PrjFN = camera + u"_fw1.prj"_s;
         rec.FirmSize = dump.size() >= 4 ? (dump.size() & ~qint64(3)) - 1 : -1;
-        core.PlatformList.push_back(rec);
-        return core.PlatformList.back();
+        entries.push_back(rec);
+        return entries.back();
     }
 
     QByteArray Project(const QString& prjFN) const { return tree.ReadFile(u"prj/"_s + prjFN); }
@@ -53,7 +53,7 @@ protected:
     {
         written = false;
         const TProcessResult result =
-            core.ProcessProjectFile(int(core.PlatformList.size()) - 1, updateMode);
+            Writer().ProcessProjectFile(int(entries.size()) - 1, updateMode);
         written = result.Written;
         return result.Counts;
     }
@@ -62,6 +62,14 @@ protected:
     TRecordingFrontEnd frontEnd;
     TDefaultFileSystem fs;
     TFMainCore core{frontEnd, fs};
+    // The catalogue the writer works on, put in place by Writer.
+    TPlatformList entries;
+
+    TBatch& Writer()
+    {
+        core.Catalogue().SetPlatformList(entries);
+        return core.Batch();
+    }
 };
 
 TEST_F(ProjectWriter, FreshFileIsExactlyTheFourLines)
@@ -170,10 +178,10 @@ TEST_F(ProjectWriter, RefusesStartsAndEndsOutOfRange)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         frontEnd.Log.clear();
-        core.PlatformList.clear();
+        entries.clear();
         QDir(tree.Path(u"prj"_s)).removeRecursively();
         tree.MakeFolder(u"prj"_s);
-        core.sFwStart = {QString::fromUtf16(c.DefaultName) + u'='};
+        core.FwStart().SetFwStart({QString::fromUtf16(c.DefaultName) + u'='});
         AddEntry(u"cam1"_s, TFixtureTree::Dump(16, c.Marker)).FirmSize = c.FirmSize;
         bool written = true;
         EXPECT_TRUE(Run(false, written));
@@ -190,7 +198,7 @@ TEST_F(ProjectWriter, RefusesStartsAndEndsOutOfRange)
 
 TEST_F(ProjectWriter, BadDefaultStartRaisesEvenWithoutMarker)
 {
-    core.sFwStart = {u"default="_s};
+    core.FwStart().SetFwStart({u"default="_s});
     AddEntry(u"cam1"_s, TFixtureTree::Dump(16));
     bool written = true;
     try {
@@ -211,13 +219,13 @@ TEST_F(ProjectWriter, EntriesThatAreNotDueAreLeftAlone)
     bool written = true;
     EXPECT_FALSE(Run(true, written)) << "up to date in update mode";
     EXPECT_FALSE(written);
-    EXPECT_FALSE(core.ProcessProjectFile(-1, true).Counts);
-    EXPECT_TRUE(core.ProcessProjectFile(-1, false).Counts);
+    EXPECT_FALSE(Writer().ProcessProjectFile(-1, true).Counts);
+    EXPECT_TRUE(Writer().ProcessProjectFile(-1, false).Counts);
     const TPlatformRecord due = rec;
     for (QString TPlatformRecord::*field : {&TPlatformRecord::WorkDir, &TPlatformRecord::PrjFN}) {
         TPlatformRecord blank = due;
         blank.*field = QString();
-        core.PlatformList.push_back(blank);
+        entries.push_back(blank);
         EXPECT_TRUE(Run(false, written));
         EXPECT_FALSE(Run(true, written));
         EXPECT_FALSE(written);
@@ -363,12 +371,14 @@ TEST_F(ProjectWriter, FailedSaveLeavesThePreviousFile)
     TFillingDiskFileSystem fullDisk;
     fullDisk.DiskLeft = 10;
     TFMainCore failing{frontEnd, fullDisk};
-    failing.PlatformInfo = core.PlatformInfo;
-    failing.sFwStart = core.sFwStart;
-    failing.PlatformList.push_back(AddEntry(u"cam1"_s, TFixtureTree::Dump(16, "vx")));
-    failing.PlatformList.back().ExistPrjFN = true;
+    failing.Catalogue().SetPlatformPath(core.Catalogue().PlatformPath());
+    failing.Catalogue().SetProjectPath(core.Catalogue().ProjectPath());
+    failing.FwStart().SetFwStart(core.FwStart().sFwStart());
+    TPlatformRecord rec = AddEntry(u"cam1"_s, TFixtureTree::Dump(16, "vx"));
+    rec.ExistPrjFN = true;
+    failing.Catalogue().SetPlatformList({rec});
     PutProject(u"cam1_fw1.prj"_s, "WORKDIR,/old/\r\nXREF\r\n");
-    EXPECT_THROW(failing.ProcessProjectFile(0, false), TFileCreateError);
+    EXPECT_THROW(failing.Batch().ProcessProjectFile(0, false), TFileCreateError);
     EXPECT_EQ(Project(u"cam1_fw1.prj"_s), "WORKDIR,/old/\r\nXREF\r\n");
     EXPECT_EQ(QDir(tree.Path(u"prj"_s)).entryList(QDir::Files | QDir::Hidden),
               QStringList{u"cam1_fw1.prj"_s});

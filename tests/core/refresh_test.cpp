@@ -20,9 +20,9 @@ class RefreshBase
 protected:
     RefreshBase()
     {
-        core.sFwStart = BuiltInFwStartTable();
-        core.PlatformInfo.PlatformPath = tree.Path(u"plat/"_s);
-        core.PlatformInfo.ProjectPath = tree.Path(u"prj/"_s);
+        core.FwStart().SetFwStart(BuiltInFwStartTable());
+        core.Catalogue().SetPlatformPath(tree.Path(u"plat/"_s));
+        core.Catalogue().SetProjectPath(tree.Path(u"prj/"_s));
     }
 
     void AddDump(const QString& version)
@@ -65,7 +65,7 @@ TEST_F(Refresh, ReportListsCountsAbsentFilesAndPendingChanges)
     tree.WriteFile(u"prj/old.v1.prj"_s, "XREF\r\n");
     frontEnd.Log = QStringList{u"table line"_s, QString()};
 
-    core.TestFolders();
+    core.Catalogue().TestFolders();
     const QString plat = tree.Path(u"plat/"_s);
     const QString prj = tree.Path(u"prj/"_s);
     EXPECT_EQ(frontEnd.Log,
@@ -78,14 +78,14 @@ TEST_F(Refresh, ReportListsCountsAbsentFilesAndPendingChanges)
     EXPECT_EQ(frontEnd.Labels.value(TPathLabel::PlatformFolder), plat);
     EXPECT_EQ(frontEnd.Labels.value(TPathLabel::ProjectFolder), prj);
     EXPECT_EQ(Buttons(), "PBU");
-    EXPECT_EQ(core.PlatformInfo.UpdateCount, 3);
+    EXPECT_EQ(int(core.Catalogue().GetUpdateList().size()), 3);
 }
 
 TEST_F(Refresh, NumbersRunPastNineWithoutPadding)
 {
     for (int v = 1; v <= 10; ++v)
         AddDump(u"v%1"_s.arg(v, 2, 10, QChar(u'0')));
-    core.TestFolders();
+    core.Catalogue().TestFolders();
     EXPECT_EQ(frontEnd.Log.value(15), u"   [9]: cam_v09"_s);
     EXPECT_EQ(frontEnd.Log.value(16), u"   [10]: cam_v10"_s);
 }
@@ -94,12 +94,12 @@ TEST_F(Refresh, EmptyRootAfterAFullOneLeavesNoCountBehind)
 {
     AddDump(u"1"_s);
     tree.MakeFolder(u"prj"_s);
-    core.TestFolders();
+    core.Catalogue().TestFolders();
     ASSERT_EQ(Buttons(), "PBU");
 
     tree.MakeFolder(u"empty"_s);
-    core.PlatformInfo.PlatformPath = tree.Path(u"empty/"_s);
-    core.BTestFolderClick();
+    core.Catalogue().SetPlatformPath(tree.Path(u"empty/"_s));
+    core.Catalogue().BTestFolderClick();
     EXPECT_EQ(frontEnd.Log, (QStringList{u"Platform Root: "_s + tree.Path(u"empty/"_s),
                                          u"Count Firms: 0"_s, u"Absent Firms: 0"_s, QString(),
                                          u"Plexu Projects: "_s + tree.Path(u"prj/"_s),
@@ -113,7 +113,7 @@ TEST_F(Refresh, OrphansWithoutFirmwareAreReportedButCannotBeDeleted)
     tree.MakeFolder(u"plat"_s);
     tree.WriteFile(u"prj/a_1.prj"_s, "XREF\r\n");
     tree.WriteFile(u"prj/b_1.prj"_s, "XREF\r\n");
-    core.TestFolders();
+    core.Catalogue().TestFolders();
     EXPECT_EQ(frontEnd.Log.mid(1, 5), (QStringList{u"Count Firms: 0"_s, u"Absent Firms: 2"_s,
                                                    u"   [1]: a_1"_s, u"   [2]: b_1"_s, QString()}));
     EXPECT_EQ(frontEnd.Log.mid(10),
@@ -125,26 +125,26 @@ TEST_F(Refresh, OrphansWithoutFirmwareAreReportedButCannotBeDeleted)
 TEST_F(Refresh, MissingRootWritesNoReportAndKeepsTheCatalogue)
 {
     AddDump(u"1"_s);
-    core.TestFolders();
-    ASSERT_EQ(core.PlatformList.size(), 1u);
+    core.Catalogue().TestFolders();
+    ASSERT_EQ(core.Catalogue().PlatformList().size(), 1u);
     tree.WriteFile(u"afile"_s, "x");
     for (const QString& root : {QString(), tree.Path(u"nowhere/"_s), tree.Path(u"afile"_s)}) {
-        core.PlatformInfo.PlatformPath = root;
-        core.BTestFolderClick();
+        core.Catalogue().SetPlatformPath(root);
+        core.Catalogue().BTestFolderClick();
         EXPECT_TRUE(frontEnd.Log.isEmpty()) << root.toStdString();
         EXPECT_EQ(frontEnd.Labels.value(TPathLabel::PlatformFolder), root);
         EXPECT_EQ(Buttons(), "") << root.toStdString();
-        EXPECT_EQ(core.PlatformList.size(), 1u);
-        EXPECT_EQ(core.PlatformInfo.UpdateCount, 1);
+        EXPECT_EQ(core.Catalogue().PlatformList().size(), 1u);
+        EXPECT_EQ(int(core.Catalogue().GetUpdateList().size()), 1);
     }
 }
 
 TEST_F(Refresh, LabelsAreShortenedToTheirWidth)
 {
     AddDump(u"1"_s);
-    core.PlatformInfo.ProjectPath.clear();
+    core.Catalogue().SetProjectPath(QString());
     frontEnd.LabelWidthPixels = 10; // one pixel per character
-    core.TestFolders();
+    core.Catalogue().TestFolders();
     // The fixture's folder on Windows begins with a drive, which stays to the last.
     const QString shown = kPathSep == u'/' ? u"/.../plat/"_s : u"C:\\...\\"_s;
     EXPECT_EQ(frontEnd.Labels.value(TPathLabel::PlatformFolder), shown);
@@ -156,12 +156,12 @@ TEST_F(Refresh, ScanErrorEndsTheRefreshBeforeAnyOutput)
 {
     AddDump(u"1"_s);
     AddProject(u"1"_s);
-    core.TestFolders();
+    core.Catalogue().TestFolders();
     ASSERT_EQ(Buttons(), "PB");
     frontEnd.Labels.clear();
     tree.WriteFile(u"prj/cam_1.prj"_s, "XREF\r\n\r\n");
 
-    EXPECT_THROW(core.BTestFolderClick(), TListIndexError);
+    EXPECT_THROW(core.Catalogue().BTestFolderClick(), TListIndexError);
     EXPECT_TRUE(frontEnd.Log.isEmpty());
     EXPECT_TRUE(frontEnd.Labels.isEmpty());
     EXPECT_EQ(Buttons(), "P") << "no batch may run on a catalogue the failed scan left half-made";
@@ -194,7 +194,7 @@ TEST_P(RefreshButtons, EnableExactlyTheCommandsThatMayRun)
     if (c.Firmware)
         AddDump(u"1"_s);
     if (c.Folder == TProjectFolder::Unset)
-        core.PlatformInfo.ProjectPath.clear();
+        core.Catalogue().SetProjectPath(QString());
     if (c.Folder == TProjectFolder::Empty)
         tree.MakeFolder(u"prj"_s);
     if (c.Folder == TProjectFolder::Current)
@@ -202,7 +202,7 @@ TEST_P(RefreshButtons, EnableExactlyTheCommandsThatMayRun)
     // Every button starts enabled, so a rule that forgets to disable shows.
     for (TButton b : {TButton::ProjectFolder, TButton::CreateAll, TButton::Update})
         frontEnd.SetButtonEnabled(b, true);
-    core.TestFolders();
+    core.Catalogue().TestFolders();
     EXPECT_EQ(Buttons(), c.Enabled);
 }
 

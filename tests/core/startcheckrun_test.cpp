@@ -44,17 +44,17 @@ protected:
         TRecordingFrontEnd frontEnd;
         TFMainCore core(frontEnd, fs);
         core.InitState();
-        core.sFwStart = BuiltInFwStartTable();
-        core.PlatformInfo.PlatformPath = tree.Path(u"platform/"_s);
-        core.ScanPlatforms();
-        std::vector<TStartCheckItem> items =
-            SelectStartChecks(core.PlatformList, core.sFwStart, allVersions);
+        core.FwStart().SetFwStart(BuiltInFwStartTable());
+        core.Catalogue().SetPlatformPath(tree.Path(u"platform/"_s));
+        core.Catalogue().ScanPlatforms();
+        std::vector<TStartCheckItem> items = SelectStartChecks(
+            core.Catalogue().PlatformList(), core.FwStart().sFwStart(), allVersions);
         TStartCheckParams params;
         params.AllVersions = allVersions;
         params.Jobs = jobs;
         params.CacheFolder = tree.Path(u"cache"_s);
         params.Warn = [this](const QString& text) { Told.append(text); };
-        RunStartChecks(items, core.PlatformList, fs, params);
+        RunStartChecks(items, core.Catalogue().PlatformList(), fs, params);
         return items;
     }
 

@@ -32,9 +32,9 @@ protected:
     {
         tree.MakeFolder(u"prj"_s);
         core.InitState();
-        core.sFwStart = BuiltInFwStartTable();
-        core.PlatformInfo.PlatformPath = tree.Path(u"plat/"_s);
-        core.PlatformInfo.ProjectPath = tree.Path(u"prj/"_s);
+        core.FwStart().SetFwStart(BuiltInFwStartTable());
+        core.Catalogue().SetPlatformPath(tree.Path(u"plat/"_s));
+        core.Catalogue().SetProjectPath(tree.Path(u"prj/"_s));
     }
 
     void AddDump(const QString& camera, const QString& version) const
@@ -69,12 +69,7 @@ protected:
         return content;
     }
 
-    QStringList PendingUpdates()
-    {
-        QStringList list;
-        core.GetUpdateList(list);
-        return list;
-    }
+    QStringList PendingUpdates() { return core.Catalogue().GetUpdateList(); }
 
     TFixtureTree tree;
     TRecordingFrontEnd frontEnd;
@@ -94,10 +89,10 @@ TEST_F(StrangeInputs, TenMegabyteLinesAreKeptOrReplacedWhole)
                    "WORKDIR," + WorkDir(u"cam1"_s, u"fw1"_s) + "\r\n" + longText + "\r\n" + tail);
     tree.WriteFile(u"prj/cam2_fw1.prj"_s, "WORKDIR,/" + longText + "\r\n" + tail);
 
-    core.BTestFolderClick();
+    core.Catalogue().BTestFolderClick();
     EXPECT_EQ(PendingUpdates(),
               (QStringList{u"cam1_fw1 [Firm Size]"_s, u"cam2_fw1 [Work Dir, Firm Size]"_s}));
-    core.BUpdateClick();
+    core.Batch().BUpdateClick();
     const QByteArray fixedTail = "SEGMENT,C,ROM,FF810000,PRIMARY.BIN\r\n"
                                  "SEARCH,FF810000,FF81003F,U,N\r\nXREF\r\n";
     EXPECT_TRUE(tree.ReadFile(u"prj/cam1_fw1.prj"_s) ==
@@ -114,9 +109,9 @@ TEST_F(StrangeInputs, BlanksCommasQuotesAndNonAsciiLettersInNames)
         AddDump(camera, u"v 1.0ß"_s);
     tree.WriteFile(u"prj/or,phan \"ä\".PRJ"_s, "XREF\r\n");
 
-    core.BTestFolderClick();
+    core.Catalogue().BTestFolderClick();
     ASSERT_TRUE(frontEnd.Buttons.value(TButton::CreateAll));
-    core.BCreateAllClick();
+    core.Batch().BCreateAllClick();
     EXPECT_TRUE(frontEnd.Log.contains(u"Files Total    : 6"_s))
         << frontEnd.Log.join(u'\n').toStdString();
     EXPECT_TRUE(frontEnd.Log.contains(u"Files OK       : 6"_s));
@@ -133,7 +128,7 @@ TEST_F(StrangeInputs, BlanksCommasQuotesAndNonAsciiLettersInNames)
     EXPECT_EQ(listed, expected) << "the orphan went, nothing else appeared";
 
     // The comma cuts the folder field short, so that file never reads as current.
-    core.BTestFolderClick();
+    core.Catalogue().BTestFolderClick();
     EXPECT_EQ(PendingUpdates(), QStringList{u"cam,two_v 1.0ß [Work Dir]"_s});
 }
 
@@ -151,12 +146,12 @@ TEST_F(StrangeInputs, NamesThatDoNotDecodeAreLeftAlone)
     MakeRawFile("prj/cam\xFF_fw1.prj", "not ours\r\n");
     MakeRawFile("prj/x\xFE.prj", "not ours either\r\n");
 
-    core.BTestFolderClick();
-    ASSERT_EQ(core.PlatformList.size(), 1u) << frontEnd.Log.join(u'\n').toStdString();
-    EXPECT_EQ(core.PlatformList.front().PrjFN, u"cam\uFFFD_fw1.prj"_s);
-    EXPECT_FALSE(core.PlatformList.front().ExistPrjFN);
+    core.Catalogue().BTestFolderClick();
+    ASSERT_EQ(core.Catalogue().PlatformList().size(), 1u) << frontEnd.Log.join(u'\n').toStdString();
+    EXPECT_EQ(core.Catalogue().PlatformList().front().PrjFN, u"cam\uFFFD_fw1.prj"_s);
+    EXPECT_FALSE(core.Catalogue().PlatformList().front().ExistPrjFN);
 
-    core.BCreateAllClick();
+    core.Batch().BCreateAllClick();
     EXPECT_TRUE(frontEnd.Log.contains(u"Files Total    : 1"_s))
         << frontEnd.Log.join(u'\n').toStdString();
     EXPECT_TRUE(frontEnd.Log.contains(u"Files OK       : 1"_s));
@@ -182,10 +177,10 @@ TEST_F(StrangeInputs, TenThousandFoldersOfOtherShapesAreNotEnteredOrSkipped)
         const QString relative = QString::fromLatin1(shapes[i % 4]).arg(i);
         ASSERT_EQ(::mkdir(QFile::encodeName(tree.Path(relative)).constData(), 0755), 0);
     }
-    core.BTestFolderClick();
-    ASSERT_EQ(core.PlatformList.size(), 2u);
-    EXPECT_EQ(core.PlatformList[0].PrjFN, u"A_fw1.prj"_s);
-    EXPECT_EQ(core.PlatformList[1].PrjFN, u"B_fw1.prj"_s);
+    core.Catalogue().BTestFolderClick();
+    ASSERT_EQ(core.Catalogue().PlatformList().size(), 2u);
+    EXPECT_EQ(core.Catalogue().PlatformList()[0].PrjFN, u"A_fw1.prj"_s);
+    EXPECT_EQ(core.Catalogue().PlatformList()[1].PrjFN, u"B_fw1.prj"_s);
 }
 
 } // namespace

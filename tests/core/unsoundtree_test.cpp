@@ -74,9 +74,9 @@ protected:
     UnsoundTree()
     {
         core.InitState();
-        core.sFwStart = BuiltInFwStartTable();
-        core.PlatformInfo.PlatformPath = tree.Path(u"plat/"_s);
-        core.PlatformInfo.ProjectPath = tree.Path(u"prj/"_s);
+        core.FwStart().SetFwStart(BuiltInFwStartTable());
+        core.Catalogue().SetPlatformPath(tree.Path(u"plat/"_s));
+        core.Catalogue().SetProjectPath(tree.Path(u"prj/"_s));
         tree.MakeFolder(u"prj"_s);
     }
     void AddDump(const QString& camera, const QString& version = u"v1"_s)
@@ -99,14 +99,14 @@ TEST_F(UnsoundTree, AnUnreadableCameraFolderStopsTheRefreshAndNothingIsDeleted)
 {
     AddDump(u"cam1"_s);
     AddDump(u"cam2"_s);
-    core.TestFolders();
-    core.BCreateAllClick();
+    core.Catalogue().TestFolders();
+    core.Batch().BCreateAllClick();
     ASSERT_EQ(ProjectFolder(), (QStringList{u"cam1_v1.prj"_s, u"cam2_v1.prj"_s}));
 
     fs.RefusedFolder = tree.Path(u"plat/cam2/"_s);
     frontEnd.Log.clear();
     try {
-        core.BTestFolderClick();
+        core.Catalogue().BTestFolderClick();
         FAIL() << "the refresh went on";
     } catch (const TFolderError& e) {
         EXPECT_EQ(e.Message(), u"Cannot list folder \"%1\": %2"_s.arg(tree.Path(u"plat/cam2/"_s),
@@ -147,7 +147,7 @@ TEST_F(UnsoundTree, ListingFailuresNameTheFolderAndTheSystemsReason)
     // a descriptor of their own: that happens here, before none is left, for the file system
     // and for what a refresh calls through (one refresh while descriptors are left).
     EXPECT_TRUE(static_cast<const TFileSystem&>(fs).FolderExists(tree.Root()));
-    core.TestFolders();
+    core.Catalogue().TestFolders();
     frontEnd.Log.clear();
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
@@ -159,7 +159,7 @@ TEST_F(UnsoundTree, ListingFailuresNameTheFolderAndTheSystemsReason)
         held.push_back(fd);
     std::optional<QString> message;
     try {
-        core.TestFolders();
+        core.Catalogue().TestFolders();
     } catch (const TPlatformError& e) {
         message = e.Message();
     }
@@ -203,8 +203,8 @@ TEST_F(UnsoundTree, LeftoversOfAKilledSaveNeverBlockASaveAndAreRemovedByTheScan)
     tree.WriteFile(u"prj/.notes.tmp"_s, "the user's");
     tree.WriteFile(u"prj/.x.prj.12-a.tmp"_s, "the user's");
 
-    core.TestFolders();
-    EXPECT_EQ(core.PlatformInfo.ProjectCount, 0) << "leftovers are no project files";
+    core.Catalogue().TestFolders();
+    EXPECT_EQ(core.Catalogue().GetProjectCount(), 0) << "leftovers are no project files";
     QStringList kept{live, earlier, elsewhere, u".notes.tmp"_s, u".x.prj.12-a.tmp"_s};
     QStringList found = ProjectFolder();
     kept.sort();
@@ -213,7 +213,7 @@ TEST_F(UnsoundTree, LeftoversOfAKilledSaveNeverBlockASaveAndAreRemovedByTheScan)
 
     for (int n = 0; n < 50; ++n)
         tree.WriteFile(u"prj/.cam1_v1.prj.%1-%2-%3.tmp"_s.arg(ours, pid).arg(n), "half");
-    const TBatchSummary summary = core.BCreateAllClick();
+    const TBatchSummary summary = core.Batch().BCreateAllClick();
     EXPECT_EQ(summary.Errors, 0) << frontEnd.Log.join(u'\n').toStdString();
     EXPECT_TRUE(tree.ReadFile(u"prj/cam1_v1.prj"_s).startsWith("WORKDIR,"));
 }
@@ -229,17 +229,18 @@ TEST_F(UnsoundTree, AFolderNameWithALineBreakIsRefusedAndNeverGrowsAFile)
                               "SEARCH,FF810000,FF81003F,U,N\r\nXREF\r\n";
     tree.WriteFile(u"prj/ca\nm_v1.prj"_s, broken);
 
-    core.TestFolders();
-    EXPECT_EQ(core.PlatformInfo.UpdateCount, 2) << "cam2 and good are missing; the broken one is "
-                                                   "not comparable, so not outdated";
-    TBatchSummary summary = core.BUpdateClick();
+    core.Catalogue().TestFolders();
+    EXPECT_EQ(int(core.Catalogue().GetUpdateList().size()), 2)
+        << "cam2 and good are missing; the broken one is "
+           "not comparable, so not outdated";
+    TBatchSummary summary = core.Batch().BUpdateClick();
     EXPECT_EQ(summary.Errors, 1);
     EXPECT_TRUE(
         frontEnd.Log.contains(u"ERROR Projectfile: cam2_v\r1.prj [line break in folder name]"_s));
     EXPECT_EQ(tree.ReadFile(u"prj/ca\nm_v1.prj"_s), broken);
 
-    core.TestFolders();
-    summary = core.BCreateAllClick();
+    core.Catalogue().TestFolders();
+    summary = core.Batch().BCreateAllClick();
     EXPECT_EQ(summary.Total, 3);
     EXPECT_EQ(summary.Errors, 2);
     EXPECT_TRUE(
@@ -261,8 +262,8 @@ TEST_F(UnsoundTree, NamesThatDoNotDecodeAreLeftOutWithOneWarningPerFolder)
         ::close(::creat((QFile::encodeName(tree.Path(u"prj/"_s)) + "y\xff.prj").constData(), 0644)),
         0);
 
-    core.TestFolders();
-    EXPECT_EQ(core.PlatformInfo.PlatformCount, 1);
+    core.Catalogue().TestFolders();
+    EXPECT_EQ(core.Catalogue().GetPlatformCount(), 1);
     EXPECT_EQ(frontEnd.Warnings,
               (QStringList{u"Left out 2 name(s) in \"%1\" that are not valid UTF-8."_s.arg(
                                tree.Path(u"plat/"_s)),
@@ -276,11 +277,11 @@ TEST_F(UnsoundTree, AStopEndsTheBatchAfterTheFileInHandAndABatchEndsWithOneFlush
         AddDump(camera);
     tree.WriteFile(u"prj/orphan_v1.prj"_s, "XREF\r\n");
     TStopRequest stop;
-    core.SetStopRequest(&stop);
-    core.TestFolders();
+    core.Context().SetStopRequest(&stop);
+    core.Catalogue().TestFolders();
     fs.AfterSave = [&stop] { stop.Request(15); };
 
-    const TBatchSummary summary = core.BCreateAllClick();
+    const TBatchSummary summary = core.Batch().BCreateAllClick();
     EXPECT_TRUE(summary.Stopped);
     EXPECT_EQ(summary.Total, 1);
     EXPECT_EQ(frontEnd.Log.mid(frontEnd.Log.size() - 5),
@@ -293,8 +294,8 @@ TEST_F(UnsoundTree, AStopEndsTheBatchAfterTheFileInHandAndABatchEndsWithOneFlush
     // The next refresh shows exactly what is left.
     stop.Clear();
     frontEnd.Log.clear();
-    core.TestFolders();
-    EXPECT_EQ(core.PlatformInfo.UpdateCount, 3) << "two to write, one to delete";
+    core.Catalogue().TestFolders();
+    EXPECT_EQ(int(core.Catalogue().GetUpdateList().size()), 3) << "two to write, one to delete";
     EXPECT_TRUE(frontEnd.Log.contains(u"   [1]: orphan_v1"_s));
 }
 
@@ -303,8 +304,8 @@ TEST_F(UnsoundTree, AFailedDeletionIsCountedAndNamedWithItsReason)
     AddDump(u"cam1"_s);
     tree.WriteFile(u"prj/orphan_v1.prj"_s, "XREF\r\n");
     QFile::setPermissions(tree.Path(u"prj/orphan_v1.prj"_s), QFile::ReadOwner);
-    core.TestFolders();
-    const TBatchSummary summary = core.BCreateAllClick();
+    core.Catalogue().TestFolders();
+    const TBatchSummary summary = core.Batch().BCreateAllClick();
     EXPECT_EQ(summary.Errors, 1);
     EXPECT_FALSE(frontEnd.Log.join(u'\n').contains(u"Delete Projectfile"_s))
         << "the log keeps no line for it";

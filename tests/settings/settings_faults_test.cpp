@@ -32,7 +32,7 @@ QString Reason(int err)
 // Start-up and shut-down as far as the settings go.
 TSettings LoadInto(TFMainCore& core, const QString& path)
 {
-    const TSettings settings = ReadSettings(TSettingsLocation{path}, core.FileSystem());
+    const TSettings settings = ReadSettings(TSettingsLocation{path}, core.Context().FileSystem());
     PutSettingsIntoCore(settings, core);
     return settings;
 }
@@ -40,7 +40,7 @@ TSettings LoadInto(TFMainCore& core, const QString& path)
 void Store(const TFMainCore& core, TSettings& settings)
 {
     TakeSettingsFromCore(core, settings);
-    WriteSettings(settings, core.FileSystem());
+    WriteSettings(settings, core.Context().FileSystem());
 }
 
 // A disk that fills up after a few bytes, or a read-only file system, which root cannot be
@@ -100,7 +100,7 @@ TEST_P(SettingsFault, ShutDownThatCannotWriteKeepsThePreviousSettings)
 {
     core.InitState();
     TSettings settings = LoadInto(core, IniPath());
-    core.PlatformInfo.ProjectPath = tree.Path(u"prj/"_s);
+    core.Catalogue().SetProjectPath(tree.Path(u"prj/"_s));
 
     switch (GetParam().Fault) {
     case TFault::DiskFull:
@@ -135,7 +135,7 @@ TEST_P(SettingsFault, ShutDownThatCannotWriteKeepsThePreviousSettings)
     }
 
     // The state is untouched: a refresh works, and once the fault is gone the write goes through.
-    core.BTestFolderClick();
+    core.Catalogue().BTestFolderClick();
     EXPECT_TRUE(frontEnd.Log.contains(u"Count Firms: 1"_s))
         << frontEnd.Log.join(u'\n').toStdString();
     fs.DiskLeft = -1;
@@ -144,8 +144,8 @@ TEST_P(SettingsFault, ShutDownThatCannotWriteKeepsThePreviousSettings)
     Store(core, settings);
     TFMainCore next{frontEnd, fs};
     LoadInto(next, IniPath());
-    EXPECT_EQ(next.PlatformInfo.ProjectPath, tree.Path(u"prj/"_s));
-    EXPECT_EQ(next.sFwStart, core.sFwStart);
+    EXPECT_EQ(next.Catalogue().ProjectPath(), tree.Path(u"prj/"_s));
+    EXPECT_EQ(next.FwStart().sFwStart(), core.FwStart().sFwStart());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,17 +176,18 @@ TEST(SettingsLarge, TenThousandTableEntriesReadWriteAndMatch)
     TFMainCore core{frontEnd, fs};
     core.InitState();
     TSettings settings = LoadInto(core, tree.Path(u"plexu-projects.ini"_s));
-    ASSERT_EQ(core.sFwStart.size(), 9001);
-    EXPECT_EQ(core.sFwStart, expected);
-    EXPECT_EQ(core.FindFwStartIndex(u"cam7777_fw1.prj"_s), 7001) << "the 7001st valid entry";
-    EXPECT_EQ(core.FindFwStartIndex(u"other_fw1.prj"_s), 0);
+    ASSERT_EQ(core.FwStart().sFwStart().size(), 9001);
+    EXPECT_EQ(core.FwStart().sFwStart(), expected);
+    EXPECT_EQ(core.FwStart().FindFwStartIndex(u"cam7777_fw1.prj"_s), 7001)
+        << "the 7001st valid entry";
+    EXPECT_EQ(core.FwStart().FindFwStartIndex(u"other_fw1.prj"_s), 0);
 
     // Written anew, as a table the run changed would be.
-    core.MarkFwStartChanged();
+    core.FwStart().MarkFwStartChanged();
     Store(core, settings);
     TFMainCore next{frontEnd, fs};
-    LoadInto(next, core.IniFileName);
-    EXPECT_EQ(next.sFwStart, expected);
+    LoadInto(next, core.Settings().IniFileName());
+    EXPECT_EQ(next.FwStart().sFwStart(), expected);
 }
 
 TEST(SettingsStrange, ValueThatBeginsWithAByteOrderMarkSurvivesRestarts)
@@ -201,8 +202,8 @@ TEST(SettingsStrange, ValueThatBeginsWithAByteOrderMarkSurvivesRestarts)
         TFMainCore core{frontEnd, fs};
         core.InitState();
         TSettings settings = LoadInto(core, tree.Path(u"plexu-projects.ini"_s));
-        EXPECT_EQ(core.PlatformInfo.PlatformPath, u"\uFEFF b"_s) << "start " << start;
-        EXPECT_EQ(core.sFwStart, QStringList{u"\uFEFF x="_s}) << "start " << start;
+        EXPECT_EQ(core.Catalogue().PlatformPath(), u"\uFEFF b"_s) << "start " << start;
+        EXPECT_EQ(core.FwStart().sFwStart(), QStringList{u"\uFEFF x="_s}) << "start " << start;
         Store(core, settings);
     }
 }

@@ -71,9 +71,9 @@ TEST_P(SettingsRoundTrip, ShutDownChangesOnlyWhatTheToolOwns)
     EXPECT_EQ(settings.Encoding, GetParam().Found);
     EXPECT_EQ(settings.LineEnd, GetParam().FoundEnd);
     PutSettingsIntoCore(settings, core);
-    ASSERT_EQ(core.PlatformInfo.ProjectPath, u"/Projekte ä/"_s);
+    ASSERT_EQ(core.Catalogue().ProjectPath(), u"/Projekte ä/"_s);
 
-    core.PlatformInfo.PlatformPath = u"/neu €/"_s;
+    core.Catalogue().SetPlatformPath(u"/neu €/"_s);
     TakeSettingsFromCore(core, settings);
     WriteSettings(settings, fs);
     EXPECT_EQ(tree.ReadFile(u"plexu-projects.ini"_s), Bytes(u"; settings of the tool\n"

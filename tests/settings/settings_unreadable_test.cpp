@@ -80,11 +80,11 @@ TEST_P(SettingsUnreadable, IsToldByNameAndReasonAndNeverWritten)
     EXPECT_EQ(settings.Problem, u"Cannot read the settings file \"%1\". %2"_s.arg(
                                     IniPath(), QString::fromUtf16(GetParam().Reason)));
     PutSettingsIntoCore(settings, core);
-    EXPECT_EQ(core.sFwStart, BuiltInFwStartTable());
+    EXPECT_EQ(core.FwStart().sFwStart(), BuiltInFwStartTable());
 
     // Shut-down says nothing more and leaves the thing as it was.
     fs.RefuseReads = false;
-    core.PlatformInfo.PlatformPath = u"/chosen/"_s;
+    core.Catalogue().SetPlatformPath(u"/chosen/"_s);
     TakeSettingsFromCore(core, settings);
     WriteSettings(settings, fs);
     const QFileInfo after(IniPath());
@@ -146,10 +146,10 @@ TEST_P(SettingsUndecodable, ReadsAsAbsentAndIsLeftByteForByteWithAMessage)
     TSettings settings = ReadSettings(TSettingsLocation{path}, fs);
     EXPECT_EQ(settings.Status, TSettingsStatus::Undecodable);
     PutSettingsIntoCore(settings, core);
-    EXPECT_EQ(core.sFwStart, BuiltInFwStartTable());
-    EXPECT_EQ(core.PlatformInfo.PlatformPath, QString());
+    EXPECT_EQ(core.FwStart().sFwStart(), BuiltInFwStartTable());
+    EXPECT_EQ(core.Catalogue().PlatformPath(), QString());
 
-    core.PlatformInfo.PlatformPath = u"/chosen/"_s;
+    core.Catalogue().SetPlatformPath(u"/chosen/"_s);
     TakeSettingsFromCore(core, settings);
     try {
         WriteSettings(settings, fs);

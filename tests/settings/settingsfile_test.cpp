@@ -72,10 +72,10 @@ protected:
 TEST_F(SettingsFile, FirstStartUsesDefaultsAndShutDownWritesThem)
 {
     StartUp();
-    EXPECT_EQ(core.PlatformInfo.PlatformPath, QString());
-    EXPECT_EQ(core.PlatformInfo.ProjectPath, QString());
-    EXPECT_EQ(core.sFwStart, BuiltInFwStartTable());
-    EXPECT_FALSE(core.iniFwStart);
+    EXPECT_EQ(core.Catalogue().PlatformPath(), QString());
+    EXPECT_EQ(core.Catalogue().ProjectPath(), QString());
+    EXPECT_EQ(core.FwStart().sFwStart(), BuiltInFwStartTable());
+    EXPECT_FALSE(core.FwStart().iniFwStart());
     EXPECT_FALSE(tree.Exists(u"plexu-projects.ini"_s)) << "reading creates nothing";
 
     ShutDown();
@@ -88,20 +88,20 @@ TEST_F(SettingsFile, FirstStartUsesDefaultsAndShutDownWritesThem)
                          u"FF000000=sx220,sx230\n"_s);
 
     StartUp();
-    EXPECT_EQ(core.sFwStart, BuiltInFwStartTable());
-    EXPECT_TRUE(core.iniFwStart) << "the next start reads the table from the file";
+    EXPECT_EQ(core.FwStart().sFwStart(), BuiltInFwStartTable());
+    EXPECT_TRUE(core.FwStart().iniFwStart()) << "the next start reads the table from the file";
 }
 
 TEST_F(SettingsFile, FoldersSurviveARestartAsTheyWere)
 {
     StartUp();
-    core.PlatformInfo.PlatformPath = u"/data/Plätze mit Leerzeichen/"_s;
-    core.PlatformInfo.ProjectPath = u"relative;not=checked"_s;
+    core.Catalogue().SetPlatformPath(u"/data/Plätze mit Leerzeichen/"_s);
+    core.Catalogue().SetProjectPath(u"relative;not=checked"_s);
     ShutDown();
 
     StartUp();
-    EXPECT_EQ(core.PlatformInfo.PlatformPath, u"/data/Plätze mit Leerzeichen/"_s);
-    EXPECT_EQ(core.PlatformInfo.ProjectPath, u"relative;not=checked"_s);
+    EXPECT_EQ(core.Catalogue().PlatformPath(), u"/data/Plätze mit Leerzeichen/"_s);
+    EXPECT_EQ(core.Catalogue().ProjectPath(), u"relative;not=checked"_s);
 }
 
 struct TReadCase
@@ -122,9 +122,9 @@ TEST_P(SettingsRead, ReadsFoldersAndTable)
     const TReadCase& c = GetParam();
     SetIniText(c.Text);
     StartUp();
-    EXPECT_EQ(core.PlatformInfo.PlatformPath, QString::fromUtf16(c.PlatformPath));
-    EXPECT_EQ(core.sFwStart, c.Table);
-    EXPECT_EQ(core.iniFwStart, c.FromFile);
+    EXPECT_EQ(core.Catalogue().PlatformPath(), QString::fromUtf16(c.PlatformPath));
+    EXPECT_EQ(core.FwStart().sFwStart(), c.Table);
+    EXPECT_EQ(core.FwStart().iniFwStart(), c.FromFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,9 +224,9 @@ TEST_F(SettingsFile, ValuesAreCutAfter2047Characters)
     SetIniText("[FMain]\nPlatformPath=" + exact.toUtf8() + "\nProjectPath=" + accented.toUtf8() +
                "\n[FW_START]\nFF810000=\nFF000000=" + QByteArray(2046, 'a') + ",sx220\n");
     StartUp();
-    EXPECT_EQ(core.PlatformInfo.PlatformPath, exact);
-    EXPECT_EQ(core.PlatformInfo.ProjectPath, QString(2047, u'é'));
-    EXPECT_EQ(core.sFwStart.value(1), u"FF000000="_s + QString(2046, u'a'))
+    EXPECT_EQ(core.Catalogue().PlatformPath(), exact);
+    EXPECT_EQ(core.Catalogue().ProjectPath(), QString(2047, u'é'));
+    EXPECT_EQ(core.FwStart().sFwStart().value(1), u"FF000000="_s + QString(2046, u'a'))
         << "the prefix list lost its tail before it was normalised";
 }
 
@@ -236,16 +236,18 @@ TEST_F(SettingsFile, ShutDownLeavesTheUsersTableAsWrittenUnlessTheRunChangedIt)
         "[FW_START]\nFFC00000= A , SX120IS \nnothex=x\nFF000000=SX220, SX230\n";
     SetIniText(table);
     StartUp();
-    EXPECT_EQ(core.sFwStart, (QStringList{u"FFC00000="_s, u"FF000000=sx220,sx230"_s}));
+    EXPECT_EQ(core.FwStart().sFwStart(), (QStringList{u"FFC00000="_s, u"FF000000=sx220,sx230"_s}));
     ShutDown();
     EXPECT_EQ(IniText(), QString::fromUtf8(table) + u"[FMain]\nPlatformPath=\nProjectPath=\n"_s)
         << "a rejected line and the user's spacing are kept";
 
     SetIniText(table);
     StartUp();
-    core.sFwStart[1] = u"FF000000=sx220,sx230,g7"_s;
-    core.sFwStart.append(u"E0000000=g9"_s);
-    core.MarkFwStartChanged();
+    QStringList edited = core.FwStart().sFwStart();
+    edited[1] = u"FF000000=sx220,sx230,g7"_s;
+    edited.append(u"E0000000=g9"_s);
+    core.FwStart().SetFwStart(edited);
+    core.FwStart().MarkFwStartChanged();
     ShutDown();
     EXPECT_EQ(IniText(), u"[FW_START]\n"
                          u"FFC00000= A , SX120IS \n"
@@ -290,9 +292,9 @@ TEST_F(SettingsFile, AChangedTableRewritesOnlyItsChangedLines)
     for (const auto& c : cases) {
         SetIniText(table);
         StartUp();
-        ASSERT_EQ(core.sFwStart.size(), 3);
-        core.sFwStart = c.Table;
-        core.MarkFwStartChanged();
+        ASSERT_EQ(core.FwStart().sFwStart().size(), 3);
+        core.FwStart().SetFwStart(c.Table);
+        core.FwStart().MarkFwStartChanged();
         ShutDown();
         EXPECT_EQ(IniText(),
                   u"[FW_START]\n"_s + c.Section + u"[FMain]\nPlatformPath=\nProjectPath=\n"_s)
@@ -315,8 +317,8 @@ TEST_F(SettingsFile, ShutDownKeepsOtherSectionsKeysAndComments)
                "FF810000=\n"
                "A0000000=sx1\n");
     StartUp();
-    core.PlatformInfo.PlatformPath = u"/new/"_s;
-    core.PlatformInfo.ProjectPath = u"/projects/"_s;
+    core.Catalogue().SetPlatformPath(u"/new/"_s);
+    core.Catalogue().SetProjectPath(u"/projects/"_s);
     ShutDown();
     const QString written = IniText();
     EXPECT_EQ(written, u"[Other]\n"
@@ -343,7 +345,7 @@ TEST_F(SettingsFile, FailedWriteLeavesThePreviousFileAndNamesIt)
     const QByteArray old = "[FMain]\nPlatformPath=/old/\nProjectPath=/older/\n";
     SetIniText(old);
     StartUp();
-    core.PlatformInfo.PlatformPath = u"/new/"_s;
+    core.Catalogue().SetPlatformPath(u"/new/"_s);
 
     TakeSettingsFromCore(core, settings);
     // Writes fail once a few bytes are out.
@@ -374,12 +376,13 @@ TEST_F(SettingsFile, FolderThatCannotHoldTheFileIsReportedByName)
     core.InitState();
     settings = ReadSettings(TSettingsLocation{tree.Path(u"blocker/plexu-projects.ini"_s)}, fs);
     PutSettingsIntoCore(settings, core);
-    EXPECT_EQ(core.sFwStart, BuiltInFwStartTable()) << "reading never raises";
+    EXPECT_EQ(core.FwStart().sFwStart(), BuiltInFwStartTable()) << "reading never raises";
     try {
         ShutDown();
         FAIL() << "the write cannot have succeeded";
     } catch (const TSettingsWriteError& e) {
-        EXPECT_TRUE(e.Message().contains(core.IniFileName)) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(core.Settings().IniFileName()))
+            << e.Message().toStdString();
     }
 }
 
@@ -387,7 +390,7 @@ TEST_F(SettingsFile, SettingsPathThatIsAFolderIsNeitherReadNorOverwritten)
 {
     tree.MakeFolder(u"plexu-projects.ini"_s);
     StartUp();
-    EXPECT_FALSE(core.iniFwStart);
+    EXPECT_FALSE(core.FwStart().iniFwStart());
     EXPECT_EQ(settings.Status, TSettingsStatus::Unreadable);
     ShutDown();
     EXPECT_TRUE(QFileInfo(IniPath()).isDir());
@@ -398,7 +401,7 @@ TEST_F(SettingsFile, LineBreakInAFolderIsRefusedInsteadOfInjectingLines)
     const QByteArray old = "[FMain]\nPlatformPath=/old/\n";
     SetIniText(old);
     StartUp();
-    core.PlatformInfo.PlatformPath = u"/odd\n[FW_START]\nFF000000=x/"_s;
+    core.Catalogue().SetPlatformPath(u"/odd\n[FW_START]\nFF000000=x/"_s);
     EXPECT_THROW(ShutDown(), TSettingsWriteError);
     EXPECT_EQ(IniText(), QString::fromUtf8(old));
 }

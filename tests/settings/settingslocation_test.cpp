@@ -117,8 +117,8 @@ TEST_P(SettingsLocation, FirstStartShutDownAndNextStartKeepTheFoldersWhereTheyBe
     first.InitState();
     TSettings settings = ReadSettings(location, fs);
     PutSettingsIntoCore(settings, first);
-    first.PlatformInfo.PlatformPath = u"/fw/"_s;
-    first.PlatformInfo.ProjectPath = u"/prj/"_s;
+    first.Catalogue().SetPlatformPath(u"/fw/"_s);
+    first.Catalogue().SetProjectPath(u"/prj/"_s);
     TakeSettingsFromCore(first, settings);
     WriteSettings(settings, fs);
 
@@ -126,9 +126,9 @@ TEST_P(SettingsLocation, FirstStartShutDownAndNextStartKeepTheFoldersWhereTheyBe
     next.InitState();
     PutSettingsIntoCore(ReadSettings(SettingsLocationFor(Executable(u"plexu-projects"_s), fs), fs),
                         next);
-    EXPECT_EQ(next.PlatformInfo.PlatformPath, u"/fw/"_s);
-    EXPECT_EQ(next.PlatformInfo.ProjectPath, u"/prj/"_s);
-    EXPECT_TRUE(next.iniFwStart);
+    EXPECT_EQ(next.Catalogue().PlatformPath(), u"/fw/"_s);
+    EXPECT_EQ(next.Catalogue().ProjectPath(), u"/prj/"_s);
+    EXPECT_TRUE(next.FwStart().iniFwStart());
     if (c.MakeFolder || c.Install == TInstall::InstalledWithIni) {
         EXPECT_EQ(PrefixContent(), prefixBefore) << "nothing is added where it is installed";
     }

@@ -145,7 +145,7 @@ TEST_F(WindowAtWork, AStoppedRefreshSaysSoAndHoldsTheBatchesBack)
 {
     // The hook stands in for a click on Stop while the first dump is opened; one call at a
     // time, so that no dump is opened ahead of it.
-    window->Core().SetIoDepth(1);
+    window->Core().Context().SetIoDepth(1);
     fs.BeforeOpen = [this] { OnWindowThread(*window, [this] { window->StopWork(); }); };
     window->BTestFolderClick();
     window->WaitForWork();
@@ -154,7 +154,7 @@ TEST_F(WindowAtWork, AStoppedRefreshSaysSoAndHoldsTheBatchesBack)
     EXPECT_EQ(window->LogLines(), QStringList{QString::fromUtf16(kRefreshStoppedLine)});
     EXPECT_FALSE(window->BCreateAll->isEnabled());
     EXPECT_FALSE(window->BUpdate->isEnabled());
-    EXPECT_FALSE(window->Core().CanProcess().Allowed());
+    EXPECT_FALSE(window->Core().Catalogue().CanProcess().Allowed());
     EXPECT_TRUE(window->BTestFolder->isEnabled());
 
     window->BTestFolderClick();

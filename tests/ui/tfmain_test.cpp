@@ -173,7 +173,7 @@ TEST_F(MainWindow, FolderPicksStoreTheFolderAndANonPlatformBringsTheErrorBox)
     TFolderPickerSeam::SetNextAnswer(tree.Path(u"empty"_s));
     window->BPlatformFolderClick();
     window->WaitForWork();
-    EXPECT_EQ(window->Core().PlatformInfo.PlatformPath, tree.Path(u"empty/"_s));
+    EXPECT_EQ(window->Core().Catalogue().PlatformPath(), tree.Path(u"empty/"_s));
     EXPECT_EQ(window->LogLines().value(1), u"Count Firms: 0"_s);
     EXPECT_EQ(TMessageBox::Recorded(),
               QStringList{u"Error: This is not a valid Platform Folder!"_s});
@@ -192,7 +192,7 @@ TEST_F(MainWindow, SettingsSavedAsUnicodeByNotepadAreReadAndStayUnicode)
     EXPECT_EQ(window->LogLines().mid(0, 3),
               (QStringList{u"Firmware Start Addresses (INI-File):"_s, u"0xFF000000 = kamera"_s,
                            u"0xFF810000 = All Other"_s}));
-    window->Core().PlatformInfo.PlatformPath = u"/Kameras ä/"_s;
+    window->Core().Catalogue().SetPlatformPath(u"/Kameras ä/"_s);
     window->MFCloseClick();
     EXPECT_EQ(tree.ReadFile(u"bin/plexu-projects.ini"_s),
               utf16(u"[FMain]\r\nPlatformPath=/Kameras ä/\r\nProjectPath=\r\n[FW_START]\r\n"
@@ -214,7 +214,7 @@ TEST_F(MainWindow, ClosingKeepsTheUsersTableLineForLine)
     EXPECT_EQ(window->LogLines(), (QStringList{u"Firmware Start Addresses (INI-File):"_s,
                                                u"0xFF700000 = demo5, demo6"_s,
                                                u"0xFF810000 = All Other"_s, QString()}));
-    window->Core().PlatformInfo.ProjectPath = u"/projects/"_s;
+    window->Core().Catalogue().SetProjectPath(u"/projects/"_s);
     window->MFCloseClick();
     EXPECT_EQ(tree.ReadFile(u"bin/plexu-projects.ini"_s),
               "[FMain]\r\nPlatformPath=\r\nProjectPath=/projects/\r\n" + table);

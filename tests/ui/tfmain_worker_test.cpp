@@ -228,8 +228,8 @@ TEST(WindowWorker, PathsAreShortenedAsTheLabelsMeasureThem)
     for (const QLabel* label : {window.LPlatformFolder, window.LProjectFolder}) {
         SCOPED_TRACE(label->objectName().toStdString());
         const QString path = label == window.LPlatformFolder
-                                 ? window.Core().PlatformInfo.PlatformPath
-                                 : window.Core().PlatformInfo.ProjectPath;
+                                 ? window.Core().Catalogue().PlatformPath()
+                                 : window.Core().Catalogue().ProjectPath();
         const QString expected = ShortenPath(path, label->width(), [label](const QString& text) {
             return label->fontMetrics().horizontalAdvance(text);
         });

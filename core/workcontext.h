@@ -1,0 +1,36 @@
+#pragma once
+
+#include "stoprequest.h"
+
+class TFrontEnd;
+class TFileSystem;
+
+// What the parts of the core share for one run of the tool: the front end they report to,
+// the file system they go through, the stop request long work looks at, and how many
+// file-system calls it keeps in flight. The core owns one and lends it to each part.
+class TWorkContext
+{
+public:
+    TWorkContext(TFrontEnd& frontEnd, TFileSystem& fileSystem)
+        : m_frontEnd(frontEnd), m_fileSystem(fileSystem)
+    {}
+
+    TFrontEnd& FrontEnd() const { return m_frontEnd; }
+    TFileSystem& FileSystem() const { return m_fileSystem; }
+
+    // Long work looks at the request between items; none means it always runs to the end.
+    void SetStopRequest(const TStopRequest* stop) { m_stop = stop; }
+    bool StopRequested() const { return m_stop && m_stop->IsRequested(); }
+
+    // How many file-system calls the scans and batches keep in flight at once; 1 makes every
+    // call in turn on the calling thread. Whatever the depth, the log, the files and the
+    // errors come out as they do at 1.
+    void SetIoDepth(int depth) { m_ioDepth = depth < 1 ? 1 : depth; }
+    int IoDepth() const { return m_ioDepth; }
+
+private:
+    TFrontEnd& m_frontEnd;
+    TFileSystem& m_fileSystem;
+    const TStopRequest* m_stop = nullptr;
+    int m_ioDepth = 1;
+};
