@@ -1,23 +1,91 @@
 #include "outputflusher.h"
 
-#include <chrono>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <condition_variable>
+#include <mutex>
+#endif
+
+namespace {
+
+constexpr std::chrono::milliseconds kPeriod{100};
+
+} // namespace
+
+#ifdef _WIN32
+
+// An event of the system's rather than a condition variable: the MinGW thread library's timed
+// wait can miss a wake that comes as it times out and then wait for good, and the program
+// would hang at its end, joining the flusher (seen under Wine about once in three hundred
+// runs).
+class TOutputFlusher::TAlarm
+{
+public:
+    TAlarm() : m_event(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~TAlarm()
+    {
+        if (m_event)
+            CloseHandle(m_event);
+    }
+    TAlarm(const TAlarm&) = delete;
+    TAlarm& operator=(const TAlarm&) = delete;
+
+    // True once rung; an event that could not be made ends the waits at once, and the
+    // stream is then flushed only at the end.
+    bool WaitFor(std::chrono::milliseconds period)
+    {
+        return !m_event ||
+               WaitForSingleObject(m_event, static_cast<DWORD>(period.count())) != WAIT_TIMEOUT;
+    }
+    void Ring()
+    {
+        if (m_event)
+            SetEvent(m_event);
+    }
+
+private:
+    HANDLE m_event;
+};
+
+#else
+
+class TOutputFlusher::TAlarm
+{
+public:
+    // True once rung.
+    bool WaitFor(std::chrono::milliseconds period)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_wake.wait_for(lock, period, [this] { return m_rung; });
+    }
+    void Ring()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_rung = true;
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_rung = false;
+};
+
+#endif
 
 TOutputFlusher::TOutputFlusher(std::FILE* stream)
-    : m_stream(stream), m_thread([this](std::stop_token stop) { Run(std::move(stop)); })
+    : m_stream(stream), m_alarm(std::make_unique<TAlarm>()), m_thread([this] {
+          while (!m_alarm->WaitFor(kPeriod))
+              std::fflush(m_stream);
+      })
 {}
 
 TOutputFlusher::~TOutputFlusher()
 {
-    m_thread.request_stop();
+    m_alarm->Ring();
     m_thread.join();
     std::fflush(m_stream);
-}
-
-void TOutputFlusher::Run(std::stop_token stop)
-{
-    std::unique_lock lock(m_mutex);
-    // The stop wakes the wait at once; otherwise it ends every 100 ms.
-    while (!m_wake.wait_for(lock, stop, std::chrono::milliseconds(100), [] { return false; }) &&
-           !stop.stop_requested())
-        std::fflush(m_stream);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <condition_variable>
+#include <chrono>
 #include <cstdio>
-#include <mutex>
-#include <stop_token>
+#include <memory>
 #include <thread>
 
 // Flushes a fully buffered stream every 100 ms while it lives, and once more at its end, so
@@ -18,10 +17,11 @@ public:
     TOutputFlusher& operator=(const TOutputFlusher&) = delete;
 
 private:
-    void Run(std::stop_token stop);
+    // What the flusher sleeps on between flushes, and what its end wakes it with; each
+    // system has its own (outputflusher.cpp).
+    class TAlarm;
 
     std::FILE* m_stream;
-    std::mutex m_mutex;
-    std::condition_variable_any m_wake;
+    std::unique_ptr<TAlarm> m_alarm;
     std::jthread m_thread;
 };
