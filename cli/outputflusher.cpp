@@ -17,7 +17,7 @@ constexpr std::chrono::milliseconds kPeriod{100};
 
 // An event of the system's rather than a condition variable: the MinGW thread library's timed
 // wait can miss a wake that comes as it times out and then wait for good, and the program
-// would hang at its end, joining the flusher (seen under Wine about once in three hundred
+// would hang at its end, joining the flusher (seen under Wine a few times in a thousand
 // runs).
 class TOutputFlusher::TAlarm
 {
