@@ -15,10 +15,9 @@ constexpr std::chrono::milliseconds kPeriod{100};
 
 #ifdef _WIN32
 
-// An event of the system's rather than a condition variable: the MinGW thread library's timed
-// wait can miss a wake that comes as it times out and then wait for good, and the program
-// would hang at its end, joining the flusher (seen under Wine a few times in a thousand
-// runs).
+// An event of the system's rather than a condition variable: under Wine, a timed wait of the
+// MinGW thread library was seen, a few times in a thousand runs, neither to wake nor to time
+// out, and the program then hung at its end, joining the flusher.
 class TOutputFlusher::TAlarm
 {
 public:
