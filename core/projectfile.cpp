@@ -98,6 +98,18 @@ QString DecodeProjectBody(const QByteArray& bytes, bool* roundTrips)
     return text;
 }
 
+std::optional<QLatin1StringView> AsciiProjectBody(const QByteArray& bytes)
+{
+    const TEncodingChoice choice = ChooseEncoding(bytes);
+    if (choice.Encoding != QStringConverter::Utf8)
+        return std::nullopt;
+    const QByteArrayView body = QByteArrayView(bytes).sliced(choice.MarkLength);
+    if (!IsAscii(body))
+        return std::nullopt;
+    const qsizetype nul = body.indexOf('\0');
+    return QLatin1StringView(nul < 0 ? body : body.first(nul));
+}
+
 TLineViews CutLineViews(QStringView text)
 {
     TLineViews lines;
@@ -155,40 +167,23 @@ QStringList FreshProjectLines(const QString& workDir, qint64 start, qint64 end)
     return {WorkDirLine(workDir), SegmentLine(start), SearchLine(start, end), u"XREF"_s};
 }
 
-namespace {
-
-[[noreturn]] void RaiseMissingField(int index, const QString& fileName, int lineNumber)
+void RaiseMissingField(int index, const QString& fileName, int lineNumber)
 {
     throw TListIndexError(u"List index out of bounds (%1) in line %2 of \"%3\""_s.arg(
         QString::number(index), QString::number(lineNumber), fileName));
 }
 
-} // namespace
-
 TLineFields::TLineFields(QStringView line)
 {
-    if (line.isEmpty())
+    const auto append = [this](const char16_t* begin, const char16_t* end) {
+        m_fields.append(QStringView(begin, end));
+    };
+    if (CutPlainFields(line.utf16(), line.utf16() + line.size(), append))
         return;
-    // Quotes matter only at the start of an item; a line without any cuts at every comma.
-    // Both marks sort below every letter, digit, dot and slash, which one comparison skips.
-    const char16_t* const end = line.utf16() + line.size();
-    const char16_t* field = line.utf16();
-    for (const char16_t* p = field; p != end; ++p) {
-        const char16_t u = *p;
-        if (u > u',')
-            continue;
-        if (u == u',') {
-            m_fields.append(QStringView(field, p));
-            field = p + 1;
-        } else if (u == u'"') {
-            m_fields.clear();
-            m_unquoted = CutCommaList(line);
-            for (const QString& item : std::as_const(m_unquoted))
-                m_fields.append(item);
-            return;
-        }
-    }
-    m_fields.append(QStringView(field, end));
+    m_fields.clear();
+    m_unquoted = CutCommaList(line);
+    for (const QString& item : std::as_const(m_unquoted))
+        m_fields.append(item);
 }
 
 QStringView TLineFields::At(int index, const QString& fileName, int lineNumber) const

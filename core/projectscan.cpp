@@ -131,7 +131,7 @@ bool TableStart(const TFMainCore& core, const QString& prjFN, qint64& start)
 // A project file as the comparison reads it.
 struct TProjectRead
 {
-    QString Text;
+    QByteArray Bytes;
     TFileStamp Stamp = 0;
 };
 
@@ -146,31 +146,54 @@ TProjectRead ReadProjectToCompare(const TFileSystem& fs, const QString& path,
     if (HasLineBreak(record.WorkDir) || record.Hold != THold::None)
         return {};
     TProjectRead read;
-    read.Text = DecodeProjectBody(fs.ReadAll(path, &read.Stamp));
+    read.Bytes = fs.ReadAll(path, &read.Stamp);
     return read;
+}
+
+// How a text's lines are cut into fields: views of the same kind as the text's.
+template <typename View> struct TFieldsOf;
+template <> struct TFieldsOf<QStringView>
+{
+    using Type = TLineFields;
+};
+template <> struct TFieldsOf<QLatin1StringView>
+{
+    using Type = TAsciiLineFields;
+};
+
+template <typename F> void ForEachLineOf(QStringView text, F&& f)
+{
+    ForEachLineView(text, f);
+}
+
+template <typename F> void ForEachLineOf(QLatin1StringView text, F&& f)
+{
+    ForEachLineIn(text.data(), text.data() + text.size(),
+                  [&f](const char* begin, const char* end) { f(QLatin1StringView(begin, end)); });
 }
 
 // Records in the entry how the project file folder + name, whose text is given, differs from
 // what would be written for it now. Lines that do not read as expected count for nothing,
-// but a missing field raises. A text not read (see ReadProjectToCompare) is empty.
-void CompareProjectFile(const TFMainCore& core, QStringView folder, QStringView name,
-                        const QString& text, TPlatformRecord& record)
+// but a missing field raises.
+template <typename View>
+void CompareProjectText(const TFMainCore& core, QStringView folder, QStringView name, View text,
+                        TPlatformRecord& record)
 {
     int lineNumber = 0;
-    ForEachLineView(text, [&](QStringView line) {
+    ForEachLineOf(text, [&](View line) {
         ++lineNumber;
-        const TLineFields fields(line);
+        const typename TFieldsOf<View>::Type fields(line);
         // The path is made only for the error that names it.
         const auto field = [&](int index) {
             return index < fields.Count() ? fields.At(index, QString(), lineNumber)
                                           : fields.At(index, folder % name, lineNumber);
         };
-        const QStringView keyword = field(0);
-        if (keyword == u"WORKDIR") {
-            const QStringView workDir = field(1);
+        const View keyword = field(0);
+        if (keyword == "WORKDIR"_L1) {
+            const View workDir = field(1);
             if (!workDir.isEmpty())
                 record.UpdateWorkDir = workDir != record.WorkDir;
-        } else if (keyword == u"SEGMENT") {
+        } else if (keyword == "SEGMENT"_L1) {
             qint64 start = 0;
             if (!TryReadHex(field(3), start) || start < 0)
                 return;
@@ -180,7 +203,7 @@ void CompareProjectFile(const TFMainCore& core, QStringView folder, QStringView 
                 record.FirmStart = tableStart;
                 record.UpdateFirmStart = true;
             }
-        } else if (keyword == u"SEARCH") {
+        } else if (keyword == "SEARCH"_L1) {
             qint64 start = 0;
             qint64 end = 0;
             if (!TryReadHex(field(1), start) || start < 0)
@@ -195,6 +218,19 @@ void CompareProjectFile(const TFMainCore& core, QStringView folder, QStringView 
                 record.UpdateFirmSize = true;
         }
     });
+}
+
+// The same for the file's bytes (see ReadProjectToCompare; empty when not read): plain ASCII
+// without quotes, as the writer makes every file, is looked at as it stands, anything else
+// decoded first.
+void CompareProjectFile(const TFMainCore& core, QStringView folder, QStringView name,
+                        const QByteArray& bytes, TPlatformRecord& record)
+{
+    const std::optional<QLatin1StringView> ascii = AsciiProjectBody(bytes);
+    if (ascii && !ascii->contains(u'"'))
+        CompareProjectText(core, folder, name, *ascii, record);
+    else
+        CompareProjectText(core, folder, name, QStringView(DecodeProjectBody(bytes)), record);
 }
 
 } // namespace
@@ -284,7 +320,7 @@ bool TFMainCore::ScanProjects()
         const TProjectRead read = reads.Take(i);
         record.PrjStamp = read.Stamp;
         if (record.Hold == THold::None)
-            CompareProjectFile(*this, PlatformInfo.ProjectPath, listing[pos], read.Text, record);
+            CompareProjectFile(*this, PlatformInfo.ProjectPath, listing[pos], read.Bytes, record);
     }
 
     for (qsizetype i = 0; i < listing.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "errors.h"
 #include "paths.h"
@@ -18,27 +19,36 @@ int HexDigitValue(char16_t u)
     return -1;
 }
 
-} // namespace
-
-bool TryReadHex(QStringView digits, qint64& value)
+template <typename Char> bool TryReadHexUnits(const Char* p, qsizetype n, qint64& value)
 {
-    if (digits.isEmpty())
+    if (n == 0)
         return false;
     constexpr qint64 kLastSafe = (qint64(1) << 60) - 1;
     quint64 result = 0;
-    qsizetype count = 0;
-    for (const char16_t u : std::u16string_view(digits.utf16(), size_t(digits.size()))) {
-        const int d = HexDigitValue(u);
+    for (qsizetype count = 1; count <= n; ++count, ++p) {
+        const int d = HexDigitValue(char16_t(std::make_unsigned_t<Char>(*p)));
         if (d < 0)
             return false;
         // Up to 15 digits cannot overflow; from there on, checked before each further digit,
         // so the sixteenth digit may set the top bit.
-        if (++count > 15 && (qint64(result) < 0 || qint64(result) > kLastSafe))
+        if (count > 15 && (qint64(result) < 0 || qint64(result) > kLastSafe))
             return false;
         result = result * 16u + quint64(d);
     }
     value = qint64(result);
     return true;
+}
+
+} // namespace
+
+bool TryReadHex(QStringView digits, qint64& value)
+{
+    return TryReadHexUnits(digits.utf16(), digits.size(), value);
+}
+
+bool TryReadHex(QLatin1StringView digits, qint64& value)
+{
+    return TryReadHexUnits(digits.data(), digits.size(), value);
 }
 
 qint64 ReadHexStrict(QStringView digits)
