@@ -9,6 +9,8 @@
 
 #include <QStringBuilder>
 
+#include <algorithm>
+
 namespace {
 
 // The project file name that a folder's path below the root makes: every marker replaced by
@@ -53,8 +55,11 @@ QStringList AppendFolders(const QString& prefix, const TFolderListing& listing, 
             unknown->push_back({prefix % entry.Name, entry.Unknown});
         if (!entry.IsFolder)
             continue;
-        // A view in front: QString % QString copies the first and appends the second.
-        const QString path = QStringView(prefix) % entry.Name;
+        // Room for the separator that a dump's folder gets in its entry (see ScanPlatforms).
+        QString path(prefix.size() + entry.Name.size() + 1, Qt::Uninitialized);
+        std::copy(entry.Name.cbegin(), entry.Name.cend(),
+                  std::copy(prefix.cbegin(), prefix.cend(), path.begin()));
+        path.chop(1);
         list.append(path);
         added.append(path);
     }
@@ -214,7 +219,7 @@ bool TFMainCore::ScanPlatforms()
     const int total = int(folders.size());
     PlatformList.reserve(size_t(total));
     TOrderedFetch<TDumpLook> looks(pool, total, [this, &folders, rootLength](int i) {
-        return LookAtDump(m_fileSystem, folders[i], rootLength);
+        return LookAtDump(m_fileSystem, std::as_const(folders)[i], rootLength);
     });
     for (int i = 0; i < total; ++i) {
         const QString& path = folders[i];
@@ -227,7 +232,9 @@ bool TFMainCore::ScanPlatforms()
             continue;
 
         TPlatformRecord record;
-        record.WorkDir = path % kPathSep;
+        // The path is not needed again, and has room for the separator.
+        record.WorkDir = std::move(folders[i]);
+        record.WorkDir.append(kPathSep);
         record.PrjFN = std::move(look.PrjFN);
         if (look.OpenError) {
             // A fault of this dump alone: its entry stays, without a size, and its project

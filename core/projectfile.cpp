@@ -175,15 +175,28 @@ void RaiseMissingField(int index, const QString& fileName, int lineNumber)
 
 TLineFields::TLineFields(QStringView line)
 {
-    const auto append = [this](const char16_t* begin, const char16_t* end) {
-        m_fields.append(QStringView(begin, end));
-    };
-    if (CutPlainFields(line.utf16(), line.utf16() + line.size(), append))
+    if (line.isEmpty())
         return;
-    m_fields.clear();
-    m_unquoted = CutCommaList(line);
-    for (const QString& item : std::as_const(m_unquoted))
-        m_fields.append(item);
+    // Quotes matter only at the start of an item; a line without any cuts at every comma.
+    // Both marks sort below every letter, digit, dot and slash, which one comparison skips.
+    const char16_t* const end = line.utf16() + line.size();
+    const char16_t* field = line.utf16();
+    for (const char16_t* p = field; p != end; ++p) {
+        const char16_t u = *p;
+        if (u > u',')
+            continue;
+        if (u == u',') {
+            m_fields.append(QStringView(field, p));
+            field = p + 1;
+        } else if (u == u'"') {
+            m_fields.clear();
+            m_unquoted = CutCommaList(line);
+            for (const QString& item : std::as_const(m_unquoted))
+                m_fields.append(item);
+            return;
+        }
+    }
+    m_fields.append(QStringView(field, end));
 }
 
 QStringView TLineFields::At(int index, const QString& fileName, int lineNumber) const

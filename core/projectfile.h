@@ -6,8 +6,9 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <bit>
+#include <cstring>
 #include <optional>
-#include <type_traits>
 
 class TFileSystem;
 
@@ -34,33 +35,26 @@ QString DecodeProjectBody(const QByteArray& bytes, bool* roundTrips = nullptr);
 // the bytes without decoding them. Nothing otherwise.
 std::optional<QLatin1StringView> AsciiProjectBody(const QByteArray& bytes);
 
-// Calls f(begin, end) with each line of the units from begin to end as DecodeProjectText
-// cuts them (CR, LF or CR LF ends a line; a last line without an end counts). A scan reads
+// Calls f with each line of a decoded text as DecodeProjectText cuts them (CR, LF or CR LF
+// ends a line; a last line without an end counts), as views into the text. A scan reads
 // every project file through this, so it makes no list and looks at each unit once.
-template <typename Char, typename F> void ForEachLineIn(const Char* begin, const Char* end, F&& f)
+template <typename F> void ForEachLineView(QStringView text, F&& f)
 {
-    using TUnit = std::make_unsigned_t<Char>;
-    const Char* line = begin;
-    const Char* p = line;
+    const char16_t* const end = text.utf16() + text.size();
+    const char16_t* line = text.utf16();
+    const char16_t* p = line;
     while (p != end) {
-        const TUnit c = TUnit(*p);
-        if (c > TUnit('\r') || (c != TUnit('\r') && c != TUnit('\n'))) {
+        const char16_t c = *p;
+        if (c > u'\r' || (c != u'\r' && c != u'\n')) {
             ++p;
             continue;
         }
-        f(line, p);
-        p += (c == TUnit('\r') && p + 1 != end && p[1] == Char('\n')) ? 2 : 1;
+        f(QStringView(line, p));
+        p += (c == u'\r' && p + 1 != end && p[1] == u'\n') ? 2 : 1;
         line = p;
     }
     if (line != end)
-        f(line, end);
-}
-
-// The same for a decoded text, with each line as a view into the text.
-template <typename F> void ForEachLineView(QStringView text, F&& f)
-{
-    ForEachLineIn(text.utf16(), text.utf16() + text.size(),
-                  [&f](const char16_t* begin, const char16_t* end) { f(QStringView(begin, end)); });
+        f(QStringView(line, end));
 }
 
 // The same lines in a list.
@@ -84,31 +78,6 @@ QString SegmentLine(qint64 start);
 QString SearchLine(qint64 start, qint64 end);
 QString WorkDirLine(const QString& workDir);
 
-// Calls field(begin, end) with each field of a line, cut at every comma as CutCommaList cuts
-// a line without quotes; an empty line has no field. False, part-way, at the first quote,
-// where CutCommaList has quotes to undo.
-template <typename Char, typename F> bool CutPlainFields(const Char* begin, const Char* end, F&& field)
-{
-    if (begin == end)
-        return true;
-    // Both marks sort below every letter, digit, dot and slash, which one comparison skips.
-    using TUnit = std::make_unsigned_t<Char>;
-    const Char* from = begin;
-    for (const Char* p = begin; p != end; ++p) {
-        const TUnit u = TUnit(*p);
-        if (u > TUnit(','))
-            continue;
-        if (u == TUnit(',')) {
-            field(from, p);
-            from = p + 1;
-        } else if (u == TUnit('"')) {
-            return false;
-        }
-    }
-    field(from, end);
-    return true;
-}
-
 // TListIndexError naming the file, the line number (from 1) and the field index asked for.
 [[noreturn]] void RaiseMissingField(int index, const QString& fileName, int lineNumber);
 
@@ -131,22 +100,16 @@ private:
     QVarLengthArray<QStringView, 8> m_fields;
 };
 
-// The same for a line of bytes that holds no quote, as AsciiProjectBody gives them: each
-// byte stands for the code unit of its value.
+// The fields of a line of bytes, as ForEachAsciiLine cuts them: views into the text.
 class TAsciiLineFields
 {
 public:
-    explicit TAsciiLineFields(QLatin1StringView line)
-    {
-        CutPlainFields(line.data(), line.data() + line.size(),
-                       [this](const char* begin, const char* end) {
-                           m_fields.append(QLatin1StringView(begin, end));
-                       });
-    }
+    TAsciiLineFields() = default;
     TAsciiLineFields(const TAsciiLineFields&) = delete;
     TAsciiLineFields& operator=(const TAsciiLineFields&) = delete;
 
     qsizetype Count() const { return m_fields.size(); }
+    // As TLineFields::At.
     QLatin1StringView At(int index, const QString& fileName, int lineNumber) const
     {
         if (index < 0 || index >= m_fields.size())
@@ -155,5 +118,67 @@ public:
     }
 
 private:
+    template <typename F> friend void ForEachAsciiLine(QLatin1StringView text, F&& f);
     QVarLengthArray<QLatin1StringView, 8> m_fields;
 };
+
+// The first byte from p on that is a comma or below (CR and LF are); bytes below 0x80 only.
+// Letters, digits, dots and slashes sort above, so most of a line is skipped eight bytes at a
+// time.
+inline const char* SkipAboveComma(const char* p, const char* end)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr quint64 kOnes = 0x0101010101010101ULL;
+        for (; end - p >= 8; p += 8) {
+            quint64 word;
+            std::memcpy(&word, p, sizeof word);
+            // The top bit of each byte below the comma's next value; a borrow can only mark
+            // bytes after the first one marked, so its lowest marks the first.
+            const quint64 below = (word - kOnes * (',' + 1)) & ~word & kOnes * 0x80;
+            if (below != 0)
+                return p + std::countr_zero(below) / 8;
+        }
+    }
+    while (p != end && static_cast<unsigned char>(*p) > ',')
+        ++p;
+    return p;
+}
+
+// Calls f with the fields of each line of a text as AsciiProjectBody gives it, which must hold
+// no quote: the lines ForEachLineView finds and the fields TLineFields finds in each, in one
+// pass over the bytes, which every project file of a scan takes.
+template <typename F> void ForEachAsciiLine(QLatin1StringView text, F&& f)
+{
+    TAsciiLineFields fields;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const char* line = p;
+    const char* field = p;
+    const auto endLine = [&] {
+        // An empty line has no field, not one empty field.
+        if (p != line)
+            fields.m_fields.append(QLatin1StringView(field, p));
+        f(std::as_const(fields));
+        fields.m_fields.clear();
+    };
+    while (true) {
+        p = SkipAboveComma(p, end);
+        if (p == end)
+            break;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == ',') {
+            fields.m_fields.append(QLatin1StringView(field, p));
+            field = ++p;
+            continue;
+        }
+        if (c != '\r' && c != '\n') {
+            ++p;
+            continue;
+        }
+        endLine();
+        p += (c == '\r' && p + 1 != end && p[1] == '\n') ? 2 : 1;
+        line = field = p;
+    }
+    if (line != end)
+        endLine();
+}

@@ -150,26 +150,15 @@ TProjectRead ReadProjectToCompare(const TFileSystem& fs, const QString& path,
     return read;
 }
 
-// How a text's lines are cut into fields: views of the same kind as the text's.
-template <typename View> struct TFieldsOf;
-template <> struct TFieldsOf<QStringView>
+// Calls f with the fields of each line of the text.
+template <typename F> void ForEachLineFields(QStringView text, F&& f)
 {
-    using Type = TLineFields;
-};
-template <> struct TFieldsOf<QLatin1StringView>
-{
-    using Type = TAsciiLineFields;
-};
-
-template <typename F> void ForEachLineOf(QStringView text, F&& f)
-{
-    ForEachLineView(text, f);
+    ForEachLineView(text, [&f](QStringView line) { f(TLineFields(line)); });
 }
 
-template <typename F> void ForEachLineOf(QLatin1StringView text, F&& f)
+template <typename F> void ForEachLineFields(QLatin1StringView text, F&& f)
 {
-    ForEachLineIn(text.data(), text.data() + text.size(),
-                  [&f](const char* begin, const char* end) { f(QLatin1StringView(begin, end)); });
+    ForEachAsciiLine(text, f);
 }
 
 // Records in the entry how the project file folder + name, whose text is given, differs from
@@ -180,9 +169,8 @@ void CompareProjectText(const TFMainCore& core, QStringView folder, QStringView 
                         TPlatformRecord& record)
 {
     int lineNumber = 0;
-    ForEachLineOf(text, [&](View line) {
+    ForEachLineFields(text, [&](const auto& fields) {
         ++lineNumber;
-        const typename TFieldsOf<View>::Type fields(line);
         // The path is made only for the error that names it.
         const auto field = [&](int index) {
             return index < fields.Count() ? fields.At(index, QString(), lineNumber)

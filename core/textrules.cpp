@@ -1,5 +1,6 @@
 #include "textrules.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -9,14 +10,21 @@
 
 namespace {
 
+// Each unit below 0x80 to its digit value, -1 for what is no digit.
+constexpr std::array<qint8, 128> kHexDigitValues = [] {
+    std::array<qint8, 128> values{};
+    for (int u = 0; u < 128; ++u) {
+        const int upper = u & ~0x20;
+        values[size_t(u)] = qint8(u >= '0' && u <= '9'   ? u - '0'
+                                  : upper >= 'A' && upper <= 'F' ? upper - 'A' + 10
+                                                                 : -1);
+    }
+    return values;
+}();
+
 int HexDigitValue(char16_t u)
 {
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    const char16_t upper = u & ~char16_t(0x20);
-    if (upper >= u'A' && upper <= u'F')
-        return upper - u'A' + 10;
-    return -1;
+    return u < 128 ? kHexDigitValues[u] : -1;
 }
 
 template <typename Char> bool TryReadHexUnits(const Char* p, qsizetype n, qint64& value)
