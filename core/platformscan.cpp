@@ -18,20 +18,34 @@ namespace {
 // no marker.
 QString ProjectNameFor(QStringView relative, QStringView marker)
 {
-    qsizetype at = relative.indexOf(marker);
-    if (at < 0)
-        return QString();
+    const QChar* const in = relative.data();
+    const qsizetype n = relative.size();
+    const qsizetype m = marker.size();
     QString name;
-    name.reserve(relative.size() + 4);
+    QChar* out = nullptr; // the end of the name so far, once the first marker is found
     qsizetype from = 0;
-    while (at >= 0) {
-        name.append(relative.mid(from, at - from));
-        name.append(u'_');
-        from = at + marker.size();
-        at = relative.indexOf(marker, from);
+    for (qsizetype at = 0; at + m <= n;) {
+        if (in[at] != marker[0] || QStringView(in + at, m) != marker) {
+            ++at;
+            continue;
+        }
+        if (!out) {
+            // Never longer than the path and the extension: a marker gives one unit.
+            name = QString(n + 4, Qt::Uninitialized);
+            out = name.data();
+        }
+        out = std::copy(in + from, in + at, out);
+        *out++ = u'_';
+        at += m;
+        from = at;
     }
-    name.append(relative.mid(from));
-    name.append(u".prj");
+    if (!out)
+        return QString();
+    out = std::copy(in + from, in + n, out);
+    for (const char16_t c : u".prj")
+        if (c != 0)
+            *out++ = QChar(c);
+    name.resize(out - name.constData());
     return name;
 }
 

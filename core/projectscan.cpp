@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QStringBuilder>
 
+#include <exception>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -20,8 +21,10 @@ namespace {
 
 bool HasProjectExtension(const QString& name)
 {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0 || name.size() - dot != 4)
+    // The last dot is the fourth unit from the end exactly when that one is a dot and the
+    // three after it are the letters, none of them a dot.
+    const qsizetype dot = name.size() - 4;
+    if (dot < 0 || name[dot] != u'.')
         return false;
     // Only A-Z count as letters of either case.
     const auto is = [&name](qsizetype i, char16_t lower) {
@@ -128,26 +131,22 @@ bool TableStart(const TFMainCore& core, const QString& prjFN, qint64& start)
     return TryReadFwStart(core.sFwStart, core.FindFwStartIndex(prjFN), start);
 }
 
-// A project file as the comparison reads it.
+// An entry's match in the project folder's listing, and its file as the comparison reads it.
 struct TProjectRead
 {
+    qsizetype Pos = -1; // in the listing; -1 when nothing matched
     QByteArray Bytes;
     TFileStamp Stamp = 0;
+    // What reading raised, for the entry's turn.
+    std::exception_ptr Error;
 };
 
-// The project file at path, as the comparison reads it; nothing when it is not to be
-// compared.
-TProjectRead ReadProjectToCompare(const TFileSystem& fs, const QString& path,
-                                  const TPlatformRecord& record)
+// Whether the comparison reads the entry's file. No file can hold a folder with a line break
+// (the writer refuses it), so no file is outdated for it either: comparing would find the
+// WORKDIR line different on every scan. A held entry's file is never written.
+bool IsToBeCompared(const TPlatformRecord& record)
 {
-    // No file can hold this folder (the writer refuses it), so no file is outdated for it
-    // either: comparing would find the WORKDIR line different on every scan. A held entry's
-    // file is never written.
-    if (HasLineBreak(record.WorkDir) || record.Hold != THold::None)
-        return {};
-    TProjectRead read;
-    read.Bytes = fs.ReadAll(path, &read.Stamp);
-    return read;
+    return record.Hold == THold::None && !HasLineBreak(record.WorkDir);
 }
 
 // Calls f with the fields of each line of the text.
@@ -208,7 +207,7 @@ void CompareProjectText(const TFMainCore& core, QStringView folder, QStringView 
     });
 }
 
-// The same for the file's bytes (see ReadProjectToCompare; empty when not read): plain ASCII
+// The same for the file's bytes (empty when not read: see IsToBeCompared): plain ASCII
 // without quotes, as the writer makes every file, is looked at as it stands, anything else
 // decoded first.
 void CompareProjectFile(const TFMainCore& core, QStringView folder, QStringView name,
@@ -276,20 +275,31 @@ bool TFMainCore::ScanProjects()
 
     TListingIndex index(listing);
     const int total = int(PlatformList.size());
-    // Matching depends on nothing read, so it is done first, and the files are read ahead.
-    std::vector<qsizetype> matched(size_t(total), -1);
-    for (int i = 0; i < total; ++i) {
-        if (!PlatformList[size_t(i)].PrjFN.isEmpty())
-            matched[size_t(i)] = index.Take(PlatformList[size_t(i)].PrjFN);
-    }
-    const auto pathOf = [this, &listing](qsizetype pos) -> QString {
-        return QStringView(PlatformInfo.ProjectPath) % listing[pos];
+    const auto readAt = [this, &listing](qsizetype pos) {
+        TProjectRead read;
+        read.Pos = pos;
+        try {
+            read.Bytes = m_fileSystem.ReadAll(QStringView(PlatformInfo.ProjectPath) % listing[pos],
+                                              &read.Stamp);
+        } catch (...) {
+            read.Error = std::current_exception();
+        }
+        return read;
     };
+    // Matching depends on nothing read: each entry is matched as it is planned, in turn, while
+    // its name is at hand, and its file is read ahead.
     TIoPool pool(m_ioDepth, m_fileSystem.StorageOf(PlatformInfo.ProjectPath));
-    TOrderedFetch<TProjectRead> reads(pool, total, [&](int i) {
-        const qsizetype pos = matched[size_t(i)];
-        return pos < 0 ? TProjectRead()
-                       : ReadProjectToCompare(m_fileSystem, pathOf(pos), PlatformList[size_t(i)]);
+    using TReads = TOrderedPipeline<TProjectRead>;
+    TReads reads(pool, total, [&](int i) {
+        TReads::TPlanned planned;
+        const TPlatformRecord& record = PlatformList[size_t(i)];
+        if (record.PrjFN.isEmpty())
+            return planned;
+        const qsizetype pos = index.Take(record.PrjFN);
+        planned.Ready.Pos = pos;
+        if (pos >= 0 && IsToBeCompared(record))
+            planned.Work = [&readAt, pos] { return readAt(pos); };
+        return planned;
     });
     const qsizetype rootLength = WithTrailingSep(PlatformInfo.PlatformPath).size();
     for (int i = 0; i < total; ++i) {
@@ -298,19 +308,24 @@ bool TFMainCore::ScanProjects()
                                 FirstFolder(QStringView(record.WorkDir).mid(rootLength)));
         if (StopRequested())
             return false;
-        const qsizetype pos = matched[size_t(i)];
-        if (pos < 0) {
-            reads.Take(i);
-            continue;
-        }
-        record.PrjFN = listing[pos];
-        record.ExistPrjFN = true;
         const TProjectRead read = reads.Take(i);
+        if (read.Pos < 0)
+            continue;
+        record.PrjFN = listing[read.Pos];
+        record.ExistPrjFN = true;
+        if (read.Error)
+            std::rethrow_exception(read.Error);
         record.PrjStamp = read.Stamp;
         if (record.Hold == THold::None)
-            CompareProjectFile(*this, PlatformInfo.ProjectPath, listing[pos], read.Bytes, record);
+            CompareProjectFile(*this, PlatformInfo.ProjectPath, listing[read.Pos], read.Bytes,
+                               record);
     }
 
+    // The orphans after the entries, in one block of the size they need.
+    qsizetype orphans = 0;
+    for (qsizetype i = 0; i < listing.size(); ++i)
+        orphans += index.IsTaken(i) ? 0 : 1;
+    PlatformList.reserve(PlatformList.size() + size_t(orphans));
     for (qsizetype i = 0; i < listing.size(); ++i) {
         if (index.IsTaken(i))
             continue;

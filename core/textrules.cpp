@@ -1,5 +1,6 @@
 #include "textrules.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -31,15 +32,21 @@ template <typename Char> bool TryReadHexUnits(const Char* p, qsizetype n, qint64
 {
     if (n == 0)
         return false;
+    // Up to 15 digits cannot overflow, as no address a project file holds does; from there
+    // on, checked before each further digit, so the sixteenth digit may set the top bit.
+    constexpr qsizetype kSafeDigits = 15;
     constexpr qint64 kLastSafe = (qint64(1) << 60) - 1;
     quint64 result = 0;
-    for (qsizetype count = 1; count <= n; ++count, ++p) {
-        const int d = HexDigitValue(char16_t(std::make_unsigned_t<Char>(*p)));
+    qsizetype i = 0;
+    for (const qsizetype safe = std::min(n, kSafeDigits); i < safe; ++i) {
+        const int d = HexDigitValue(char16_t(std::make_unsigned_t<Char>(p[i])));
         if (d < 0)
             return false;
-        // Up to 15 digits cannot overflow; from there on, checked before each further digit,
-        // so the sixteenth digit may set the top bit.
-        if (count > 15 && (qint64(result) < 0 || qint64(result) > kLastSafe))
+        result = result * 16u + quint64(d);
+    }
+    for (; i < n; ++i) {
+        const int d = HexDigitValue(char16_t(std::make_unsigned_t<Char>(p[i])));
+        if (d < 0 || qint64(result) < 0 || qint64(result) > kLastSafe)
             return false;
         result = result * 16u + quint64(d);
     }
