@@ -41,10 +41,8 @@ QString ProjectNameFor(QStringView relative, QStringView marker)
     }
     if (!out)
         return QString();
-    out = std::copy(in + from, in + n, out);
-    for (const char16_t c : u".prj")
-        if (c != 0)
-            *out++ = QChar(c);
+    constexpr QStringView kExtension = u".prj";
+    out = std::copy(kExtension.begin(), kExtension.end(), std::copy(in + from, in + n, out));
     name.resize(out - name.constData());
     return name;
 }

@@ -1,5 +1,6 @@
 #include "projectscan.h"
 
+#include "asciilines.h"
 #include "filesystem.h"
 #include "fmaincore.h"
 #include "frontend.h"

@@ -1,3 +1,4 @@
+#include "asciilines.h"
 #include "errors.h"
 #include "projectfile.h"
 #include "textrules.h"
