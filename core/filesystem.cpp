@@ -1,14 +1,20 @@
 #include "filesystem.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
-// Where an entry's upper-cased name lies in the key text that all of a listing's keys share.
+// Where an entry's upper-cased name lies in the key text that all of a listing's keys share,
+// and its first 16 bytes of units packed high to low, zeros after its end: most comparisons
+// end on those, without a look into the key text, which a large folder's sort would mostly
+// miss in the cache.
 struct TSortKey
 {
+    quint64 Head[2];
     qsizetype Offset;
     qsizetype Length;
     qsizetype Index;
@@ -69,28 +75,46 @@ namespace {
 // entries untouched, when a name has a unit that Unit cannot hold.
 template <typename Unit> bool SortOnUpperKeys(std::vector<TDirEntry>& entries, qsizetype total)
 {
+    constexpr qsizetype kWordUnits = qsizetype(sizeof(quint64) / sizeof(Unit));
+    constexpr qsizetype kHeadUnits = qsizetype(std::size(TSortKey{}.Head)) * kWordUnits;
     std::basic_string<Unit> upper(size_t(total), Unit{});
     std::vector<TSortKey> keys;
     keys.reserve(entries.size());
     qsizetype offset = 0;
     for (qsizetype i = 0; i < qsizetype(entries.size()); ++i) {
         const QString& name = entries[size_t(i)].Name;
-        Unit* out = upper.data() + offset;
+        Unit* const first = upper.data() + offset;
+        Unit* out = first;
         for (const QChar c : name) {
             if (sizeof(Unit) == 1 && c.unicode() >= 0x80)
                 return false;
             *out++ = Unit(UpperUnit(c).unicode());
         }
-        keys.push_back(TSortKey{offset, name.size(), i});
+        TSortKey key{{0, 0}, offset, name.size(), i};
+        for (qsizetype u = 0; u < std::min(name.size(), kHeadUnits); ++u) {
+            const int shift = int(8 * sizeof(Unit) * (kWordUnits - 1 - u % kWordUnits));
+            key.Head[u / kWordUnits] |= quint64(std::make_unsigned_t<Unit>(first[u])) << shift;
+        }
+        keys.push_back(key);
         offset += name.size();
     }
     using TView = std::basic_string_view<Unit>;
     const Unit* keyText = upper.data();
     std::sort(keys.begin(), keys.end(), [&entries, keyText](const TSortKey& a, const TSortKey& b) {
-        const int c = TView(keyText + a.Offset, size_t(a.Length))
-                          .compare(TView(keyText + b.Offset, size_t(b.Length)));
-        if (c != 0)
-            return c < 0;
+        if (a.Head[0] != b.Head[0])
+            return a.Head[0] < b.Head[0];
+        if (a.Head[1] != b.Head[1])
+            return a.Head[1] < b.Head[1];
+        // Names have no NUL, so equal heads of a name shorter than a head mean equal keys.
+        if (a.Length > kHeadUnits && b.Length > kHeadUnits) {
+            const int c = TView(keyText + a.Offset + kHeadUnits, size_t(a.Length - kHeadUnits))
+                              .compare(TView(keyText + b.Offset + kHeadUnits,
+                                             size_t(b.Length - kHeadUnits)));
+            if (c != 0)
+                return c < 0;
+        } else if (a.Length != b.Length) {
+            return a.Length < b.Length;
+        }
         return QStringView(entries[size_t(a.Index)].Name)
                    .compare(QStringView(entries[size_t(b.Index)].Name), Qt::CaseSensitive) < 0;
     });

@@ -10,6 +10,8 @@
 
 #include <QStringBuilder>
 
+#include <algorithm>
+
 namespace {
 
 // The project file name that a folder's path below the root makes: every marker replaced by
@@ -17,20 +19,32 @@ namespace {
 // no marker.
 QString ProjectNameFor(QStringView relative, QStringView marker)
 {
-    qsizetype at = relative.indexOf(marker);
-    if (at < 0)
-        return QString();
+    const QChar* const in = relative.data();
+    const qsizetype n = relative.size();
+    const qsizetype m = marker.size();
     QString name;
-    name.reserve(relative.size() + 4);
+    QChar* out = nullptr; // the end of the name so far, once the first marker is found
     qsizetype from = 0;
-    while (at >= 0) {
-        name.append(relative.mid(from, at - from));
-        name.append(u'_');
-        from = at + marker.size();
-        at = relative.indexOf(marker, from);
+    for (qsizetype at = 0; at + m <= n;) {
+        if (in[at] != marker[0] || QStringView(in + at, m) != marker) {
+            ++at;
+            continue;
+        }
+        if (!out) {
+            // Never longer than the path and the extension: a marker gives one unit.
+            name = QString(n + 4, Qt::Uninitialized);
+            out = name.data();
+        }
+        out = std::copy(in + from, in + at, out);
+        *out++ = u'_';
+        at += m;
+        from = at;
     }
-    name.append(relative.mid(from));
-    name.append(u".prj");
+    if (!out)
+        return QString();
+    constexpr QStringView kExtension = u".prj";
+    out = std::copy(kExtension.begin(), kExtension.end(), std::copy(in + from, in + n, out));
+    name.resize(out - name.constData());
     return name;
 }
 
@@ -54,8 +68,11 @@ QStringList AppendFolders(const QString& prefix, const TFolderListing& listing, 
             unknown->push_back({prefix % entry.Name, entry.Unknown});
         if (!entry.IsFolder)
             continue;
-        // A view in front: QString % QString copies the first and appends the second.
-        const QString path = QStringView(prefix) % entry.Name;
+        // Room for the separator that a dump's folder gets in its entry (see ScanPlatforms).
+        QString path(prefix.size() + entry.Name.size() + 1, Qt::Uninitialized);
+        std::copy(entry.Name.cbegin(), entry.Name.cend(),
+                  std::copy(prefix.cbegin(), prefix.cend(), path.begin()));
+        path.chop(1);
         list.append(path);
         added.append(path);
     }
@@ -215,7 +232,7 @@ bool TCatalogue::ScanPlatforms()
     const int total = int(folders.size());
     m_platformList.reserve(size_t(total));
     TOrderedFetch<TDumpLook> looks(pool, total, [this, &folders, rootLength](int i) {
-        return LookAtDump(m_fileSystem, folders[i], rootLength);
+        return LookAtDump(m_fileSystem, std::as_const(folders)[i], rootLength);
     });
     for (int i = 0; i < total; ++i) {
         const QString& path = folders[i];
@@ -228,7 +245,9 @@ bool TCatalogue::ScanPlatforms()
             continue;
 
         TPlatformRecord record;
-        record.WorkDir = path % kPathSep;
+        // The path is not needed again, and has room for the separator.
+        record.WorkDir = std::move(folders[i]);
+        record.WorkDir.append(kPathSep);
         record.PrjFN = std::move(look.PrjFN);
         if (look.OpenError) {
             // A fault of this dump alone: its entry stays, without a size, and its project

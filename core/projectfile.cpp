@@ -98,6 +98,18 @@ QString DecodeProjectBody(const QByteArray& bytes, bool* roundTrips)
     return text;
 }
 
+std::optional<QLatin1StringView> AsciiProjectBody(const QByteArray& bytes)
+{
+    const TEncodingChoice choice = ChooseEncoding(bytes);
+    if (choice.Encoding != QStringConverter::Utf8)
+        return std::nullopt;
+    const QByteArrayView body = QByteArrayView(bytes).sliced(choice.MarkLength);
+    if (!IsAscii(body))
+        return std::nullopt;
+    const qsizetype nul = body.indexOf('\0');
+    return QLatin1StringView(nul < 0 ? body : body.first(nul));
+}
+
 TLineViews CutLineViews(QStringView text)
 {
     TLineViews lines;
@@ -155,15 +167,11 @@ QStringList FreshProjectLines(const QString& workDir, qint64 start, qint64 end)
     return {WorkDirLine(workDir), SegmentLine(start), SearchLine(start, end), u"XREF"_s};
 }
 
-namespace {
-
-[[noreturn]] void RaiseMissingField(int index, const QString& fileName, int lineNumber)
+void RaiseMissingField(int index, const QString& fileName, int lineNumber)
 {
     throw TListIndexError(u"List index out of bounds (%1) in line %2 of \"%3\""_s.arg(
         QString::number(index), QString::number(lineNumber), fileName));
 }
-
-} // namespace
 
 TLineFields::TLineFields(QStringView line)
 {

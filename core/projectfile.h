@@ -6,6 +6,8 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <optional>
+
 class TFileSystem;
 
 // A project file's text as read: its lines, and whether writing those lines back (in our
@@ -25,6 +27,11 @@ TProjectText DecodeProjectText(const QByteArray& bytes);
 // The same decoding without the cutting into lines: the text up to its first NUL. Sets
 // roundTrips, when given, as TProjectText does.
 QString DecodeProjectBody(const QByteArray& bytes, bool* roundTrips = nullptr);
+
+// The bytes of what DecodeProjectBody gives, when it gives plain ASCII decoded from UTF-8,
+// with or without its mark, as project files nearly always hold: a reader can then look at
+// the bytes without decoding them. Nothing otherwise.
+std::optional<QLatin1StringView> AsciiProjectBody(const QByteArray& bytes);
 
 // Calls f with each line of a decoded text as DecodeProjectText cuts them (CR, LF or CR LF
 // ends a line; a last line without an end counts), as views into the text. A scan reads
@@ -68,6 +75,9 @@ bool HasLineBreak(QStringView folder);
 QString SegmentLine(qint64 start);
 QString SearchLine(qint64 start, qint64 end);
 QString WorkDirLine(const QString& workDir);
+
+// TListIndexError naming the file, the line number (from 1) and the field index asked for.
+[[noreturn]] void RaiseMissingField(int index, const QString& fileName, int lineNumber);
 
 // The fields of one line, cut as CutCommaList cuts them, for readers that only look at them:
 // views into the line, which must outlive them, unless quotes had to be undone.

@@ -1,5 +1,6 @@
 #include "projectscan.h"
 
+#include "asciilines.h"
 #include "catalogue.h"
 #include "filesystem.h"
 #include "frontend.h"
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QStringBuilder>
 
+#include <exception>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -22,8 +24,10 @@ namespace {
 
 bool HasProjectExtension(const QString& name)
 {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0 || name.size() - dot != 4)
+    // The last dot is the fourth unit from the end exactly when that one is a dot and the
+    // three after it are the letters, none of them a dot.
+    const qsizetype dot = name.size() - 4;
+    if (dot < 0 || name[dot] != u'.')
         return false;
     // Only A-Z count as letters of either case.
     const auto is = [&name](qsizetype i, char16_t lower) {
@@ -130,49 +134,56 @@ bool TableStart(const TFwStart& table, const QString& prjFN, qint64& start)
     return TryReadFwStart(table.sFwStart(), table.FindFwStartIndex(prjFN), start);
 }
 
-// A project file as the comparison reads it.
+// An entry's match in the project folder's listing, and its file as the comparison reads it.
 struct TProjectRead
 {
-    QString Text;
+    qsizetype Pos = -1; // in the listing; -1 when nothing matched
+    QByteArray Bytes;
     TFileStamp Stamp = 0;
+    // What reading raised, for the entry's turn.
+    std::exception_ptr Error;
 };
 
-// The project file at path, as the comparison reads it; nothing when it is not to be
-// compared.
-TProjectRead ReadProjectToCompare(const TFileSystem& fs, const QString& path,
-                                  const TPlatformRecord& record)
+// Whether the comparison reads the entry's file. No file can hold a folder with a line break
+// (the writer refuses it), so no file is outdated for it either: comparing would find the
+// WORKDIR line different on every scan. A held entry's file is never written.
+bool IsToBeCompared(const TPlatformRecord& record)
 {
-    // No file can hold this folder (the writer refuses it), so no file is outdated for it
-    // either: comparing would find the WORKDIR line different on every scan. A held entry's
-    // file is never written.
-    if (HasLineBreak(record.WorkDir) || record.Hold != THold::None)
-        return {};
-    TProjectRead read;
-    read.Text = DecodeProjectBody(fs.ReadAll(path, &read.Stamp));
-    return read;
+    return record.Hold == THold::None && !HasLineBreak(record.WorkDir);
+}
+
+// Calls f with the fields of each line of the text.
+template <typename F> void ForEachLineFields(QStringView text, F&& f)
+{
+    ForEachLineView(text, [&f](QStringView line) { f(TLineFields(line)); });
+}
+
+template <typename F> void ForEachLineFields(QLatin1StringView text, F&& f)
+{
+    ForEachAsciiLine(text, f);
 }
 
 // Records in the entry how the project file folder + name, whose text is given, differs from
 // what would be written for it now. Lines that do not read as expected count for nothing,
-// but a missing field raises. A text not read (see ReadProjectToCompare) is empty.
-void CompareProjectFile(const TFwStart& table, QStringView folder, QStringView name,
-                        const QString& text, TPlatformRecord& record)
+// but a missing field raises.
+template <typename View>
+void CompareProjectText(const TFwStart& table, QStringView folder, QStringView name, View text,
+                        TPlatformRecord& record)
 {
     int lineNumber = 0;
-    ForEachLineView(text, [&](QStringView line) {
+    ForEachLineFields(text, [&](const auto& fields) {
         ++lineNumber;
-        const TLineFields fields(line);
         // The path is made only for the error that names it.
         const auto field = [&](int index) {
             return index < fields.Count() ? fields.At(index, QString(), lineNumber)
                                           : fields.At(index, folder % name, lineNumber);
         };
-        const QStringView keyword = field(0);
-        if (keyword == u"WORKDIR") {
-            const QStringView workDir = field(1);
+        const View keyword = field(0);
+        if (keyword == "WORKDIR"_L1) {
+            const View workDir = field(1);
             if (!workDir.isEmpty())
                 record.UpdateWorkDir = workDir != record.WorkDir;
-        } else if (keyword == u"SEGMENT") {
+        } else if (keyword == "SEGMENT"_L1) {
             qint64 start = 0;
             if (!TryReadHex(field(3), start) || start < 0)
                 return;
@@ -182,7 +193,7 @@ void CompareProjectFile(const TFwStart& table, QStringView folder, QStringView n
                 record.FirmStart = tableStart;
                 record.UpdateFirmStart = true;
             }
-        } else if (keyword == u"SEARCH") {
+        } else if (keyword == "SEARCH"_L1) {
             qint64 start = 0;
             qint64 end = 0;
             if (!TryReadHex(field(1), start) || start < 0)
@@ -197,6 +208,19 @@ void CompareProjectFile(const TFwStart& table, QStringView folder, QStringView n
                 record.UpdateFirmSize = true;
         }
     });
+}
+
+// The same for the file's bytes (empty when not read: see IsToBeCompared): plain ASCII
+// without quotes, as the writer makes every file, is looked at as it stands, anything else
+// decoded first.
+void CompareProjectFile(const TFwStart& table, QStringView folder, QStringView name,
+                        const QByteArray& bytes, TPlatformRecord& record)
+{
+    const std::optional<QLatin1StringView> ascii = AsciiProjectBody(bytes);
+    if (ascii && !ascii->contains(u'"'))
+        CompareProjectText(table, folder, name, *ascii, record);
+    else
+        CompareProjectText(table, folder, name, QStringView(DecodeProjectBody(bytes)), record);
 }
 
 } // namespace
@@ -254,20 +278,31 @@ bool TCatalogue::ScanProjects()
 
     TListingIndex index(listing);
     const int total = int(m_platformList.size());
-    // Matching depends on nothing read, so it is done first, and the files are read ahead.
-    std::vector<qsizetype> matched(size_t(total), -1);
-    for (int i = 0; i < total; ++i) {
-        if (!m_platformList[size_t(i)].PrjFN.isEmpty())
-            matched[size_t(i)] = index.Take(m_platformList[size_t(i)].PrjFN);
-    }
-    const auto pathOf = [this, &listing](qsizetype pos) -> QString {
-        return QStringView(m_platformInfo.ProjectPath) % listing[pos];
+    const auto readAt = [this, &listing](qsizetype pos) {
+        TProjectRead read;
+        read.Pos = pos;
+        try {
+            read.Bytes = m_fileSystem.ReadAll(
+                QStringView(m_platformInfo.ProjectPath) % listing[pos], &read.Stamp);
+        } catch (...) {
+            read.Error = std::current_exception();
+        }
+        return read;
     };
+    // Matching depends on nothing read: each entry is matched as it is planned, in turn, while
+    // its name is at hand, and its file is read ahead.
     TIoPool pool(m_context.IoDepth(), m_fileSystem.StorageOf(m_platformInfo.ProjectPath));
-    TOrderedFetch<TProjectRead> reads(pool, total, [&](int i) {
-        const qsizetype pos = matched[size_t(i)];
-        return pos < 0 ? TProjectRead()
-                       : ReadProjectToCompare(m_fileSystem, pathOf(pos), m_platformList[size_t(i)]);
+    using TReads = TOrderedPipeline<TProjectRead>;
+    TReads reads(pool, total, [&](int i) {
+        TReads::TPlanned planned;
+        const TPlatformRecord& record = m_platformList[size_t(i)];
+        if (record.PrjFN.isEmpty())
+            return planned;
+        const qsizetype pos = index.Take(record.PrjFN);
+        planned.Ready.Pos = pos;
+        if (pos >= 0 && IsToBeCompared(record))
+            planned.Work = [&readAt, pos] { return readAt(pos); };
+        return planned;
     });
     const qsizetype rootLength = WithTrailingSep(m_platformInfo.PlatformPath).size();
     for (int i = 0; i < total; ++i) {
@@ -276,20 +311,24 @@ bool TCatalogue::ScanProjects()
                                 FirstFolder(QStringView(record.WorkDir).mid(rootLength)));
         if (m_context.StopRequested())
             return false;
-        const qsizetype pos = matched[size_t(i)];
-        if (pos < 0) {
-            reads.Take(i);
-            continue;
-        }
-        record.PrjFN = listing[pos];
-        record.ExistPrjFN = true;
         const TProjectRead read = reads.Take(i);
+        if (read.Pos < 0)
+            continue;
+        record.PrjFN = listing[read.Pos];
+        record.ExistPrjFN = true;
+        if (read.Error)
+            std::rethrow_exception(read.Error);
         record.PrjStamp = read.Stamp;
         if (record.Hold == THold::None)
-            CompareProjectFile(m_fwStart, m_platformInfo.ProjectPath, listing[pos], read.Text,
+            CompareProjectFile(m_fwStart, m_platformInfo.ProjectPath, listing[read.Pos], read.Bytes,
                                record);
     }
 
+    // The orphans after the entries, in one block of the size they need.
+    qsizetype orphans = 0;
+    for (qsizetype i = 0; i < listing.size(); ++i)
+        orphans += index.IsTaken(i) ? 0 : 1;
+    m_platformList.reserve(m_platformList.size() + size_t(orphans));
     for (qsizetype i = 0; i < listing.size(); ++i) {
         if (index.IsTaken(i))
             continue;

@@ -1,44 +1,69 @@
 #include "textrules.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "errors.h"
 #include "paths.h"
 
 namespace {
 
+// Each unit below 0x80 to its digit value, -1 for what is no digit.
+constexpr std::array<qint8, 128> kHexDigitValues = [] {
+    std::array<qint8, 128> values{};
+    for (int u = 0; u < 128; ++u) {
+        const int upper = u & ~0x20;
+        values[size_t(u)] = qint8(u >= '0' && u <= '9'   ? u - '0'
+                                  : upper >= 'A' && upper <= 'F' ? upper - 'A' + 10
+                                                                 : -1);
+    }
+    return values;
+}();
+
 int HexDigitValue(char16_t u)
 {
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    const char16_t upper = u & ~char16_t(0x20);
-    if (upper >= u'A' && upper <= u'F')
-        return upper - u'A' + 10;
-    return -1;
+    return u < 128 ? kHexDigitValues[u] : -1;
+}
+
+template <typename Char> bool TryReadHexUnits(const Char* p, qsizetype n, qint64& value)
+{
+    if (n == 0)
+        return false;
+    // Up to 15 digits cannot overflow, as no address a project file holds does; from there
+    // on, checked before each further digit, so the sixteenth digit may set the top bit.
+    constexpr qsizetype kSafeDigits = 15;
+    constexpr qint64 kLastSafe = (qint64(1) << 60) - 1;
+    quint64 result = 0;
+    qsizetype i = 0;
+    for (const qsizetype safe = std::min(n, kSafeDigits); i < safe; ++i) {
+        const int d = HexDigitValue(char16_t(std::make_unsigned_t<Char>(p[i])));
+        if (d < 0)
+            return false;
+        result = result * 16u + quint64(d);
+    }
+    for (; i < n; ++i) {
+        const int d = HexDigitValue(char16_t(std::make_unsigned_t<Char>(p[i])));
+        if (d < 0 || qint64(result) < 0 || qint64(result) > kLastSafe)
+            return false;
+        result = result * 16u + quint64(d);
+    }
+    value = qint64(result);
+    return true;
 }
 
 } // namespace
 
 bool TryReadHex(QStringView digits, qint64& value)
 {
-    if (digits.isEmpty())
-        return false;
-    constexpr qint64 kLastSafe = (qint64(1) << 60) - 1;
-    quint64 result = 0;
-    qsizetype count = 0;
-    for (const char16_t u : std::u16string_view(digits.utf16(), size_t(digits.size()))) {
-        const int d = HexDigitValue(u);
-        if (d < 0)
-            return false;
-        // Up to 15 digits cannot overflow; from there on, checked before each further digit,
-        // so the sixteenth digit may set the top bit.
-        if (++count > 15 && (qint64(result) < 0 || qint64(result) > kLastSafe))
-            return false;
-        result = result * 16u + quint64(d);
-    }
-    value = qint64(result);
-    return true;
+    return TryReadHexUnits(digits.utf16(), digits.size(), value);
+}
+
+bool TryReadHex(QLatin1StringView digits, qint64& value)
+{
+    return TryReadHexUnits(digits.data(), digits.size(), value);
 }
 
 qint64 ReadHexStrict(QStringView digits)

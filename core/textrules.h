@@ -9,6 +9,8 @@
 // one or more digits of either case and nothing else, at most 16 significant ones.
 // Sixteen significant digits with the top bit set give a negative value.
 bool TryReadHex(QStringView digits, qint64& value);
+// The same for digits held as bytes, each standing for the code unit of its value.
+bool TryReadHex(QLatin1StringView digits, qint64& value);
 
 // The same, raising TNumberConversionError that names the text "$" + digits.
 qint64 ReadHexStrict(QStringView digits);

@@ -18,6 +18,28 @@ QByteArray Native(const QString& path)
     return IsAscii(path) ? path.toLatin1() : QFile::encodeName(path);
 }
 
+TNativePath::TNativePath(const QString& path)
+{
+    const qsizetype n = path.size();
+    if (n < qsizetype(sizeof m_inline)) {
+        // Copied and checked for ASCII in one pass.
+        const ushort* from = path.utf16();
+        ushort all = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            all |= from[i];
+            m_inline[i] = char(from[i]);
+        }
+        if (all < 0x80) {
+            m_inline[n] = '\0';
+            m_size = n;
+            return;
+        }
+    }
+    m_other = Native(path);
+    m_data = m_other.constData();
+    m_size = m_other.size();
+}
+
 int OpenRetrying(const QByteArray& path, int flags, mode_t mode)
 {
     int fd;

@@ -12,6 +12,25 @@
 // The path as the system takes it.
 QByteArray Native(const QString& path);
 
+// The same, made without a block of its own when the path is short and ASCII, as the paths
+// that a scan opens, one or two per dump, nearly always are.
+class TNativePath
+{
+public:
+    explicit TNativePath(const QString& path);
+    TNativePath(const TNativePath&) = delete;
+    TNativePath& operator=(const TNativePath&) = delete;
+
+    // Ends with a NUL, which the size leaves out.
+    QByteArrayView View() const { return {m_data, m_size}; }
+
+private:
+    char m_inline[256];
+    QByteArray m_other;
+    const char* m_data = m_inline;
+    qsizetype m_size = 0;
+};
+
 // open(2) with O_CLOEXEC, asked again when a signal cuts it short; openat(2) with a folder.
 int OpenRetrying(const QByteArray& path, int flags, mode_t mode = 0);
 int OpenAtRetrying(int folder, const char* path, int flags, mode_t mode = 0);

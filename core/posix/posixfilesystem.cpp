@@ -152,15 +152,15 @@ TStorage TPosixFileSystem::StorageOf(const QString& folder) const
     }
 }
 
-TPosixFileSystem::TAt TPosixFileSystem::At(const QByteArray& native) const
+TPosixFileSystem::TAt TPosixFileSystem::At(QByteArrayView native) const
 {
-    TAt at{AT_FDCWD, native.constData(), nullptr};
+    TAt at{AT_FDCWD, native.data(), nullptr};
     qsizetype deepest = 0;
     const std::lock_guard lock(m_heldMutex);
     for (const auto& [prefix, dir] : m_held) {
         if (prefix.size() > deepest && native.size() > prefix.size() && native.startsWith(prefix)) {
             deepest = prefix.size();
-            at = {dir->Fd, native.constData() + prefix.size(), dir};
+            at = {dir->Fd, native.data() + prefix.size(), dir};
         }
     }
     return at;
@@ -173,8 +173,8 @@ TPosixFileSystem::TAt TPosixFileSystem::At(const QByteArray& native) const
 // FIFO of that name cannot hang a scan.
 int TPosixFileSystem::OpenExistingFile(const QString& path) const
 {
-    const QByteArray native = Native(path);
-    const TAt at = At(native);
+    const TNativePath native(path);
+    const TAt at = At(native.View());
     const int fd = OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
@@ -321,8 +321,8 @@ QByteArray TPosixFileSystem::ReadAll(const QString& path, TFileStamp* stamp) con
 
 QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* stamp) const
 {
-    const QByteArray native = Native(path);
-    const TAt at = At(native);
+    const TNativePath native(path);
+    const TAt at = At(native.View());
     const TDescriptor file(OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK));
     if (file.Fd < 0)
         throw OpenFileError(ErrnoFault(path, errno));

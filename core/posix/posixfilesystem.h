@@ -51,7 +51,7 @@ private:
         const char* Path;
         std::shared_ptr<const TDescriptor> Keep;
     };
-    TAt At(const QByteArray& native) const;
+    TAt At(QByteArrayView native) const;
     // The descriptor of the folder when it is held itself.
     std::shared_ptr<const TDescriptor> Held(const QString& folder) const;
     int OpenExistingFile(const QString& path) const;

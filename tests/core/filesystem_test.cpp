@@ -60,9 +60,15 @@ TEST(FileSystem, ListingOrderIsTheSameWithAndWithoutNamesBeyondAscii)
 {
     const QStringList ascii{u"b"_s,  u"B"_s,  u"a_1"_s,   u"A1"_s,    u"_x"_s,  u"ab"_s, u"AB_"_s,
                             u"aB"_s, u"`a"_s, u"[a"_s,    u"z"_s,     u"Z~"_s,  u"~"_s,  u"a"_s,
-                            u"A"_s,  u"0"_s,  u"a.prj"_s, u"A.PRJ"_s, u"a-1"_s, u"@"_s};
+                            u"A"_s,  u"0"_s,  u"a.prj"_s, u"A.PRJ"_s, u"a-1"_s, u"@"_s,
+                            // Around the 16 units that most comparisons end on.
+                            u"sx220c0001_v003.prj"_s, u"SX220C0001_V003.PRJ"_s,
+                            u"sx220c0001_v002.prj"_s, u"sx220c0001_v00"_s, u"SX220C0001_V0031"_s,
+                            u"sx220c0001_v003"_s, u"sx220c0001_v003."_s, u"sx220c0001_v003.p"_s};
     for (const QStringList& names :
-         {ascii, ascii + QStringList{u"\u00e9t\u00e9"_s, u"\u00c9T"_s}}) {
+         {ascii, ascii + QStringList{u"\u00e9t\u00e9"_s, u"\u00c9T"_s, u"\u00e9t\u00e9_v003.prj"_s,
+                                     u"\u00c9T\u00c9_V003.PRJ"_s, u"\u00e9t\u00e9_v003"_s,
+                                     u"\u00c9T\u00c9_V00"_s}}) {
         std::vector<TDirEntry> entries;
         for (const QString& name : names)
             entries.push_back(TDirEntry{name, false, QString()});

@@ -1,3 +1,4 @@
+#include "asciilines.h"
 #include "errors.h"
 #include "projectfile.h"
 #include "textrules.h"
@@ -148,6 +149,63 @@ TEST(ProjectFields, ViewsCutAsTheCommaListDoes)
         EXPECT_THROW(fields.At(int(expected.size()), u"/p/a.prj"_s, 1), TListIndexError)
             << line.toStdString();
     }
+}
+
+// Every line's fields, as the decoded text gives them.
+QList<QStringList> DecodedFields(const QByteArray& bytes)
+{
+    QList<QStringList> lines;
+    const QString text = DecodeProjectBody(bytes);
+    ForEachLineView(text, [&lines](QStringView line) {
+        const TLineFields fields(line);
+        QStringList items;
+        for (int i = 0; i < fields.Count(); ++i)
+            items.append(fields.At(i, QString(), 1).toString());
+        lines.append(items);
+    });
+    return lines;
+}
+
+TEST(ProjectFields, AsciiBytesCutAsTheDecodedTextIs)
+{
+    QList<QByteArray> texts{"",
+                            "\r\n",
+                            "XREF",
+                            "\n\n,\r\r\n,",
+                            "WORKDIR,/fw/a/,\r\nSEGMENT,C,ROM,FF000000,PRIMARY.BIN\r\nXREF\r\n",
+                            "a,b\rc,,d\n\re",
+                            " x , y !#+,",
+                            "\xEF\xBB\xBFWORKDIR,/a/\r\n",
+                            QByteArray("A,B\0C,D", 7),
+                            "abcdefghijklmnopqrstuvwxyz0123456789/._,ABCDEFGH\r\nshort"};
+    // Each separator, and a byte below the comma that is none, at every place in and around
+    // the eight bytes looked at together.
+    for (const char c : {',', '\r', '\n', ' ', '+'}) {
+        for (int at = 0; at <= 17; ++at)
+            texts.append(QByteArray(at, 'x') + c + QByteArray(20 - at, 'y'));
+    }
+    for (const QByteArray& text : texts) {
+        const std::optional<QLatin1StringView> ascii = AsciiProjectBody(text);
+        ASSERT_TRUE(ascii.has_value()) << text.toStdString();
+        EXPECT_EQ(QString(*ascii), DecodeProjectBody(text)) << text.toStdString();
+        QList<QStringList> lines;
+        ForEachAsciiLine(*ascii, [&lines](const TAsciiLineFields& fields) {
+            QStringList items;
+            for (int i = 0; i < fields.Count(); ++i)
+                items.append(QString(fields.At(i, QString(), 1)));
+            EXPECT_THROW(fields.At(int(fields.Count()), u"/p/a.prj"_s, 1), TListIndexError);
+            lines.append(items);
+        });
+        EXPECT_EQ(lines, DecodedFields(text)) << text.toStdString();
+    }
+}
+
+TEST(ProjectFields, OnlyPlainAsciiIsLookedAtAsBytes)
+{
+    for (const QByteArray& text :
+         {Bytes({0xFF, 0xFE, 'A', 0}), Bytes({0xFE, 0xFF, 0, 'A'}), QByteArray("caf\xC3\xA9"),
+          QByteArray("\xEF\xBB\xBF\xC3\xA9"), QByteArray("A\x80")})
+        EXPECT_FALSE(AsciiProjectBody(text).has_value()) << text.toHex().toStdString();
 }
 
 } // namespace

@@ -32,6 +32,11 @@ TEST_P(HexConversion, ReadsOrRefuses)
         EXPECT_EQ(value, *c.Value);
     else
         EXPECT_EQ(value, 12345) << "a failed conversion leaves the value alone";
+    // Digits held as bytes, as a scan reads them from a project file, read the same.
+    const QByteArray bytes = QStringView(c.Digits).toLatin1();
+    qint64 fromBytes = 12345;
+    EXPECT_EQ(TryReadHex(QLatin1StringView(bytes), fromBytes), ok);
+    EXPECT_EQ(fromBytes, value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         THexCase{"at_sign_fails", u"@", std::nullopt},
         THexCase{"backtick_fails", u"`", std::nullopt},
         THexCase{"colon_fails", u"9:", std::nullopt},
-        THexCase{"trailing_blank_fails", u"10 ", std::nullopt}),
+        THexCase{"trailing_blank_fails", u"10 ", std::nullopt},
+        THexCase{"letter_beyond_ascii_fails", u"1\u00e1", std::nullopt}),
     [](const testing::TestParamInfo<THexCase>& info) { return std::string(info.param.Name); });
 
 TEST(HexConversion, StrictFormNamesTheText)
