@@ -10,8 +10,7 @@ wine_run=$2
 title='Generate Plexu-Projects for Tessamo'
 
 # A Wine prefix of its own: the one the other tests share has its desktop on no display, or on
-# another test's, while they run beside this one.
-# Its first start makes the prefix, which goes on after wineboot has returned.
+# another test's, while they run beside this one. Making it goes on after wineboot returns.
 export WINEPREFIX=${XDG_CACHE_HOME:-$HOME/.cache}/plexu-projects/wine-window
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$wine_run" wineboot --init >/dev/null 2>&1
