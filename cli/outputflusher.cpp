@@ -1,5 +1,7 @@
 #include "outputflusher.h"
 
+#include <chrono>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -30,18 +32,13 @@ public:
     TAlarm(const TAlarm&) = delete;
     TAlarm& operator=(const TAlarm&) = delete;
 
-    // True once rung; an event that could not be made ends the waits at once, and the
+    // True once rung; an event that could not be made fails the waits at once, and the
     // stream is then flushed only at the end.
     bool WaitFor(std::chrono::milliseconds period)
     {
-        return !m_event ||
-               WaitForSingleObject(m_event, static_cast<DWORD>(period.count())) != WAIT_TIMEOUT;
+        return WaitForSingleObject(m_event, static_cast<DWORD>(period.count())) != WAIT_TIMEOUT;
     }
-    void Ring()
-    {
-        if (m_event)
-            SetEvent(m_event);
-    }
+    void Ring() { SetEvent(m_event); }
 
 private:
     HANDLE m_event;

@@ -13,9 +13,9 @@ namespace {
 
 // Qt prints help and version as text, which Windows ends with CR LF.
 #ifdef _WIN32
-constexpr auto kLineEnd = u"\r\n";
+const QString kLineEnd = u"\r\n"_s;
 #else
-constexpr auto kLineEnd = u"\n";
+const QString kLineEnd = u"\n"_s;
 #endif
 
 struct TProcessRun
@@ -66,7 +66,7 @@ TEST_F(WindowProgram, AnswersHelpAndVersionWithoutADisplay)
 
     const TProcessRun version = Run({u"--version"_s}, {});
     EXPECT_EQ(version.Status, 0);
-    EXPECT_EQ(version.Out, u"plexu-projects 1.3"_s + QString::fromUtf16(kLineEnd));
+    EXPECT_EQ(version.Out, u"plexu-projects 1.3"_s + kLineEnd);
 }
 
 // Only Linux can start without a display; on Windows the desktop is always there.
