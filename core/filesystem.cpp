@@ -68,6 +68,47 @@ bool ListingOrderLess(const QString& a, const QString& b)
 
 namespace {
 
+template <typename Unit> constexpr qsizetype kWordUnits = qsizetype(sizeof(quint64) / sizeof(Unit));
+template <typename Unit>
+constexpr qsizetype kHeadUnits = qsizetype(std::size(TSortKey{}.Head)) * kWordUnits<Unit>;
+
+// The key of the name whose upper-cased units lie at offset in the key text.
+template <typename Unit>
+TSortKey KeyAt(const Unit* keyText, qsizetype offset, qsizetype length, qsizetype index)
+{
+    TSortKey key{{0, 0}, offset, length, index};
+    const Unit* const first = keyText + offset;
+    for (qsizetype u = 0; u < std::min(length, kHeadUnits<Unit>); ++u) {
+        const int shift = int(8 * sizeof(Unit) * (kWordUnits<Unit> - 1 - u % kWordUnits<Unit>));
+        key.Head[u / kWordUnits<Unit>] |= quint64(std::make_unsigned_t<Unit>(first[u])) << shift;
+    }
+    return key;
+}
+
+// Sorts keys on the upper-cased names of the key text, ties by tieLess on their indices.
+template <typename Unit, typename TieLess>
+void SortKeys(std::vector<TSortKey>& keys, const Unit* keyText, TieLess tieLess)
+{
+    using TView = std::basic_string_view<Unit>;
+    constexpr qsizetype kHead = kHeadUnits<Unit>;
+    std::sort(keys.begin(), keys.end(), [keyText, &tieLess](const TSortKey& a, const TSortKey& b) {
+        if (a.Head[0] != b.Head[0])
+            return a.Head[0] < b.Head[0];
+        if (a.Head[1] != b.Head[1])
+            return a.Head[1] < b.Head[1];
+        // Names have no NUL, so equal heads of a name shorter than a head mean equal keys.
+        if (a.Length > kHead && b.Length > kHead) {
+            const int c = TView(keyText + a.Offset + kHead, size_t(a.Length - kHead))
+                              .compare(TView(keyText + b.Offset + kHead, size_t(b.Length - kHead)));
+            if (c != 0)
+                return c < 0;
+        } else if (a.Length != b.Length) {
+            return a.Length < b.Length;
+        }
+        return tieLess(a.Index, b.Index);
+    });
+}
+
 // Sorts entries on keys of Unit: each name's upper-cased units, all in one text, so that the
 // upper-casing stays out of the comparisons and a listing of many names costs no string of
 // its own per key. Keys of bytes serve names of plain ASCII, as nearly all are: they compare
@@ -75,53 +116,35 @@ namespace {
 // entries untouched, when a name has a unit that Unit cannot hold.
 template <typename Unit> bool SortOnUpperKeys(std::vector<TDirEntry>& entries, qsizetype total)
 {
-    constexpr qsizetype kWordUnits = qsizetype(sizeof(quint64) / sizeof(Unit));
-    constexpr qsizetype kHeadUnits = qsizetype(std::size(TSortKey{}.Head)) * kWordUnits;
     std::basic_string<Unit> upper(size_t(total), Unit{});
     std::vector<TSortKey> keys;
     keys.reserve(entries.size());
     qsizetype offset = 0;
     for (qsizetype i = 0; i < qsizetype(entries.size()); ++i) {
         const QString& name = entries[size_t(i)].Name;
-        Unit* const first = upper.data() + offset;
-        Unit* out = first;
+        Unit* out = upper.data() + offset;
         for (const QChar c : name) {
             if (sizeof(Unit) == 1 && c.unicode() >= 0x80)
                 return false;
             *out++ = Unit(UpperUnit(c).unicode());
         }
-        TSortKey key{{0, 0}, offset, name.size(), i};
-        for (qsizetype u = 0; u < std::min(name.size(), kHeadUnits); ++u) {
-            const int shift = int(8 * sizeof(Unit) * (kWordUnits - 1 - u % kWordUnits));
-            key.Head[u / kWordUnits] |= quint64(std::make_unsigned_t<Unit>(first[u])) << shift;
-        }
-        keys.push_back(key);
+        keys.push_back(KeyAt(upper.data(), offset, name.size(), i));
         offset += name.size();
     }
-    using TView = std::basic_string_view<Unit>;
-    const Unit* keyText = upper.data();
-    std::sort(keys.begin(), keys.end(), [&entries, keyText](const TSortKey& a, const TSortKey& b) {
-        if (a.Head[0] != b.Head[0])
-            return a.Head[0] < b.Head[0];
-        if (a.Head[1] != b.Head[1])
-            return a.Head[1] < b.Head[1];
-        // Names have no NUL, so equal heads of a name shorter than a head mean equal keys.
-        if (a.Length > kHeadUnits && b.Length > kHeadUnits) {
-            const int c = TView(keyText + a.Offset + kHeadUnits, size_t(a.Length - kHeadUnits))
-                              .compare(TView(keyText + b.Offset + kHeadUnits,
-                                             size_t(b.Length - kHeadUnits)));
-            if (c != 0)
-                return c < 0;
-        } else if (a.Length != b.Length) {
-            return a.Length < b.Length;
-        }
-        return QStringView(entries[size_t(a.Index)].Name)
-                   .compare(QStringView(entries[size_t(b.Index)].Name), Qt::CaseSensitive) < 0;
+    SortKeys(keys, upper.data(), [&entries](qsizetype a, qsizetype b) {
+        return QStringView(entries[size_t(a)].Name)
+                   .compare(QStringView(entries[size_t(b)].Name), Qt::CaseSensitive) < 0;
     });
+    // Each name is made anew in listing order, so that the names lie in memory in the order
+    // the scans take them; left where the system's order put them, every later pass over a
+    // large folder would miss the cache once per name.
     std::vector<TDirEntry> sorted;
     sorted.reserve(entries.size());
-    for (const TSortKey& k : keys)
-        sorted.push_back(std::move(entries[size_t(k.Index)]));
+    for (const TSortKey& k : keys) {
+        TDirEntry& entry = entries[size_t(k.Index)];
+        sorted.push_back(TDirEntry{QString(entry.Name.constData(), entry.Name.size()),
+                                   entry.IsFolder, std::move(entry.Unknown)});
+    }
     entries = std::move(sorted);
     return true;
 }
@@ -135,6 +158,33 @@ void SortByListingOrder(std::vector<TDirEntry>& entries)
         total += entry.Name.size();
     if (!SortOnUpperKeys<char>(entries, total))
         SortOnUpperKeys<char16_t>(entries, total);
+}
+
+std::vector<qsizetype> AsciiListingOrder(const std::vector<QLatin1StringView>& names)
+{
+    qsizetype total = 0;
+    for (const QLatin1StringView name : names)
+        total += name.size();
+    std::string upper(size_t(total), '\0');
+    std::vector<TSortKey> keys;
+    keys.reserve(names.size());
+    qsizetype offset = 0;
+    for (qsizetype i = 0; i < qsizetype(names.size()); ++i) {
+        const QLatin1StringView name = names[size_t(i)];
+        std::transform(name.begin(), name.end(), upper.begin() + offset,
+                       [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; });
+        keys.push_back(KeyAt(upper.data(), offset, name.size(), i));
+        offset += name.size();
+    }
+    SortKeys(keys, upper.data(), [&names](qsizetype a, qsizetype b) {
+        return std::string_view(names[size_t(a)].data(), size_t(names[size_t(a)].size())) <
+               std::string_view(names[size_t(b)].data(), size_t(names[size_t(b)].size()));
+    });
+    std::vector<qsizetype> order;
+    order.reserve(keys.size());
+    for (const TSortKey& k : keys)
+        order.push_back(k.Index);
+    return order;
 }
 
 TWriteResult TFileSystem::WriteChunk(TWriteFile& file, const char* data, qint64 len)

@@ -32,30 +32,6 @@ struct TFolderListing
     int Undecodable = 0;
 };
 
-// What a back end holds for a file it opened for reading.
-class TOpenFile
-{
-public:
-    virtual ~TOpenFile() = default;
-    // The size as it was when the file was opened, when the opener read it then.
-    virtual qint64 Size() const = 0;
-};
-
-// A file opened for reading. Others may read and write it meanwhile; it is closed when the
-// object goes away, on every path.
-class TReadFile
-{
-public:
-    TReadFile() = default;
-    explicit TReadFile(std::unique_ptr<TOpenFile> file) : m_file(std::move(file)) {}
-
-    bool IsOpen() const { return m_file != nullptr; }
-    qint64 Size() const { return m_file->Size(); }
-
-private:
-    std::unique_ptr<TOpenFile> m_file;
-};
-
 // What a path names, links followed; for the settings file (the methods at the end of
 // TFileSystem).
 enum class TPathKind
@@ -161,10 +137,11 @@ public:
     // system cannot tell (no access to a parent, a path too long, a loop).
     virtual bool FolderExists(const QString& path) const = 0;
 
-    // Opens the path for reading when it names a file. Gives a closed handle when there is
-    // no such file (a folder does not count); raises TFileOpenError when the file exists but
-    // cannot be opened.
-    virtual TReadFile OpenIfFile(const QString& path) const = 0;
+    // Opens the path for reading when it names a file and gives the file's size as it was
+    // then; the file is closed again, and others may read and write it meanwhile. -1 when
+    // there is no such file (a folder does not count); raises TFileOpenError when the file
+    // exists but cannot be opened, or its size cannot be read.
+    virtual qint64 SizeIfFile(const QString& path) const = 0;
 
     // Reads up to len bytes from the start of the file at path and gives how many it read,
     // or -1 when there is no such file: a folder or a FIFO does not count. Raises
@@ -258,6 +235,10 @@ QString UndecodableNamesWarning(const QString& folder, int count);
 // The order of every listing: upper-cased code unit by code unit, ties by plain code-unit
 // order, whatever order the system gave.
 void SortByListingOrder(std::vector<TDirEntry>& entries);
+
+// The same order for names of plain ASCII, as a back end that reads names as bytes has them
+// before it makes their strings: the positions of names in that order.
+std::vector<qsizetype> AsciiListingOrder(const std::vector<QLatin1StringView>& names);
 
 // Orders names as the listings do; exposed for the tests.
 bool ListingOrderLess(const QString& a, const QString& b);

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 QString WithTrailingSep(const QString& path)
 {
     if (path.endsWith(kPathSep))
@@ -9,10 +11,28 @@ QString WithTrailingSep(const QString& path)
     return path + kPathSep;
 }
 
+const QString& ScratchPath(std::initializer_list<QStringView> parts)
+{
+    thread_local QString path;
+    qsizetype size = 0;
+    for (const QStringView part : parts)
+        size += part.size();
+    // Shrinking keeps the block, unless a copy shares it.
+    path.resize(size);
+    QChar* out = path.data();
+    for (const QStringView part : parts)
+        out = std::copy(part.begin(), part.end(), out);
+    return path;
+}
+
 QStringView FirstFolder(QStringView relative)
 {
-    const qsizetype sep = relative.indexOf(kPathSep);
-    return sep < 0 ? relative : relative.first(sep);
+    // A camera's name is a few units long and every dump asks for it: a plain loop ends on
+    // the separator sooner than a search made for long texts gets going.
+    const QChar* const begin = relative.data();
+    const QChar* const end = begin + relative.size();
+    const QChar* const sep = std::find(begin, end, kPathSep);
+    return relative.first(sep - begin);
 }
 
 QString NativePath(const QString& path)

@@ -182,17 +182,15 @@ TDumpLook LookAtDump(const TFileSystem& fs, const QString& folder, qsizetype roo
     if (name.isEmpty() || name.contains(kPathSep))
         return look;
     look.PrjFN = std::move(name);
-    TReadFile dump;
+    qint64 size = -1;
     try {
-        dump = fs.OpenIfFile(folder % kPathSep % QStringView(kDumpFileName));
+        size = fs.SizeIfFile(ScratchPath({folder, QStringView(&kPathSep, 1), kDumpFileName}));
     } catch (const TFileOpenError&) {
         look.OpenError = std::current_exception();
         return look;
     }
-    if (!dump.IsOpen())
-        return look;
-    look.Found = true;
-    look.Size = dump.Size();
+    look.Found = size >= 0;
+    look.Size = std::max(size, qint64(0));
     return look;
 }
 

@@ -67,48 +67,45 @@ private:
 
 // The listing, searchable by name without regard to letter case. Each name is found at most
 // once and always the first still unmatched one in folder order, as a front-to-back search
-// of a shrinking list would; the cost stays linear in catalogue plus listing.
+// of a shrinking list would.
+//
+// A listing of plain ASCII names in listing order, as folders give, is searched by its order:
+// the catalogue comes in nearly the same order, so each name is first looked for right after
+// the last one found, reading the folded names in turn, and only a name out of turn costs a
+// binary search. Any other listing is searched through a hash.
 class TListingIndex
 {
 public:
     explicit TListingIndex(const QStringList& listing)
-        : m_next(size_t(listing.size()), -1), m_taken(size_t(listing.size()))
+        : m_offsets(size_t(listing.size()) + 1), m_taken(size_t(listing.size()))
     {
-        // All folded names in one text, which the hash keys view.
-        std::vector<qsizetype> offsets;
-        offsets.reserve(size_t(listing.size()) + 1);
-        offsets.push_back(0);
+        // All folded names in one text, which the keys view.
         qsizetype total = 0;
         for (const QString& name : listing)
             total += name.size();
         m_keys.reserve(total);
-        for (const QString& name : listing) {
+        m_sorted = true;
+        for (qsizetype i = 0; i < listing.size(); ++i) {
+            const QString& name = listing[i];
             m_keys += m_folder.Fold(name);
-            offsets.push_back(m_keys.size());
+            m_offsets[size_t(i) + 1] = m_keys.size();
+            // Whether the order holds is checked, not assumed.
+            m_sorted = m_sorted && IsAscii(QStringView(name)) &&
+                       (i == 0 || !UpperLess(Key(i), Key(i - 1)));
         }
-        m_first.reserve(listing.size());
-        for (qsizetype i = listing.size() - 1; i >= 0; --i) {
-            const qsizetype from = offsets[size_t(i)];
-            const QStringView key = QStringView(m_keys).sliced(from, offsets[size_t(i) + 1] - from);
-            const auto it = m_first.find(key);
-            if (it == m_first.end()) {
-                m_first.insert(key, i);
-            } else {
-                m_next[size_t(i)] = it.value();
-                it.value() = i;
-            }
-        }
+        if (!m_sorted)
+            Chain();
     }
 
     // Position of the first unmatched name equal to name, now matched; -1 when there is none.
     qsizetype Take(const QString& name)
     {
-        const auto it = m_first.find(m_folder.Fold(name));
-        if (it == m_first.end() || it.value() < 0)
-            return -1;
-        const qsizetype pos = it.value();
-        it.value() = m_next[size_t(pos)];
-        m_taken[size_t(pos)] = true;
+        const QStringView key = m_folder.Fold(name);
+        const qsizetype pos = m_sorted ? FindInOrder(key) : FindChained(key);
+        if (pos >= 0) {
+            m_taken[size_t(pos)] = true;
+            m_cursor = pos + 1;
+        }
         return pos;
     }
 
@@ -118,9 +115,86 @@ public:
     bool IsTaken(qsizetype pos) const { return m_taken[size_t(pos)]; }
 
 private:
+    qsizetype Size() const { return qsizetype(m_taken.size()); }
+
+    QStringView Key(qsizetype pos) const
+    {
+        const qsizetype from = m_offsets[size_t(pos)];
+        return QStringView(m_keys).sliced(from, m_offsets[size_t(pos) + 1] - from);
+    }
+
+    // Whether a sorts before b when both are upper-cased, as listings sort plain ASCII names.
+    // Names that fold alike upper-case alike, so they lie side by side in such a listing.
+    static bool UpperLess(QStringView a, QStringView b)
+    {
+        const auto upper = [](QChar c) {
+            const char16_t u = c.unicode();
+            return u >= u'a' && u <= u'z' ? char16_t(u - 32) : u;
+        };
+        const qsizetype n = std::min(a.size(), b.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            if (upper(a[i]) != upper(b[i]))
+                return upper(a[i]) < upper(b[i]);
+        }
+        return a.size() < b.size();
+    }
+
+    qsizetype FindInOrder(QStringView key) const
+    {
+        qsizetype first = m_cursor;
+        // Each name taken is the first unmatched one of its run of equal keys, and the cursor
+        // comes right after it: a run that goes on there has nothing unmatched before.
+        if (first >= Size() || Key(first) != key) {
+            qsizetype count = Size();
+            first = 0;
+            while (count > 0) {
+                const qsizetype half = count / 2;
+                if (UpperLess(Key(first + half), key)) {
+                    first += half + 1;
+                    count -= half + 1;
+                } else {
+                    count = half;
+                }
+            }
+        }
+        for (qsizetype pos = first; pos < Size() && Key(pos) == key; ++pos) {
+            if (!m_taken[size_t(pos)])
+                return pos;
+        }
+        return -1;
+    }
+
+    qsizetype FindChained(QStringView key)
+    {
+        const auto it = m_first.find(key);
+        if (it == m_first.end() || it.value() < 0)
+            return -1;
+        const qsizetype pos = it.value();
+        it.value() = m_next[size_t(pos)];
+        return pos;
+    }
+
+    // Per folded name its first unmatched position; the later ones chain through m_next.
+    void Chain()
+    {
+        m_next.assign(size_t(Size()), -1);
+        m_first.reserve(Size());
+        for (qsizetype i = Size() - 1; i >= 0; --i) {
+            const auto it = m_first.find(Key(i));
+            if (it == m_first.end()) {
+                m_first.insert(Key(i), i);
+            } else {
+                m_next[size_t(i)] = it.value();
+                it.value() = i;
+            }
+        }
+    }
+
     TCaseFolder m_folder;
     QString m_keys;
-    // Per folded name its first unmatched position; the later ones chain through m_next.
+    std::vector<qsizetype> m_offsets;
+    bool m_sorted = false;
+    qsizetype m_cursor = 0;
     QHash<QStringView, qsizetype> m_first;
     std::vector<qsizetype> m_next;
     std::vector<bool> m_taken;
@@ -283,7 +357,7 @@ bool TCatalogue::ScanProjects()
         read.Pos = pos;
         try {
             read.Bytes = m_fileSystem.ReadAll(
-                QStringView(m_platformInfo.ProjectPath) % listing[pos], &read.Stamp);
+                ScratchPath({m_platformInfo.ProjectPath, listing[pos]}), &read.Stamp);
         } catch (...) {
             read.Error = std::current_exception();
         }

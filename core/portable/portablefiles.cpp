@@ -55,21 +55,6 @@ qint64 ReadFully(QFile& file, char* buffer, qint64 len)
     return done;
 }
 
-TPortableOpenFile::TPortableOpenFile(const QString& path) : m_file(path) {}
-
-bool TPortableOpenFile::Open()
-{
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
-    m_size = m_file.size();
-    return true;
-}
-
-TFileFault TPortableOpenFile::Fault() const
-{
-    return QtFault(m_file.fileName(), m_file, TQtStep::Open);
-}
-
 TWriteResult TPortableWriteFile::Write(const char* data, qint64 len)
 {
     const qint64 n = File.write(data, len);

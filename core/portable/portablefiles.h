@@ -25,22 +25,6 @@ std::optional<QString> DecodedName(const std::filesystem::path& name);
 // file's error() tells.
 qint64 ReadFully(QFile& file, char* buffer, qint64 len);
 
-// A file the back end opened for reading, with its size at that moment.
-class TPortableOpenFile : public TOpenFile
-{
-public:
-    explicit TPortableOpenFile(const QString& path);
-    // False when the file cannot be opened; Fault() tells why.
-    bool Open();
-    TFileFault Fault() const;
-
-    qint64 Size() const override { return m_size; }
-
-private:
-    mutable QFile m_file;
-    qint64 m_size = -1;
-};
-
 // The temporary file of a save.
 class TPortableWriteFile : public TWriteFile
 {

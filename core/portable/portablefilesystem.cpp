@@ -146,14 +146,14 @@ bool TPortableFileSystem::FolderExists(const QString& path) const
     return TypeOf(path, ListFolderError) == fs::file_type::directory;
 }
 
-TReadFile TPortableFileSystem::OpenIfFile(const QString& path) const
+qint64 TPortableFileSystem::SizeIfFile(const QString& path) const
 {
     if (TypeOf(path, OpenFileError) != fs::file_type::regular)
-        return TReadFile();
-    auto file = std::make_unique<TPortableOpenFile>(path);
-    if (!file->Open())
-        throw OpenFileError(file->Fault());
-    return TReadFile(std::move(file));
+        return -1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw OpenFileError(QtFault(path, file, TQtStep::Open));
+    return file.size();
 }
 
 qint64 TPortableFileSystem::ReadHead(const QString& path, char* buffer, qint64 len) const

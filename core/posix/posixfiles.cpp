@@ -85,21 +85,6 @@ TDescriptor::~TDescriptor()
         ::close(Fd);
 }
 
-TPosixOpenFile::TPosixOpenFile(TDescriptor file, QString path, qint64 knownSize)
-    : m_file(std::move(file)), m_path(std::move(path)), m_size(knownSize)
-{}
-
-qint64 TPosixOpenFile::Size() const
-{
-    if (m_size >= 0)
-        return m_size;
-    struct stat st
-    {};
-    if (::fstat(m_file.Fd, &st) != 0)
-        throw FileSizeError(ErrnoFault(m_path, errno));
-    return st.st_size;
-}
-
 TPosixWriteFile::~TPosixWriteFile()
 {
     if (Fd >= 0)

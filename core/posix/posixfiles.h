@@ -53,21 +53,6 @@ struct TDescriptor
     int Fd = -1;
 };
 
-// A file the back end opened for reading.
-class TPosixOpenFile : public TOpenFile
-{
-public:
-    // knownSize: the size the opener has just read from the descriptor, or -1.
-    TPosixOpenFile(TDescriptor file, QString path, qint64 knownSize);
-
-    qint64 Size() const override;
-
-private:
-    TDescriptor m_file;
-    QString m_path;
-    qint64 m_size = -1;
-};
-
 // The temporary file of a save; its owner closes it, and checks that close.
 class TPosixWriteFile : public TWriteFile
 {

@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <string>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -204,6 +205,19 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
             return {};
         throw ListFolderError(ErrnoFault(folder, errno));
     }
+    // The names are gathered as bytes and their strings made once the order is known, one
+    // after the other, so that they lie in memory in the order the scans take them.
+    struct TListed
+    {
+        qsizetype Offset = 0;
+        qsizetype Length = 0;
+        bool IsFolder = false;
+        QString Decoded; // a name beyond ASCII, decoded
+        QString Unknown;
+    };
+    std::vector<TListed> listed;
+    std::string bytes;
+    bool allAscii = true;
     const auto take = [&](const char* n, unsigned char type) {
         if (n[0] == '.') {
             if (!includeHidden)
@@ -214,21 +228,19 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
         if (type != DT_DIR && type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
             return;
         const qsizetype length = qsizetype(std::strlen(n));
-        QString name;
-        if (IsAscii(QByteArrayView(n, length))) {
-            // As names nearly always are; such a name decodes faithfully as it stands.
-            name = QString::fromLatin1(n, length);
-        } else {
+        TListed entry{qsizetype(bytes.size()), length, type == DT_DIR, QString(), QString()};
+        // A plain ASCII name decodes faithfully as it stands, as names nearly always do.
+        if (!IsAscii(QByteArrayView(n, length))) {
             // A name that is not valid in our encoding decodes lossily, so the decoded text
             // would name another file or none: such an entry is left out, never matched,
             // read or deleted.
-            name = QFile::decodeName(n);
-            if (QFile::encodeName(name) != QByteArrayView(n, length)) {
+            entry.Decoded = QFile::decodeName(n);
+            if (QFile::encodeName(entry.Decoded) != QByteArrayView(n, length)) {
                 ++listing.Undecodable;
                 return;
             }
+            allAscii = false;
         }
-        TDirEntry entry{std::move(name), type == DT_DIR, QString()};
         if (type == DT_LNK || type == DT_UNKNOWN) {
             struct stat st
             {};
@@ -239,14 +251,16 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
             } else {
                 const int err = errno;
                 if (!LinkLeadsNowhere(KindOfErrno(err)))
-                    throw EntryTypeError(ErrnoFault(WithTrailingSep(folder) + entry.Name, err));
+                    throw EntryTypeError(ErrnoFault(
+                        WithTrailingSep(folder) + QFile::decodeName(QByteArray(n, length)), err));
                 // Gone since the listing: nothing is there to stand for.
                 if (::fstatat(dir.Fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
                     return;
                 entry.Unknown = ErrnoFault(QString(), err).Reason;
             }
         }
-        entries.push_back(std::move(entry));
+        bytes.append(n, size_t(length));
+        listed.push_back(std::move(entry));
     };
     alignas(dirent64) char buffer[32768];
     while (true) {
@@ -265,7 +279,25 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
             take(e->d_name, e->d_type);
         }
     }
-    SortByListingOrder(entries);
+    const auto entryOf = [&bytes](TListed& from) {
+        QString name = from.Decoded.isNull()
+                           ? QString::fromLatin1(bytes.data() + from.Offset, from.Length)
+                           : std::move(from.Decoded);
+        return TDirEntry{std::move(name), from.IsFolder, std::move(from.Unknown)};
+    };
+    entries.reserve(listed.size());
+    if (!allAscii) {
+        for (TListed& entry : listed)
+            entries.push_back(entryOf(entry));
+        SortByListingOrder(entries);
+        return listing;
+    }
+    std::vector<QLatin1StringView> names;
+    names.reserve(listed.size());
+    for (const TListed& entry : listed)
+        names.emplace_back(bytes.data() + entry.Offset, entry.Length);
+    for (const qsizetype i : AsciiListingOrder(names))
+        entries.push_back(entryOf(listed[size_t(i)]));
     return listing;
 }
 
@@ -282,17 +314,17 @@ bool TPosixFileSystem::FolderExists(const QString& path) const
     throw ListFolderError(ErrnoFault(path, errno));
 }
 
-TReadFile TPosixFileSystem::OpenIfFile(const QString& path) const
+qint64 TPosixFileSystem::SizeIfFile(const QString& path) const
 {
-    TDescriptor file(OpenExistingFile(path));
+    const TDescriptor file(OpenExistingFile(path));
     if (file.Fd < 0)
-        return TReadFile();
+        return -1;
     struct stat st
     {};
-    if (::fstat(file.Fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return TReadFile();
-    // The scan asks for the size right away; this saves it a second fstat per dump.
-    return TReadFile(std::make_unique<TPosixOpenFile>(std::move(file), path, st.st_size));
+    // A size that cannot be read is no sign that the file is gone.
+    if (::fstat(file.Fd, &st) != 0)
+        throw FileSizeError(ErrnoFault(path, errno));
+    return S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
 }
 
 qint64 TPosixFileSystem::ReadHead(const QString& path, char* buffer, qint64 len) const

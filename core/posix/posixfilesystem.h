@@ -17,7 +17,7 @@ class TPosixFileSystem : public TFileSystem
 public:
     TFolderListing ListFolder(const QString& folder, bool includeHidden) const override;
     bool FolderExists(const QString& path) const override;
-    TReadFile OpenIfFile(const QString& path) const override;
+    qint64 SizeIfFile(const QString& path) const override;
     // Only the read tells a folder or a FIFO from a file (that saves an fstat per dump a
     // batch writes), so a device in the file's place is read like one.
     qint64 ReadHead(const QString& path, char* buffer, qint64 len) const override;

@@ -256,11 +256,11 @@ public:
 class TLockedDumpFileSystem : public TDefaultFileSystem
 {
 public:
-    TReadFile OpenIfFile(const QString& path) const override
+    qint64 SizeIfFile(const QString& path) const override
     {
         if (path.contains(NativePath(u"/cam1/"_s)))
             throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));
-        return TDefaultFileSystem::OpenIfFile(path);
+        return TDefaultFileSystem::SizeIfFile(path);
     }
     QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
     {

@@ -58,9 +58,9 @@ TEST(FileSystem, ListingIsSortedAndHoldsFoldersFilesAndLinksThatLeadNowhere)
 // defines: upper-cased code units, ties by code units, a prefix first.
 TEST(FileSystem, ListingOrderIsTheSameWithAndWithoutNamesBeyondAscii)
 {
-    const QStringList ascii{u"b"_s,  u"B"_s,  u"a_1"_s,   u"A1"_s,    u"_x"_s,  u"ab"_s, u"AB_"_s,
-                            u"aB"_s, u"`a"_s, u"[a"_s,    u"z"_s,     u"Z~"_s,  u"~"_s,  u"a"_s,
-                            u"A"_s,  u"0"_s,  u"a.prj"_s, u"A.PRJ"_s, u"a-1"_s, u"@"_s,
+    const QStringList ascii{u"b"_s, u"B"_s, u"a_1"_s, u"A1"_s, u"_x"_s, u"ab"_s, u"AB_"_s, u"aB"_s,
+                            u"`a"_s, u"[a"_s, u"z"_s, u"Z~"_s, u"~"_s, u"a"_s, u"A"_s, u"0"_s,
+                            u"a.prj"_s, u"A.PRJ"_s, u"a-1"_s, u"@"_s,
                             // Around the 16 units that most comparisons end on.
                             u"sx220c0001_v003.prj"_s, u"SX220C0001_V003.PRJ"_s,
                             u"sx220c0001_v002.prj"_s, u"sx220c0001_v00"_s, u"SX220C0001_V0031"_s,
@@ -80,9 +80,22 @@ TEST(FileSystem, ListingOrderIsTheSameWithAndWithoutNamesBeyondAscii)
             sorted.append(e.Name);
         EXPECT_EQ(sorted, expected) << names.size() << " names";
     }
+    // And as a back end that has the names as bytes sorts them.
+    std::vector<QByteArray> bytes;
+    std::vector<QLatin1StringView> views;
+    for (const QString& name : ascii)
+        bytes.push_back(name.toLatin1());
+    for (const QByteArray& name : bytes)
+        views.emplace_back(name);
+    QStringList sorted;
+    for (const qsizetype i : AsciiListingOrder(views))
+        sorted.append(ascii[i]);
+    QStringList expected = ascii;
+    std::sort(expected.begin(), expected.end(), ListingOrderLess);
+    EXPECT_EQ(sorted, expected);
 }
 
-TEST(FileSystem, OpenIfFileTellsFilesFromOtherThings)
+TEST(FileSystem, SizeIfFileTellsFilesFromOtherThings)
 {
     TFixtureTree tree;
     tree.WriteFile(u"f"_s, "0123456789abcdef");
@@ -91,14 +104,12 @@ TEST(FileSystem, OpenIfFileTellsFilesFromOtherThings)
     ASSERT_EQ(::mkfifo(QFile::encodeName(tree.Path(u"p"_s)).constData(), 0644), 0);
 #endif
     TDefaultFileSystem fs;
-    const TReadFile file = fs.OpenIfFile(tree.Path(u"f"_s));
-    ASSERT_TRUE(file.IsOpen());
-    EXPECT_EQ(file.Size(), 16);
-    EXPECT_FALSE(fs.OpenIfFile(tree.Path(u"d"_s)).IsOpen());
+    EXPECT_EQ(fs.SizeIfFile(tree.Path(u"f"_s)), 16);
+    EXPECT_EQ(fs.SizeIfFile(tree.Path(u"d"_s)), -1);
 #ifndef Q_OS_WIN
-    EXPECT_FALSE(fs.OpenIfFile(tree.Path(u"p"_s)).IsOpen()) << "a FIFO never blocks the scan";
+    EXPECT_EQ(fs.SizeIfFile(tree.Path(u"p"_s)), -1) << "a FIFO never blocks the scan";
 #endif
-    EXPECT_FALSE(fs.OpenIfFile(tree.Path(u"none"_s)).IsOpen());
+    EXPECT_EQ(fs.SizeIfFile(tree.Path(u"none"_s)), -1);
     EXPECT_THROW(fs.ReadAll(tree.Path(u"none"_s)), TFileOpenError);
     EXPECT_TRUE(fs.FolderExists(tree.Path(u"d"_s)));
     EXPECT_FALSE(fs.FolderExists(tree.Path(u"f"_s)));

@@ -224,11 +224,11 @@ TEST_F(HeldEntries, ALinkIntoAFolderThatMayNotBeSearchedStopsTheListingNamingIt)
 class TRefusedDumpFileSystem : public TDefaultFileSystem
 {
 public:
-    TReadFile OpenIfFile(const QString& path) const override
+    qint64 SizeIfFile(const QString& path) const override
     {
         if (::geteuid() == 0 && path.endsWith(u"/cam1/sub/v1/PRIMARY.BIN"_s))
             throw TFileOpenError(u"Cannot open file \"%1\". %2"_s.arg(path, Reason(EACCES)));
-        return TDefaultFileSystem::OpenIfFile(path);
+        return TDefaultFileSystem::SizeIfFile(path);
     }
 };
 

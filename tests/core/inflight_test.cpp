@@ -37,11 +37,11 @@ public:
         Delay(folder);
         return TDefaultFileSystem::ListFolder(folder, includeHidden);
     }
-    TReadFile OpenIfFile(const QString& path) const override
+    qint64 SizeIfFile(const QString& path) const override
     {
         Delay(path);
         Fail<TFileOpenError>(path);
-        return TDefaultFileSystem::OpenIfFile(path);
+        return TDefaultFileSystem::SizeIfFile(path);
     }
     qint64 ReadHead(const QString& path, char* buffer, qint64 len) const override
     {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -341,32 +342,57 @@ QStringList LinearSearchMatches(const QStringList& catalogue, QStringList listin
     return result + listing;
 }
 
-TEST(ProjectScanMatching, GivesWhatALinearCaseInsensitiveSearchGives)
+// How the listing and the catalogue of a matching run are made.
+struct TMatchingCase
 {
-    // Letters whose case pairs go beyond A-Z, the Kelvin sign among them (it folds to "k").
-    const QStringList pieces{u"a"_s,      u"A"_s,      u"k"_s,      u"K"_s,  u"\u212A"_s,
-                             u"\u00E9"_s, u"\u00C9"_s, u"\u00DF"_s, u"ss"_s, u"_"_s};
+    const char* Name;
+    bool ListingBeyondAscii; // the listing has names beyond ASCII, which folds them otherwise
+    bool ListingSorted;      // in listing order, as the back ends give it
+    bool CatalogueInTurn;    // mostly the listing's names in its order, as scans meet them
+    friend void PrintTo(const TMatchingCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class ProjectScanMatching : public testing::TestWithParam<TMatchingCase>
+{};
+
+TEST_P(ProjectScanMatching, GivesWhatALinearCaseInsensitiveSearchGives)
+{
+    const TMatchingCase& c = GetParam();
+    // Letters whose case pairs go beyond A-Z, the Kelvin sign among them (it folds to "k");
+    // the catalogue has them in every case.
+    const QStringList ascii{u"a"_s, u"A"_s, u"k"_s, u"K"_s, u"ss"_s, u"_"_s, u"b"_s};
+    const QStringList beyond =
+        ascii + QStringList{u"\u212A"_s, u"\u00E9"_s, u"\u00C9"_s, u"\u00DF"_s};
     QRandomGenerator random(20261215);
-    const auto randomName = [&] {
+    const auto randomName = [&random](const QStringList& pieces) {
         QString name;
         for (int i = 0, n = 1 + int(random.bounded(3)); i < n; ++i)
             name += pieces[random.bounded(int(pieces.size()))];
         return name + (random.bounded(2) ? u".prj"_s : u".PRJ"_s);
     };
 
+    QStringList listing;
+    for (int i = 0; i < 400; ++i)
+        listing.append(randomName(c.ListingBeyondAscii ? beyond : ascii));
+    if (c.ListingSorted)
+        std::sort(listing.begin(), listing.end(), ListingOrderLess);
+    QStringList catalogue;
+    for (int i = 0; i < 400; ++i) {
+        if (c.CatalogueInTurn && random.bounded(4) != 0)
+            catalogue.append(random.bounded(2) ? listing[i].toUpper() : listing[i]);
+        else
+            catalogue.append(randomName(beyond));
+    }
+
     TRecordingFrontEnd frontEnd;
     TMemoryProjectFolder folder;
     TFMainCore core(frontEnd, folder);
     core.FwStart().SetFwStart(BuiltInFwStartTable());
     core.Catalogue().SetProjectPath(u"/prj/"_s);
-    QStringList catalogue;
-    QStringList listing;
     TPlatformList entries;
     for (int i = 0; i < 400; ++i) {
-        catalogue.append(randomName());
-        listing.append(randomName());
-        entries.push_back(TPlatformRecord{u"/fw/%1/"_s.arg(i), catalogue.back()});
-        folder.Entries.push_back(TDirEntry{listing.back(), false, {}});
+        entries.push_back(TPlatformRecord{u"/fw/%1/"_s.arg(i), catalogue[i]});
+        folder.Entries.push_back(TDirEntry{listing[i], false, {}});
     }
     core.Catalogue().SetPlatformList(entries);
     core.Catalogue().ScanProjects();
@@ -383,5 +409,14 @@ TEST(ProjectScanMatching, GivesWhatALinearCaseInsensitiveSearchGives)
     ASSERT_GT(expected.size(), catalogue.size()) << "some names should be left over";
     EXPECT_EQ(actual, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, ProjectScanMatching,
+    testing::Values(TMatchingCase{"beyond_ascii_in_any_order", true, false, false},
+                    TMatchingCase{"beyond_ascii_sorted", true, true, true},
+                    TMatchingCase{"ascii_sorted_met_in_turn", false, true, true},
+                    TMatchingCase{"ascii_sorted_met_at_random", false, true, false},
+                    TMatchingCase{"ascii_in_any_order", false, false, true}),
+    [](const testing::TestParamInfo<TMatchingCase>& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -20,11 +20,11 @@ public:
         if (AfterSave)
             AfterSave();
     }
-    TReadFile OpenIfFile(const QString& path) const override
+    qint64 SizeIfFile(const QString& path) const override
     {
         if (BeforeOpen)
             BeforeOpen();
-        return TDefaultFileSystem::OpenIfFile(path);
+        return TDefaultFileSystem::SizeIfFile(path);
     }
 
     QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override

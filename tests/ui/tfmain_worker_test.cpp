@@ -45,10 +45,10 @@ public:
         Wait();
         return THookedFileSystem::FolderExists(path);
     }
-    TReadFile OpenIfFile(const QString& path) const override
+    qint64 SizeIfFile(const QString& path) const override
     {
         Wait();
-        return THookedFileSystem::OpenIfFile(path);
+        return THookedFileSystem::SizeIfFile(path);
     }
     qint64 ReadHead(const QString& path, char* buffer, qint64 len) const override
     {
