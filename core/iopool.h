@@ -143,6 +143,8 @@ public:
     {
         // Right here, as a plain loop, while the work is fast: no task, future or hand-over.
         if (!m_pool.Threaded() && m_items.empty()) {
+            if (m_fetch)
+                return m_pool.RunHere([this] { return m_fetch(m_planned++); });
             TPlanned planned = m_plan(m_planned++);
             if (!planned.Work)
                 return std::move(planned.Ready);
@@ -159,6 +161,17 @@ public:
         if (item.Error)
             std::rethrow_exception(item.Error);
         return item.Pending.valid() ? item.Pending.get() : std::move(item.Ready);
+    }
+
+protected:
+    // Every item is fetch(i), run on the pool.
+    using TFetch = std::function<T(int)>;
+    TOrderedPipeline(TIoPool& pool, int count, TFetch fetch)
+        : TOrderedPipeline(pool, count, [this](int i) {
+              return TPlanned{T{}, [this, i] { return m_fetch(i); }};
+          })
+    {
+        m_fetch = std::move(fetch);
     }
 
 private:
@@ -197,6 +210,8 @@ private:
     TIoPool& m_pool;
     const int m_count;
     TPlan m_plan;
+    // Set for a plain fetch, which a loop right here calls without planning.
+    TFetch m_fetch;
     TMayPlanAhead m_mayPlanAhead;
     int m_planned = 0;
     int m_working = 0;
@@ -208,8 +223,6 @@ template <typename T> class TOrderedFetch : public TOrderedPipeline<T>
 {
 public:
     TOrderedFetch(TIoPool& pool, int count, std::function<T(int)> fetch)
-        : TOrderedPipeline<T>(pool, count, [fetch = std::move(fetch)](int i) {
-              return typename TOrderedPipeline<T>::TPlanned{T{}, [&fetch, i] { return fetch(i); }};
-          })
+        : TOrderedPipeline<T>(pool, count, std::move(fetch))
     {}
 };

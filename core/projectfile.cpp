@@ -208,6 +208,16 @@ QStringView TLineFields::At(int index, const QString& fileName, int lineNumber) 
 
 bool HasLineBreak(QStringView folder)
 {
-    return std::any_of(folder.utf16(), folder.utf16() + folder.size(),
-                       [](char16_t c) { return c <= u'\r' && (c == u'\n' || c == u'\r'); });
+    // Four units at a time: a scan asks this of every folder. A word with no unit below CR's
+    // next value holds neither break.
+    const char16_t* p = folder.utf16();
+    const char16_t* const end = p + folder.size();
+    constexpr quint64 kOnes = 0x0001000100010001ULL;
+    for (; end - p >= 4; p += 4) {
+        quint64 units;
+        std::memcpy(&units, p, sizeof units);
+        if (((units - kOnes * (u'\r' + 1)) & ~units & kOnes * 0x8000) != 0)
+            break;
+    }
+    return std::any_of(p, end, [](char16_t c) { return c == u'\n' || c == u'\r'; });
 }

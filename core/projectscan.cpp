@@ -307,8 +307,9 @@ int FindProjectFiles(TFileSystem& fs, const QString& folder, QStringList& list,
     if (folder.isEmpty())
         return 0;
     const QString prefix = WithTrailingSep(folder);
-    const TFolderListing listing = fs.ListFolder(prefix, true);
-    for (const TDirEntry& entry : listing.Entries) {
+    TFolderListing listing = fs.ListFolder(prefix, true);
+    list.reserve(list.size() + qsizetype(listing.Entries.size()));
+    for (TDirEntry& entry : listing.Entries) {
         if (entry.IsFolder)
             continue;
         if (!entry.Unknown.isEmpty()) {
@@ -317,7 +318,7 @@ int FindProjectFiles(TFileSystem& fs, const QString& folder, QStringList& list,
             continue;
         }
         if (HasProjectExtension(entry.Name))
-            list.append(entry.Name);
+            list.append(std::move(entry.Name));
         else if (entry.Name.startsWith(u'.'))
             fs.RemoveSaveLeftover(prefix, entry.Name);
     }
@@ -357,7 +358,8 @@ bool TCatalogue::ScanProjects()
         read.Pos = pos;
         try {
             read.Bytes = m_fileSystem.ReadAll(
-                ScratchPath({m_platformInfo.ProjectPath, listing[pos]}), &read.Stamp);
+                ScratchPath({m_platformInfo.ProjectPath, std::as_const(listing)[pos]}),
+                &read.Stamp);
         } catch (...) {
             read.Error = std::current_exception();
         }
@@ -388,13 +390,14 @@ bool TCatalogue::ScanProjects()
         const TProjectRead read = reads.Take(i);
         if (read.Pos < 0)
             continue;
-        record.PrjFN = listing[read.Pos];
+        // Each listed name goes to one entry at most, and nothing reads it again.
+        record.PrjFN = std::move(listing[read.Pos]);
         record.ExistPrjFN = true;
         if (read.Error)
             std::rethrow_exception(read.Error);
         record.PrjStamp = read.Stamp;
         if (record.Hold == THold::None)
-            CompareProjectFile(m_fwStart, m_platformInfo.ProjectPath, listing[read.Pos], read.Bytes,
+            CompareProjectFile(m_fwStart, m_platformInfo.ProjectPath, record.PrjFN, read.Bytes,
                                record);
     }
 
