@@ -52,14 +52,12 @@ QString ProjectNameFor(QStringView relative, QStringView marker)
 
 namespace {
 
-// Appends to list the folders of the listing of prefix's folder; gives the paths appended.
-// The entries of unknown type that could stand for dumps (all, or those of the name given)
-// go to unknown.
-QStringList AppendFolders(const QString& prefix, const TFolderListing& listing, QStringList& list,
-                          QStringList* warnings, TUnknownEntries* unknown,
-                          QStringView onlyUnknownNamed = {})
+// Appends to list the folders of the listing of prefix's folder. The entries of unknown type
+// that could stand for dumps (all, or those of the name given) go to unknown.
+void AppendFolders(const QString& prefix, const TFolderListing& listing, QStringList& list,
+                   QStringList* warnings, TUnknownEntries* unknown,
+                   QStringView onlyUnknownNamed = {})
 {
-    QStringList added;
     if (listing.Undecodable > 0 && warnings)
         warnings->append(UndecodableNamesWarning(prefix, listing.Undecodable));
     for (const TDirEntry& entry : listing.Entries) {
@@ -73,10 +71,8 @@ QStringList AppendFolders(const QString& prefix, const TFolderListing& listing, 
         std::copy(entry.Name.cbegin(), entry.Name.cend(),
                   std::copy(prefix.cbegin(), prefix.cend(), path.begin()));
         path.chop(1);
-        list.append(path);
-        added.append(path);
+        list.append(std::move(path));
     }
-    return added;
 }
 
 bool IsSubFolder(const TDirEntry& entry)
@@ -132,8 +128,9 @@ bool FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringLi
         AppendCamera(prefix, ListCamera(fs, prefix), list, warnings, unknown);
         return true;
     }
-    const QStringList cameras =
-        AppendFolders(prefix, fs.ListFolder(prefix, false), list, warnings, unknown);
+    const qsizetype before = list.size();
+    AppendFolders(prefix, fs.ListFolder(prefix, false), list, warnings, unknown);
+    const QStringList cameras = list.mid(before);
     if (depth >= 2)
         return true;
     TIoPool serial(1);

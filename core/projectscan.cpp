@@ -141,27 +141,53 @@ private:
 
     qsizetype FindInOrder(QStringView key) const
     {
-        qsizetype first = m_cursor;
         // Each name taken is the first unmatched one of its run of equal keys, and the cursor
         // comes right after it: a run that goes on there has nothing unmatched before.
-        if (first >= Size() || Key(first) != key) {
-            qsizetype count = Size();
-            first = 0;
-            while (count > 0) {
-                const qsizetype half = count / 2;
-                if (UpperLess(Key(first + half), key)) {
-                    first += half + 1;
-                    count -= half + 1;
-                } else {
-                    count = half;
-                }
-            }
-        }
+        const qsizetype first =
+            m_cursor < Size() && Key(m_cursor) == key ? m_cursor : LowerBound(key);
         for (qsizetype pos = first; pos < Size() && Key(pos) == key; ++pos) {
             if (!m_taken[size_t(pos)])
                 return pos;
         }
         return -1;
+    }
+
+    // The first position whose key does not sort before key. It is looked for near the
+    // cursor first: a name out of turn is mostly one whose file is missing, which would lie
+    // right there, or one a few orphans further on.
+    qsizetype LowerBound(QStringView key) const
+    {
+        const auto before = [this, key](qsizetype pos) { return UpperLess(Key(pos), key); };
+        qsizetype lo = 0;
+        qsizetype hi = Size();
+        if (m_cursor < Size() && before(m_cursor)) {
+            // Further on, in steps that double; all before lo sort before key.
+            lo = m_cursor + 1;
+            for (qsizetype step = 1;; step *= 2) {
+                const qsizetype probe = lo + step - 1;
+                if (probe >= Size())
+                    break;
+                if (!before(probe)) {
+                    hi = probe;
+                    break;
+                }
+                lo = probe + 1;
+            }
+        } else if (m_cursor < Size()) {
+            if (m_cursor == 0 || before(m_cursor - 1))
+                return m_cursor;
+            hi = m_cursor - 1;
+        }
+        for (qsizetype count = hi - lo; count > 0;) {
+            const qsizetype half = count / 2;
+            if (before(lo + half)) {
+                lo += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        return lo;
     }
 
     qsizetype FindChained(QStringView key)
