@@ -11,20 +11,6 @@ QString WithTrailingSep(const QString& path)
     return path + kPathSep;
 }
 
-const QString& ScratchPath(std::initializer_list<QStringView> parts)
-{
-    thread_local QString path;
-    qsizetype size = 0;
-    for (const QStringView part : parts)
-        size += part.size();
-    // Shrinking keeps the block, unless a copy shares it.
-    path.resize(size);
-    QChar* out = path.data();
-    for (const QStringView part : parts)
-        out = std::copy(part.begin(), part.end(), out);
-    return path;
-}
-
 QStringView FirstFolder(QStringView relative)
 {
     // A camera's name is a few units long and every dump asks for it: a plain loop ends on

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <initializer_list>
-
 // The separator of stored paths and of the names the platform scan builds. Stored folders
 // end with it and file names are joined to them directly.
 #ifdef Q_OS_WIN
@@ -13,11 +11,6 @@ inline constexpr QChar kPathSep = u'\\';
 #else
 inline constexpr QChar kPathSep = u'/';
 #endif
-
-// The parts joined, in a buffer of the calling thread's that keeps its room: a scan hands the
-// file system a path or two per dump, which would otherwise take a block of their own each.
-// Valid until the thread's next call; whoever keeps a copy makes that call take a new block.
-const QString& ScratchPath(std::initializer_list<QStringView> parts);
 
 // Appends the separator unless the path already ends with one.
 QString WithTrailingSep(const QString& path);

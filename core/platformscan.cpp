@@ -181,7 +181,7 @@ TDumpLook LookAtDump(const TFileSystem& fs, const QString& folder, qsizetype roo
     look.PrjFN = std::move(name);
     qint64 size = -1;
     try {
-        size = fs.SizeIfFile(ScratchPath({folder, QStringView(&kPathSep, 1), kDumpFileName}));
+        size = fs.SizeIfFile(folder % kPathSep % QStringView(kDumpFileName));
     } catch (const TFileOpenError&) {
         look.OpenError = std::current_exception();
         return look;

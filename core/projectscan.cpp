@@ -384,8 +384,7 @@ bool TCatalogue::ScanProjects()
         read.Pos = pos;
         try {
             read.Bytes = m_fileSystem.ReadAll(
-                ScratchPath({m_platformInfo.ProjectPath, std::as_const(listing)[pos]}),
-                &read.Stamp);
+                QStringView(m_platformInfo.ProjectPath) % std::as_const(listing)[pos], &read.Stamp);
         } catch (...) {
             read.Error = std::current_exception();
         }

@@ -373,18 +373,10 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* sta
     // short and not empty has reached the end of a regular file: that costs no fstat. What
     // gives nothing, an error or a full buffer is asked for its type and size first, so
     // that a folder, a FIFO or a device is refused before it is read on.
-    //
-    // The first read goes into a block this thread keeps: a scan reads a small file per dump
-    // and lets it go before the next, so the block is free again by then and the file costs
-    // no block of its own. A caller that keeps the content makes the next read take a new one.
-    thread_local QByteArray kept;
     char first[4096];
     const qint64 firstRead = ReadSpan(file.Fd, first, sizeof first, 0, 1);
-    if (firstRead > 0 && firstRead < qint64(sizeof first)) {
-        kept.resize(firstRead);
-        std::memcpy(kept.data(), first, size_t(firstRead));
-        return kept;
-    }
+    if (firstRead > 0 && firstRead < qint64(sizeof first))
+        return QByteArray(first, firstRead);
     const int readError = errno;
 
     struct stat st
