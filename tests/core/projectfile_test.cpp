@@ -113,6 +113,25 @@ TEST(ProjectTextEncoding, FreshLinesReadBackAsWritten)
     EXPECT_TRUE(back.RoundTrips);
 }
 
+// A folder is looked at four units at a time: a break must be found wherever it lies, and
+// units just above CR or with the top bit set must not pass for one.
+TEST(ProjectFolders, LineBreaksAreFoundAtEveryPlaceAndNothingElseIs)
+{
+    for (const char16_t look : {u'\x0E', u'\x0C', u'\x8000', u'\xFFFF', u'\x800D'}) {
+        for (int length = 0; length <= 9; ++length)
+            EXPECT_FALSE(HasLineBreak(QString(length, QChar(look)))) << int(look) << " " << length;
+    }
+    for (const char16_t brk : {u'\n', u'\r'}) {
+        for (int length = 1; length <= 9; ++length) {
+            for (int at = 0; at < length; ++at) {
+                QString folder(length, QChar(u'\xFFFF'));
+                folder[at] = QChar(brk);
+                EXPECT_TRUE(HasLineBreak(folder)) << length << " " << at;
+            }
+        }
+    }
+}
+
 TEST(ProjectFields, MissingFieldNamesFileLineAndIndex)
 {
     const TLineFields fields(u"SEARCH,FF000000");
