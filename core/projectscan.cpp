@@ -71,8 +71,8 @@ private:
 //
 // A listing of plain ASCII names in listing order, as folders give, is searched by its order:
 // the catalogue comes in nearly the same order, so each name is first looked for right after
-// the last one found, reading the folded names in turn, and only a name out of turn costs a
-// binary search. Any other listing is searched through a hash.
+// the last one found, reading the folded names in turn; a name out of turn is looked for near
+// there, then by a binary search. Any other listing is searched through a hash.
 class TListingIndex
 {
 public:
