@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -109,38 +110,69 @@ void SortKeys(std::vector<TSortKey>& keys, const Unit* keyText, TieLess tieLess)
     });
 }
 
-// Sorts entries on keys of Unit: each name's upper-cased units, all in one text, so that the
-// upper-casing stays out of the comparisons and a listing of many names costs no string of
-// its own per key. Keys of bytes serve names of plain ASCII, as nearly all are: they compare
-// in the same order with memcmp, at half the memory a large folder's keys touch. False, with
-// entries untouched, when a name has a unit that Unit cannot hold.
-template <typename Unit> bool SortOnUpperKeys(std::vector<TDirEntry>& entries, qsizetype total)
+// A unit of a name, as text or as a byte of Latin-1.
+QChar AsQChar(QChar c)
 {
+    return c;
+}
+
+QChar AsQChar(char c)
+{
+    return QLatin1Char(c);
+}
+
+// The keys of count names (nameAt(i) views the units of name i) in listing order, ties by
+// tieLess on their indices. The keys are of Unit: each name's upper-cased units, all in one
+// text, so that the upper-casing stays out of the comparisons and a listing of many names
+// costs no string of its own per key. Keys of bytes serve names of plain ASCII, as nearly all
+// are: they compare in the same order with memcmp, at half the memory a large folder's keys
+// touch. Nothing when a name has a unit that Unit cannot hold.
+template <typename Unit, typename NameAt, typename TieLess>
+std::optional<std::vector<TSortKey>> SortedUpperKeys(qsizetype count, NameAt nameAt,
+                                                     TieLess tieLess)
+{
+    qsizetype total = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        total += nameAt(i).size();
     std::basic_string<Unit> upper(size_t(total), Unit{});
     std::vector<TSortKey> keys;
-    keys.reserve(entries.size());
+    keys.reserve(size_t(count));
     qsizetype offset = 0;
-    for (qsizetype i = 0; i < qsizetype(entries.size()); ++i) {
-        const QString& name = entries[size_t(i)].Name;
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto name = nameAt(i);
         Unit* out = upper.data() + offset;
-        for (const QChar c : name) {
+        for (const auto unit : name) {
+            const QChar c = AsQChar(unit);
             if (sizeof(Unit) == 1 && c.unicode() >= 0x80)
-                return false;
+                return std::nullopt;
             *out++ = Unit(UpperUnit(c).unicode());
         }
         keys.push_back(KeyAt(upper.data(), offset, name.size(), i));
         offset += name.size();
     }
-    SortKeys(keys, upper.data(), [&entries](qsizetype a, qsizetype b) {
-        return QStringView(entries[size_t(a)].Name)
-                   .compare(QStringView(entries[size_t(b)].Name), Qt::CaseSensitive) < 0;
-    });
+    SortKeys(keys, upper.data(), tieLess);
+    return keys;
+}
+
+// Sorts entries on keys of Unit (see SortedUpperKeys); false, with entries untouched, when a
+// name has a unit that Unit cannot hold.
+template <typename Unit> bool SortOnUpperKeys(std::vector<TDirEntry>& entries)
+{
+    const std::optional<std::vector<TSortKey>> keys = SortedUpperKeys<Unit>(
+        qsizetype(entries.size()),
+        [&entries](qsizetype i) { return QStringView(entries[size_t(i)].Name); },
+        [&entries](qsizetype a, qsizetype b) {
+            return QStringView(entries[size_t(a)].Name)
+                       .compare(QStringView(entries[size_t(b)].Name), Qt::CaseSensitive) < 0;
+        });
+    if (!keys)
+        return false;
     // Each name is made anew in listing order, so that the names lie in memory in the order
     // the scans take them; left where the system's order put them, every later pass over a
     // large folder would miss the cache once per name.
     std::vector<TDirEntry> sorted;
     sorted.reserve(entries.size());
-    for (const TSortKey& k : keys) {
+    for (const TSortKey& k : *keys) {
         TDirEntry& entry = entries[size_t(k.Index)];
         sorted.push_back(TDirEntry{QString(entry.Name.constData(), entry.Name.size()),
                                    entry.IsFolder, std::move(entry.Unknown)});
@@ -153,33 +185,20 @@ template <typename Unit> bool SortOnUpperKeys(std::vector<TDirEntry>& entries, q
 
 void SortByListingOrder(std::vector<TDirEntry>& entries)
 {
-    qsizetype total = 0;
-    for (const TDirEntry& entry : entries)
-        total += entry.Name.size();
-    if (!SortOnUpperKeys<char>(entries, total))
-        SortOnUpperKeys<char16_t>(entries, total);
+    if (!SortOnUpperKeys<char>(entries))
+        SortOnUpperKeys<char16_t>(entries);
 }
 
 std::vector<qsizetype> AsciiListingOrder(const std::vector<QLatin1StringView>& names)
 {
-    qsizetype total = 0;
-    for (const QLatin1StringView name : names)
-        total += name.size();
-    std::string upper(size_t(total), '\0');
-    std::vector<TSortKey> keys;
-    keys.reserve(names.size());
-    qsizetype offset = 0;
-    for (qsizetype i = 0; i < qsizetype(names.size()); ++i) {
-        const QLatin1StringView name = names[size_t(i)];
-        std::transform(name.begin(), name.end(), upper.begin() + offset,
-                       [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; });
-        keys.push_back(KeyAt(upper.data(), offset, name.size(), i));
-        offset += name.size();
-    }
-    SortKeys(keys, upper.data(), [&names](qsizetype a, qsizetype b) {
-        return std::string_view(names[size_t(a)].data(), size_t(names[size_t(a)].size())) <
-               std::string_view(names[size_t(b)].data(), size_t(names[size_t(b)].size()));
-    });
+    const std::vector<TSortKey> keys =
+        SortedUpperKeys<char>(
+            qsizetype(names.size()), [&names](qsizetype i) { return names[size_t(i)]; },
+            [&names](qsizetype a, qsizetype b) {
+                return std::string_view(names[size_t(a)].data(), size_t(names[size_t(a)].size())) <
+                       std::string_view(names[size_t(b)].data(), size_t(names[size_t(b)].size()));
+            })
+            .value();
     std::vector<qsizetype> order;
     order.reserve(keys.size());
     for (const TSortKey& k : keys)
