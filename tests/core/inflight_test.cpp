@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Delays every call by 0 to 3 ms, by a hash of its path; a call on the one path named in
+// Delays every call by 1 to 4 ms, by a hash of its path; a call on the one path named in
 // Failing fails as the system would refuse it.
 class TShuffledFileSystem : public TDefaultFileSystem
 {
@@ -78,7 +78,9 @@ private:
         int most = MostRunning.load();
         while (now > most && !MostRunning.compare_exchange_weak(most, now)) {
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(qHash(path) % 3000));
+        // A millisecond at least: Windows sleeps in whole ones, and less is none there, which
+        // would leave some calls without the wait that makes the pool overlap them.
+        std::this_thread::sleep_for(std::chrono::microseconds(1000 + qHash(path) % 3000));
         --Running;
     }
     template <typename TError> void Fail(const QString& path) const
