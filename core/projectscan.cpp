@@ -67,31 +67,24 @@ private:
 
 // The listing, searchable by name without regard to letter case. Each name is found at most
 // once and always the first still unmatched one in folder order, as a front-to-back search
-// of a shrinking list would.
+// of a shrinking list would. The listing must not change while the index is in use.
 //
-// A listing of plain ASCII names in listing order, as folders give, is searched by its order:
-// the catalogue comes in nearly the same order, so each name is first looked for right after
-// the last one found, reading the folded names in turn; a name out of turn is looked for near
-// there, then by a binary search. Any other listing is searched through a hash.
+// A listing of plain ASCII names in listing order, as folders give, is searched by its order,
+// on the names as they stand: the catalogue comes in nearly the same order, so each name is
+// first looked for right after the last one found; a name out of turn is looked for near
+// there, then by a binary search. Any other listing is searched through a hash of its folded
+// names.
 class TListingIndex
 {
 public:
     explicit TListingIndex(const QStringList& listing)
-        : m_offsets(size_t(listing.size()) + 1), m_taken(size_t(listing.size()))
+        : m_listing(listing), m_taken(size_t(listing.size()))
     {
-        // All folded names in one text, which the keys view.
-        qsizetype total = 0;
-        for (const QString& name : listing)
-            total += name.size();
-        m_keys.reserve(total);
+        // Whether the order holds is checked, not assumed.
         m_sorted = true;
-        for (qsizetype i = 0; i < listing.size(); ++i) {
-            const QString& name = listing[i];
-            m_keys += m_folder.Fold(name);
-            m_offsets[size_t(i) + 1] = m_keys.size();
-            // Whether the order holds is checked, not assumed.
-            m_sorted = m_sorted && IsAscii(QStringView(name)) &&
-                       (i == 0 || !UpperLess(Key(i), Key(i - 1)));
+        for (qsizetype i = 0; i < listing.size() && m_sorted; ++i) {
+            m_sorted = IsAscii(QStringView(listing[i])) &&
+                       (i == 0 || !UpperLess(listing[i], listing[i - 1]));
         }
         if (!m_sorted)
             Chain();
@@ -100,8 +93,7 @@ public:
     // Position of the first unmatched name equal to name, now matched; -1 when there is none.
     qsizetype Take(const QString& name)
     {
-        const QStringView key = m_folder.Fold(name);
-        const qsizetype pos = m_sorted ? FindInOrder(key) : FindChained(key);
+        const qsizetype pos = m_sorted ? FindInOrder(name) : FindChained(m_folder.Fold(name));
         if (pos >= 0) {
             m_taken[size_t(pos)] = true;
             m_cursor = pos + 1;
@@ -117,47 +109,65 @@ public:
 private:
     qsizetype Size() const { return qsizetype(m_taken.size()); }
 
-    QStringView Key(qsizetype pos) const
+    static char16_t Upper(QChar c)
     {
-        const qsizetype from = m_offsets[size_t(pos)];
-        return QStringView(m_keys).sliced(from, m_offsets[size_t(pos) + 1] - from);
+        const char16_t u = c.unicode();
+        return u >= u'a' && u <= u'z' ? char16_t(u - 32) : u;
     }
 
     // Whether a sorts before b when both are upper-cased, as listings sort plain ASCII names.
     // Names that fold alike upper-case alike, so they lie side by side in such a listing.
     static bool UpperLess(QStringView a, QStringView b)
     {
-        const auto upper = [](QChar c) {
-            const char16_t u = c.unicode();
-            return u >= u'a' && u <= u'z' ? char16_t(u - 32) : u;
-        };
         const qsizetype n = std::min(a.size(), b.size());
         for (qsizetype i = 0; i < n; ++i) {
-            if (upper(a[i]) != upper(b[i]))
-                return upper(a[i]) < upper(b[i]);
+            if (Upper(a[i]) != Upper(b[i]))
+                return Upper(a[i]) < Upper(b[i]);
         }
         return a.size() < b.size();
     }
 
-    qsizetype FindInOrder(QStringView key) const
+    // Whether two names of plain ASCII fold alike; mostly they are the same as they stand.
+    static bool SameLetters(QStringView a, QStringView b)
     {
+        if (a.size() != b.size())
+            return false;
+        if (a == b)
+            return true;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (Upper(a[i]) != Upper(b[i]))
+                return false;
+        }
+        return true;
+    }
+
+    qsizetype FindInOrder(const QString& name)
+    {
+        QStringView key = name;
+        if (!IsAscii(key)) {
+            // A letter beyond ASCII may fold into it (the Kelvin sign to "k"); one that does
+            // not can match nothing in a listing of plain ASCII names.
+            key = m_folder.Fold(name);
+            if (!IsAscii(key))
+                return -1;
+        }
         // Each name taken is the first unmatched one of its run of equal keys, and the cursor
         // comes right after it: a run that goes on there has nothing unmatched before.
         const qsizetype first =
-            m_cursor < Size() && Key(m_cursor) == key ? m_cursor : LowerBound(key);
-        for (qsizetype pos = first; pos < Size() && Key(pos) == key; ++pos) {
+            m_cursor < Size() && SameLetters(m_listing[m_cursor], key) ? m_cursor : LowerBound(key);
+        for (qsizetype pos = first; pos < Size() && SameLetters(m_listing[pos], key); ++pos) {
             if (!m_taken[size_t(pos)])
                 return pos;
         }
         return -1;
     }
 
-    // The first position whose key does not sort before key. It is looked for near the
+    // The first position whose name does not sort before key. It is looked for near the
     // cursor first: a name out of turn is mostly one whose file is missing, which would lie
     // right there, or one a few orphans further on.
     qsizetype LowerBound(QStringView key) const
     {
-        const auto before = [this, key](qsizetype pos) { return UpperLess(Key(pos), key); };
+        const auto before = [this, key](qsizetype pos) { return UpperLess(m_listing[pos], key); };
         qsizetype lo = 0;
         qsizetype hi = Size();
         if (m_cursor < Size() && before(m_cursor)) {
@@ -190,6 +200,12 @@ private:
         return lo;
     }
 
+    QStringView Key(qsizetype pos) const
+    {
+        const qsizetype from = m_offsets[size_t(pos)];
+        return QStringView(m_keys).sliced(from, m_offsets[size_t(pos) + 1] - from);
+    }
+
     qsizetype FindChained(QStringView key)
     {
         const auto it = m_first.find(key);
@@ -200,9 +216,19 @@ private:
         return pos;
     }
 
-    // Per folded name its first unmatched position; the later ones chain through m_next.
+    // Per folded name its first unmatched position; the later ones chain through m_next. The
+    // folded names lie in one text, which the keys view.
     void Chain()
     {
+        qsizetype total = 0;
+        for (const QString& name : m_listing)
+            total += name.size();
+        m_keys.reserve(total);
+        m_offsets.assign(size_t(Size()) + 1, 0);
+        for (qsizetype i = 0; i < Size(); ++i) {
+            m_keys += m_folder.Fold(m_listing[i]);
+            m_offsets[size_t(i) + 1] = m_keys.size();
+        }
         m_next.assign(size_t(Size()), -1);
         m_first.reserve(Size());
         for (qsizetype i = Size() - 1; i >= 0; --i) {
@@ -216,11 +242,12 @@ private:
         }
     }
 
+    const QStringList& m_listing;
     TCaseFolder m_folder;
-    QString m_keys;
-    std::vector<qsizetype> m_offsets;
     bool m_sorted = false;
     qsizetype m_cursor = 0;
+    QString m_keys;
+    std::vector<qsizetype> m_offsets;
     QHash<QStringView, qsizetype> m_first;
     std::vector<qsizetype> m_next;
     std::vector<bool> m_taken;
@@ -415,8 +442,8 @@ bool TCatalogue::ScanProjects()
         const TProjectRead read = reads.Take(i);
         if (read.Pos < 0)
             continue;
-        // Each listed name goes to one entry at most, and nothing reads it again.
-        record.PrjFN = std::move(listing[read.Pos]);
+        // The name as the folder has it; the index still reads the listing.
+        record.PrjFN = std::as_const(listing)[read.Pos];
         record.ExistPrjFN = true;
         if (read.Error)
             std::rethrow_exception(read.Error);
