@@ -16,20 +16,24 @@ namespace {
 
 // The project file name that a folder's path below the root makes: every marker replaced by
 // "_", left to right as QString::replace does, and ".prj" appended. Empty when the path holds
-// no marker.
+// no marker, or a separator that no marker takes (a marker begins with one): such a name
+// could not lie in the project folder.
 QString ProjectNameFor(QStringView relative, QStringView marker)
 {
     const QChar* const in = relative.data();
     const qsizetype n = relative.size();
     const qsizetype m = marker.size();
+    const QChar separator = marker[0];
     QString name;
     QChar* out = nullptr; // the end of the name so far, once the first marker is found
     qsizetype from = 0;
-    for (qsizetype at = 0; at + m <= n;) {
-        if (in[at] != marker[0] || QStringView(in + at, m) != marker) {
+    for (qsizetype at = 0; at < n;) {
+        if (in[at] != separator) {
             ++at;
             continue;
         }
+        if (at + m > n || QStringView(in + at, m) != marker)
+            return QString();
         if (!out) {
             // Never longer than the path and the extension: a marker gives one unit.
             name = QString(n + 4, Qt::Uninitialized);
@@ -176,7 +180,7 @@ TDumpLook LookAtDump(const TFileSystem& fs, const QString& folder, qsizetype roo
     static const QString subMarker = kPathSep + QStringLiteral("sub") + kPathSep;
     TDumpLook look;
     QString name = ProjectNameFor(QStringView(folder).mid(rootLength), subMarker);
-    if (name.isEmpty() || name.contains(kPathSep))
+    if (name.isEmpty())
         return look;
     look.PrjFN = std::move(name);
     qint64 size = -1;
