@@ -34,4 +34,19 @@ void TFwStart::Assign(const QStringList& table)
 {
     m_sFwStart = table;
     m_matcher = TFwStartMatcher(m_sFwStart);
+    // The scans ask for the start of every project file.
+    m_starts.assign(size_t(m_sFwStart.size()), -1);
+    for (qsizetype i = 0; i < m_sFwStart.size(); ++i)
+        TryReadFwStart(m_sFwStart, int(i), m_starts[size_t(i)]);
+}
+
+bool TFwStart::TableStart(const QString& prjFN, qint64& start) const
+{
+    if (m_starts.empty())
+        return false;
+    const qint64 value = m_starts[size_t(m_matcher.FindIndex(prjFN))];
+    if (value < 0)
+        return false;
+    start = value;
+    return true;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // The start-address table as the run holds it (its lines: see fwstarttable.h), where it came
 // from, and whether shut-down writes it back.
 class TFwStart
@@ -32,6 +34,9 @@ public:
     bool FwStartChanged() const { return m_fwStartChanged; }
 
     int FindFwStartIndex(const QString& prjFN) const { return m_matcher.FindIndex(prjFN); }
+    // The start address the table gives for the file's camera; false when the table is empty
+    // or its line does not read as one.
+    bool TableStart(const QString& prjFN, qint64& start) const;
 
 private:
     void Assign(const QStringList& table);
@@ -41,4 +46,6 @@ private:
     bool m_fwStartChanged = false;
     // The table's prefixes split once for the scans, which ask for every project file.
     TFwStartMatcher m_matcher;
+    // Each line's start address as read once, -1 where it does not read.
+    std::vector<qint64> m_starts;
 };

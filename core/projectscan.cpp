@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QStringBuilder>
 
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -253,14 +254,6 @@ private:
     std::vector<bool> m_taken;
 };
 
-// The start address the table gives for the file's camera; false when it does not read.
-bool TableStart(const TFwStart& table, const QString& prjFN, qint64& start)
-{
-    if (table.sFwStart().isEmpty())
-        return false;
-    return TryReadFwStart(table.sFwStart(), table.FindFwStartIndex(prjFN), start);
-}
-
 // An entry's match in the project folder's listing, and its file as the comparison reads it.
 struct TProjectRead
 {
@@ -316,7 +309,7 @@ void CompareProjectText(const TFwStart& table, QStringView folder, QStringView n
                 return;
             record.FirmStart = start;
             qint64 tableStart = 0;
-            if (TableStart(table, record.PrjFN, tableStart) && tableStart != start) {
+            if (table.TableStart(record.PrjFN, tableStart) && tableStart != start) {
                 record.FirmStart = tableStart;
                 record.UpdateFirmStart = true;
             }
@@ -344,7 +337,7 @@ void CompareProjectFile(const TFwStart& table, QStringView folder, QStringView n
                         const QByteArray& bytes, TPlatformRecord& record)
 {
     const std::optional<QLatin1StringView> ascii = AsciiProjectBody(bytes);
-    if (ascii && !ascii->contains(u'"'))
+    if (ascii && !std::memchr(ascii->data(), '"', size_t(ascii->size())))
         CompareProjectText(table, folder, name, *ascii, record);
     else
         CompareProjectText(table, folder, name, QStringView(DecodeProjectBody(bytes)), record);
