@@ -141,7 +141,7 @@ public:
     // then; the file is closed again, and others may read and write it meanwhile. -1 when
     // there is no such file (a folder does not count); raises TFileOpenError when the file
     // exists but cannot be opened, or its size cannot be read.
-    virtual qint64 SizeIfFile(const QString& path) const = 0;
+    virtual qint64 SizeIfFile(QStringView path) const = 0;
 
     // Reads up to len bytes from the start of the file at path and gives how many it read,
     // or -1 when there is no such file: a folder or a FIFO does not count. Raises
@@ -150,7 +150,7 @@ public:
 
     // The whole content of a file, and when asked, the stamp of the file read; TFileOpenError
     // when it cannot be read or is not a regular file.
-    virtual QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const = 0;
+    virtual QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const = 0;
 
     // Replaces the file's content as one step: a temporary file beside it is written and
     // renamed over it, so a failure leaves the previous file as it was. A read-only file

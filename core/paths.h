@@ -3,6 +3,9 @@
 #include <QChar>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
+
+#include <initializer_list>
 
 // The separator of stored paths and of the names the platform scan builds. Stored folders
 // end with it and file names are joined to them directly.
@@ -23,3 +26,22 @@ QString NativePath(const QString& path);
 // The first folder of a path below a root (the camera of a dump's folder): everything before
 // the first separator, or the whole path when it has none.
 QStringView FirstFolder(QStringView relative);
+
+// A path joined from its parts on the stack, for a call that only reads it while it runs: the
+// scans open a file or two per dump, and a string of its own for each would cost a block.
+class TJoinedPath
+{
+public:
+    TJoinedPath(std::initializer_list<QStringView> parts)
+    {
+        for (const QStringView part : parts)
+            m_units.append(part.data(), part.size());
+    }
+    TJoinedPath(const TJoinedPath&) = delete;
+    TJoinedPath& operator=(const TJoinedPath&) = delete;
+
+    QStringView View() const { return QStringView(m_units.constData(), m_units.size()); }
+
+private:
+    QVarLengthArray<QChar, 256> m_units;
+};

@@ -185,7 +185,8 @@ TDumpLook LookAtDump(const TFileSystem& fs, const QString& folder, qsizetype roo
     look.PrjFN = std::move(name);
     qint64 size = -1;
     try {
-        size = fs.SizeIfFile(folder % kPathSep % QStringView(kDumpFileName));
+        size = fs.SizeIfFile(
+            TJoinedPath{folder, QStringView(&kPathSep, 1), QStringView(kDumpFileName)}.View());
     } catch (const TFileOpenError&) {
         look.OpenError = std::current_exception();
         return look;

@@ -404,7 +404,8 @@ bool TCatalogue::ScanProjects()
         read.Pos = pos;
         try {
             read.Bytes = m_fileSystem.ReadAll(
-                QStringView(m_platformInfo.ProjectPath) % std::as_const(listing)[pos], &read.Stamp);
+                TJoinedPath{m_platformInfo.ProjectPath, std::as_const(listing)[pos]}.View(),
+                &read.Stamp);
         } catch (...) {
             read.Error = std::current_exception();
         }

@@ -146,8 +146,9 @@ bool TPortableFileSystem::FolderExists(const QString& path) const
     return TypeOf(path, ListFolderError) == fs::file_type::directory;
 }
 
-qint64 TPortableFileSystem::SizeIfFile(const QString& path) const
+qint64 TPortableFileSystem::SizeIfFile(QStringView view) const
 {
+    const QString path = view.toString();
     if (TypeOf(path, OpenFileError) != fs::file_type::regular)
         return -1;
     QFile file(path);
@@ -169,8 +170,9 @@ qint64 TPortableFileSystem::ReadHead(const QString& path, char* buffer, qint64 l
     return got;
 }
 
-QByteArray TPortableFileSystem::ReadAll(const QString& path, TFileStamp* stamp) const
+QByteArray TPortableFileSystem::ReadAll(QStringView view, TFileStamp* stamp) const
 {
+    const QString path = view.toString();
     try {
         return ReadAllOrRaise(path, stamp);
     } catch (const std::bad_alloc&) {

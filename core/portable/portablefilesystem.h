@@ -19,9 +19,9 @@ class TPortableFileSystem : public TFileSystem
 public:
     TFolderListing ListFolder(const QString& folder, bool includeHidden) const override;
     bool FolderExists(const QString& path) const override;
-    qint64 SizeIfFile(const QString& path) const override;
+    qint64 SizeIfFile(QStringView path) const override;
     qint64 ReadHead(const QString& path, char* buffer, qint64 len) const override;
-    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override;
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override;
     TStagedSave StageSave(const QString& path, const QByteArray& content) override;
     void CommitSave(TStagedSave& save) override;
     bool DeleteFile(const QString& path) override;

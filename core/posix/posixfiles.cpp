@@ -18,13 +18,13 @@ QByteArray Native(const QString& path)
     return IsAscii(path) ? path.toLatin1() : QFile::encodeName(path);
 }
 
-TNativePath::TNativePath(const QString& path)
+TNativePath::TNativePath(QStringView path)
 {
     const qsizetype n = path.size();
     if (n < qsizetype(sizeof m_inline)) {
         // Copied and checked for ASCII in one pass.
-        const ushort* from = path.utf16();
-        ushort all = 0;
+        const char16_t* from = path.utf16();
+        char16_t all = 0;
         for (qsizetype i = 0; i < n; ++i) {
             all |= from[i];
             m_inline[i] = char(from[i]);
@@ -35,7 +35,7 @@ TNativePath::TNativePath(const QString& path)
             return;
         }
     }
-    m_other = Native(path);
+    m_other = Native(path.toString());
     m_data = m_other.constData();
     m_size = m_other.size();
 }

@@ -17,7 +17,7 @@ QByteArray Native(const QString& path);
 class TNativePath
 {
 public:
-    explicit TNativePath(const QString& path);
+    explicit TNativePath(QStringView path);
     TNativePath(const TNativePath&) = delete;
     TNativePath& operator=(const TNativePath&) = delete;
 

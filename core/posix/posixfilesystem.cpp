@@ -172,7 +172,7 @@ TPosixFileSystem::TAt TPosixFileSystem::At(QByteArrayView native) const
 // there but refuses to open, or when the system cannot tell (too many open files, a path too
 // long): taking that for "no file" would make a dump count as gone. Non-blocking, so that a
 // FIFO of that name cannot hang a scan.
-int TPosixFileSystem::OpenExistingFile(const QString& path) const
+int TPosixFileSystem::OpenExistingFile(QStringView path) const
 {
     const TNativePath native(path);
     const TAt at = At(native.View());
@@ -185,7 +185,7 @@ int TPosixFileSystem::OpenExistingFile(const QString& path) const
         {};
         if (::fstatat(at.Folder, at.Path, &st, 0) == 0 && !S_ISREG(st.st_mode))
             return -1;
-        throw OpenFileError(ErrnoFault(path, err));
+        throw OpenFileError(ErrnoFault(path.toString(), err));
     }
     return fd;
 }
@@ -314,7 +314,7 @@ bool TPosixFileSystem::FolderExists(const QString& path) const
     throw ListFolderError(ErrnoFault(path, errno));
 }
 
-qint64 TPosixFileSystem::SizeIfFile(const QString& path) const
+qint64 TPosixFileSystem::SizeIfFile(QStringView path) const
 {
     const TDescriptor file(OpenExistingFile(path));
     if (file.Fd < 0)
@@ -323,7 +323,7 @@ qint64 TPosixFileSystem::SizeIfFile(const QString& path) const
     {};
     // A size that cannot be read is no sign that the file is gone.
     if (::fstat(file.Fd, &st) != 0)
-        throw FileSizeError(ErrnoFault(path, errno));
+        throw FileSizeError(ErrnoFault(path.toString(), errno));
     return S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
 }
 
@@ -342,30 +342,30 @@ qint64 TPosixFileSystem::ReadHead(const QString& path, char* buffer, qint64 len)
     return got;
 }
 
-QByteArray TPosixFileSystem::ReadAll(const QString& path, TFileStamp* stamp) const
+QByteArray TPosixFileSystem::ReadAll(QStringView path, TFileStamp* stamp) const
 {
     try {
         return ReadAllOrRaise(path, stamp);
     } catch (const std::bad_alloc&) {
-        throw ReadFileError(OutOfMemoryFault(path));
+        throw ReadFileError(OutOfMemoryFault(path.toString()));
     }
 }
 
-QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* stamp) const
+QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp) const
 {
     const TNativePath native(path);
     const TAt at = At(native.View());
     const TDescriptor file(OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK));
     if (file.Fd < 0)
-        throw OpenFileError(ErrnoFault(path, errno));
+        throw OpenFileError(ErrnoFault(path.toString(), errno));
     if (stamp) {
         // Taken before the read: a change after it makes the stamp stale, never the content.
         struct stat st
         {};
         if (::fstat(file.Fd, &st) != 0)
-            throw ReadFileError(ErrnoFault(path, errno));
+            throw ReadFileError(ErrnoFault(path.toString(), errno));
         if (!S_ISREG(st.st_mode))
-            throw OpenFileError(NotARegularFileFault(path));
+            throw OpenFileError(NotARegularFileFault(path.toString()));
         *stamp = StampOf(st);
     }
 
@@ -382,9 +382,9 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* sta
     struct stat st
     {};
     if (::fstat(file.Fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw OpenFileError(NotARegularFileFault(path));
+        throw OpenFileError(NotARegularFileFault(path.toString()));
     if (firstRead < 0)
-        throw ReadFileError(ErrnoFault(path, readError));
+        throw ReadFileError(ErrnoFault(path.toString(), readError));
     if (firstRead == 0)
         return QByteArray();
 
@@ -400,7 +400,7 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* sta
         const qint64 n =
             ReadSpan(file.Fd, content.data() + got, content.size() - got, got, expected - got);
         if (n < 0)
-            throw ReadFileError(ErrnoFault(path, errno));
+            throw ReadFileError(ErrnoFault(path.toString(), errno));
         got += n;
         if (got < content.size())
             break;

@@ -256,13 +256,13 @@ public:
 class TLockedDumpFileSystem : public TDefaultFileSystem
 {
 public:
-    qint64 SizeIfFile(const QString& path) const override
+    qint64 SizeIfFile(QStringView path) const override
     {
         if (path.contains(NativePath(u"/cam1/"_s)))
             throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));
         return TDefaultFileSystem::SizeIfFile(path);
     }
-    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
     {
         if (path.contains(NativePath(u"/cam1/"_s)))
             throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));

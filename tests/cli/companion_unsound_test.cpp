@@ -43,7 +43,7 @@ public:
                 folder, QString::fromLocal8Bit(std::strerror(EACCES))));
         return THookedFileSystem::ListFolder(folder, includeHidden);
     }
-    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
     {
         if (ExhaustMemory)
             throw std::bad_alloc();

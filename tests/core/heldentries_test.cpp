@@ -224,7 +224,7 @@ TEST_F(HeldEntries, ALinkIntoAFolderThatMayNotBeSearchedStopsTheListingNamingIt)
 class TRefusedDumpFileSystem : public TDefaultFileSystem
 {
 public:
-    qint64 SizeIfFile(const QString& path) const override
+    qint64 SizeIfFile(QStringView path) const override
     {
         if (::geteuid() == 0 && path.endsWith(u"/cam1/sub/v1/PRIMARY.BIN"_s))
             throw TFileOpenError(u"Cannot open file \"%1\". %2"_s.arg(path, Reason(EACCES)));

@@ -37,7 +37,7 @@ public:
         Delay(folder);
         return TDefaultFileSystem::ListFolder(folder, includeHidden);
     }
-    qint64 SizeIfFile(const QString& path) const override
+    qint64 SizeIfFile(QStringView path) const override
     {
         Delay(path);
         Fail<TFileOpenError>(path);
@@ -48,7 +48,7 @@ public:
         Delay(path);
         return TDefaultFileSystem::ReadHead(path, buffer, len);
     }
-    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
     {
         Delay(path);
         Fail<TFileOpenError>(path);
@@ -72,7 +72,7 @@ public:
     mutable std::atomic<int> MostRunning{0};
 
 private:
-    void Delay(const QString& path) const
+    void Delay(QStringView path) const
     {
         const int now = ++Running;
         int most = MostRunning.load();
@@ -83,7 +83,7 @@ private:
         std::this_thread::sleep_for(std::chrono::microseconds(1000 + qHash(path) % 3000));
         --Running;
     }
-    template <typename TError> void Fail(const QString& path) const
+    template <typename TError> void Fail(QStringView path) const
     {
         if (!Failing.isEmpty() && path.endsWith(NativePath(Failing)))
             throw TError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));

@@ -114,7 +114,7 @@ TEST_F(PlatformScan, StartsFromAnEmptyCatalogue)
 class TLockedDumpFileSystem : public TDefaultFileSystem
 {
 public:
-    qint64 SizeIfFile(const QString& path) const override
+    qint64 SizeIfFile(QStringView path) const override
     {
         if (path.endsWith(NativePath(u"/B/sub/1/PRIMARY.BIN"_s)))
             throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));

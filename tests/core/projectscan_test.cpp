@@ -293,7 +293,7 @@ TEST_F(ProjectScan, MissingFieldEndsTheScanNamingFileLineAndField)
 class TUnreadableProjectFileSystem : public TDefaultFileSystem
 {
 public:
-    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
     {
         if (path.endsWith(kPathSep + u"cam_1.prj"_s))
             throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
@@ -320,7 +320,7 @@ class TMemoryProjectFolder : public TDefaultFileSystem
 {
 public:
     TFolderListing ListFolder(const QString&, bool) const override { return {Entries, 0}; }
-    QByteArray ReadAll(const QString&, TFileStamp* = nullptr) const override { return "XREF\r\n"; }
+    QByteArray ReadAll(QStringView, TFileStamp* = nullptr) const override { return "XREF\r\n"; }
     std::vector<TDirEntry> Entries;
 };
 

@@ -26,7 +26,7 @@ namespace {
 class TCountingFileSystem : public TDefaultFileSystem
 {
 public:
-    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
     {
         if (path.endsWith(u"PRIMARY.BIN"))
             ++DumpReads;

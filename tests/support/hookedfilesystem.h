@@ -20,17 +20,18 @@ public:
         if (AfterSave)
             AfterSave();
     }
-    qint64 SizeIfFile(const QString& path) const override
+    qint64 SizeIfFile(QStringView path) const override
     {
         if (BeforeOpen)
             BeforeOpen();
         return TDefaultFileSystem::SizeIfFile(path);
     }
 
-    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
     {
         if (RefuseReads)
-            throw OpenFileError(TFileFault{TFaultKind::Permission, path, TCodeSource::Errno, EACCES,
+            throw OpenFileError(TFileFault{TFaultKind::Permission, path.toString(),
+                                           TCodeSource::Errno, EACCES,
                                            QStringLiteral("Permission denied")});
         return TDefaultFileSystem::ReadAll(path, stamp);
     }

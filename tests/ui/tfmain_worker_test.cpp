@@ -45,7 +45,7 @@ public:
         Wait();
         return THookedFileSystem::FolderExists(path);
     }
-    qint64 SizeIfFile(const QString& path) const override
+    qint64 SizeIfFile(QStringView path) const override
     {
         Wait();
         return THookedFileSystem::SizeIfFile(path);
@@ -55,7 +55,7 @@ public:
         Wait();
         return THookedFileSystem::ReadHead(path, buffer, len);
     }
-    QByteArray ReadAll(const QString& path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
     {
         Wait();
         return THookedFileSystem::ReadAll(path, stamp);
