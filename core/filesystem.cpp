@@ -1,6 +1,9 @@
 #include "filesystem.h"
 
+#include <QtEndian>
+
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -86,6 +89,49 @@ TSortKey KeyAt(const Unit* keyText, qsizetype offset, qsizetype length, qsizetyp
     return key;
 }
 
+// The key of a name of bytes already upper-cased at offset in the key text, its head read
+// eight bytes at a time.
+TSortKey KeyOfBytes(const char* keyText, qsizetype offset, qsizetype length, qsizetype index)
+{
+    TSortKey key{{0, 0}, offset, length, index};
+    for (size_t word = 0; word < std::size(key.Head); ++word) {
+        const qsizetype from = qsizetype(word) * 8;
+        if (from >= length)
+            break;
+        uchar bytes[8] = {};
+        std::memcpy(bytes, keyText + offset + from, size_t(std::min<qsizetype>(length - from, 8)));
+        key.Head[word] = qFromBigEndian<quint64>(bytes);
+    }
+    return key;
+}
+
+// Upper-cases n bytes of plain ASCII from in into out, eight at a time; false at a byte beyond
+// ASCII.
+bool UpperAsciiBytes(const char* in, qsizetype n, char* out)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kTop = kOnes * 0x80;
+    for (; n >= 8; in += 8, out += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, in, sizeof word);
+        if (word & kTop)
+            return false;
+        // No byte below 0x80 carries into the next: the top bit of each byte from 'a' on, and
+        // of each from the one after 'z' on.
+        const quint64 fromA = word + kOnes * (0x80 - 'a');
+        const quint64 pastZ = word + kOnes * (0x80 - 'z' - 1);
+        word ^= (fromA & ~pastZ & kTop) >> 2;
+        std::memcpy(out, &word, sizeof word);
+    }
+    for (; n > 0; --n) {
+        const auto c = static_cast<unsigned char>(*in++);
+        if (c >= 0x80)
+            return false;
+        *out++ = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    return true;
+}
+
 // Sorts keys on the upper-cased names of the key text, ties by tieLess on their indices.
 template <typename Unit, typename TieLess>
 void SortKeys(std::vector<TSortKey>& keys, const Unit* keyText, TieLess tieLess)
@@ -141,6 +187,14 @@ std::optional<std::vector<TSortKey>> SortedUpperKeys(qsizetype count, NameAt nam
     for (qsizetype i = 0; i < count; ++i) {
         const auto name = nameAt(i);
         Unit* out = upper.data() + offset;
+        if constexpr (std::is_same_v<std::decay_t<decltype(name)>, QLatin1StringView>) {
+            // Names as bytes, as a back end lists them: a large folder's worth each time.
+            if (!UpperAsciiBytes(name.data(), name.size(), out))
+                return std::nullopt;
+            keys.push_back(KeyOfBytes(upper.data(), offset, name.size(), i));
+            offset += name.size();
+            continue;
+        }
         for (const auto unit : name) {
             const QChar c = AsQChar(unit);
             if (sizeof(Unit) == 1 && c.unicode() >= 0x80)

@@ -59,8 +59,13 @@ TEST(FileSystem, ListingIsSortedAndHoldsFoldersFilesAndLinksThatLeadNowhere)
 TEST(FileSystem, ListingOrderIsTheSameWithAndWithoutNamesBeyondAscii)
 {
     const QStringList ascii{u"b"_s, u"B"_s, u"a_1"_s, u"A1"_s, u"_x"_s, u"ab"_s, u"AB_"_s, u"aB"_s,
-                            u"`a"_s, u"[a"_s, u"z"_s, u"Z~"_s, u"~"_s, u"a"_s, u"A"_s, u"0"_s,
-                            u"a.prj"_s, u"A.PRJ"_s, u"a-1"_s, u"@"_s,
+                            u"`a"_s, u"[a"_s, u"{a"_s, u"z"_s, u"Z~"_s, u"~"_s, u"a"_s, u"A"_s,
+                            u"0"_s, u"a.prj"_s, u"A.PRJ"_s, u"a-1"_s, u"@"_s,
+                            // Eight bytes and more, upper-cased eight at a time: the units
+                            // around "a" and "z" and those 32 below them.
+                            u"@bcdefghi"_s, u"Abcdefghi"_s, u"`bcdefghi"_s, u"Zbcdefghi"_s,
+                            u"_bcdefghi"_s, u"{bcdefghi"_s, u"aBCDEFGHI"_s, u"Bbcdefghi"_s,
+                            u"zzzzzzzz"_s, u"ZZZZZZZ["_s,
                             // Around the 16 units that most comparisons end on.
                             u"sx220c0001_v003.prj"_s, u"SX220C0001_V003.PRJ"_s,
                             u"sx220c0001_v002.prj"_s, u"sx220c0001_v00"_s, u"SX220C0001_V0031"_s,
