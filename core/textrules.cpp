@@ -1,5 +1,7 @@
 #include "textrules.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -16,7 +18,7 @@ constexpr std::array<qint8, 128> kHexDigitValues = [] {
     std::array<qint8, 128> values{};
     for (int u = 0; u < 128; ++u) {
         const int upper = u & ~0x20;
-        values[size_t(u)] = qint8(u >= '0' && u <= '9'   ? u - '0'
+        values[size_t(u)] = qint8(u >= '0' && u <= '9'           ? u - '0'
                                   : upper >= 'A' && upper <= 'F' ? upper - 'A' + 10
                                                                  : -1);
     }
@@ -61,8 +63,42 @@ bool TryReadHex(QStringView digits, qint64& value)
     return TryReadHexUnits(digits.utf16(), digits.size(), value);
 }
 
+namespace {
+
+// Eight hex digits of bytes at once, the first the most significant: the writer puts every
+// address so, and a scan reads a few per project file. False for anything that is not all
+// digits.
+bool TryReadEightHexBytes(const char* p, qint64& value)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kTop = kOnes * 0x80;
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    if (word & kTop)
+        return false;
+    // The top bit of each byte within [low, high]; bytes below 0x80 do not carry.
+    const auto within = [](quint64 w, unsigned low, unsigned high) {
+        return (w + kOnes * (0x80 - low)) & ~(w + kOnes * (0x80 - high - 1)) & kTop;
+    };
+    const quint64 lower = word | kOnes * 0x20;
+    const quint64 letters = within(lower, 'a', 'f');
+    if ((within(word, '0', '9') | letters) != kTop)
+        return false;
+    // Each byte's value, then neighbouring ones joined, the first byte read becoming the top.
+    quint64 x = qFromBigEndian((lower & kOnes * 0x0F) + (letters >> 7) * 9);
+    x = ((x >> 4) | x) & 0x00FF00FF00FF00FFULL;
+    x = ((x >> 8) | x) & 0x0000FFFF0000FFFFULL;
+    x = ((x >> 16) | x) & 0x00000000FFFFFFFFULL;
+    value = qint64(x);
+    return true;
+}
+
+} // namespace
+
 bool TryReadHex(QLatin1StringView digits, qint64& value)
 {
+    if (digits.size() == 8)
+        return TryReadEightHexBytes(digits.data(), value);
     return TryReadHexUnits(digits.data(), digits.size(), value);
 }
 

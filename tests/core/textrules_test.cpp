@@ -60,7 +60,19 @@ INSTANTIATE_TEST_SUITE_P(
         THexCase{"backtick_fails", u"`", std::nullopt},
         THexCase{"colon_fails", u"9:", std::nullopt},
         THexCase{"trailing_blank_fails", u"10 ", std::nullopt},
-        THexCase{"letter_beyond_ascii_fails", u"1\u00e1", std::nullopt}),
+        THexCase{"letter_beyond_ascii_fails", u"1\u00e1", std::nullopt},
+        // Eight digits, as the writer puts every address, are read all at once.
+        THexCase{"eight_digits_of_each_kind", u"09afAF5c", 0x09AFAF5CLL},
+        THexCase{"eight_zeros", u"00000000", 0}, THexCase{"eight_f", u"FFFFFFFF", 0xFFFFFFFFLL},
+        THexCase{"eight_with_g_fail", u"1234567G", std::nullopt},
+        THexCase{"eight_with_lower_g_fail", u"g1234567", std::nullopt},
+        THexCase{"eight_with_at_sign_fail", u"123@4567", std::nullopt},
+        THexCase{"eight_with_backtick_fail", u"1234`567", std::nullopt},
+        THexCase{"eight_with_slash_fail", u"12/45678", std::nullopt},
+        THexCase{"eight_with_colon_fail", u"1234567:", std::nullopt},
+        THexCase{"eight_with_a_control_unit_fail", u"1234567\x19", std::nullopt},
+        THexCase{"eight_with_a_blank_fail", u"1234 567", std::nullopt},
+        THexCase{"eight_beyond_ascii_fail", u"1234567\u00e1", std::nullopt}),
     [](const testing::TestParamInfo<THexCase>& info) { return std::string(info.param.Name); });
 
 TEST(HexConversion, StrictFormNamesTheText)
