@@ -155,16 +155,18 @@ TStorage TPosixFileSystem::StorageOf(const QString& folder) const
 
 TPosixFileSystem::TAt TPosixFileSystem::At(QByteArrayView native) const
 {
-    TAt at{AT_FDCWD, native.data(), nullptr};
-    qsizetype deepest = 0;
+    // Every open of a scan asks: the deepest folder is found first and kept alive once.
     const std::lock_guard lock(m_heldMutex);
-    for (const auto& [prefix, dir] : m_held) {
-        if (prefix.size() > deepest && native.size() > prefix.size() && native.startsWith(prefix)) {
-            deepest = prefix.size();
-            at = {dir->Fd, native.data() + prefix.size(), dir};
-        }
+    const std::pair<QByteArray, std::shared_ptr<const TDescriptor>>* deepest = nullptr;
+    for (const auto& held : m_held) {
+        const QByteArray& prefix = held.first;
+        if ((!deepest || prefix.size() > deepest->first.size()) && native.size() > prefix.size() &&
+            std::memcmp(native.data(), prefix.constData(), size_t(prefix.size())) == 0)
+            deepest = &held;
     }
-    return at;
+    if (!deepest)
+        return {AT_FDCWD, native.data(), nullptr};
+    return {deepest->second->Fd, native.data() + deepest->first.size(), deepest->second};
 }
 
 // Opens path for reading; -1 when no file of that name can be opened and none is there (a
