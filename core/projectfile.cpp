@@ -208,15 +208,20 @@ QStringView TLineFields::At(int index, const QString& fileName, int lineNumber) 
 
 bool HasLineBreak(QStringView folder)
 {
-    // Four units at a time: a scan asks this of every folder. A word with no unit below CR's
+    // Eight units at a time: a scan asks this of every folder. A word with no unit below CR's
     // next value holds neither break.
     const char16_t* p = folder.utf16();
     const char16_t* const end = p + folder.size();
     constexpr quint64 kOnes = 0x0001000100010001ULL;
-    for (; end - p >= 4; p += 4) {
-        quint64 units;
-        std::memcpy(&units, p, sizeof units);
-        if (((units - kOnes * (u'\r' + 1)) & ~units & kOnes * 0x8000) != 0)
+    const auto belowBreak = [](quint64 units) {
+        return (units - kOnes * (u'\r' + 1)) & ~units & kOnes * 0x8000;
+    };
+    for (; end - p >= 8; p += 8) {
+        quint64 first;
+        quint64 second;
+        std::memcpy(&first, p, sizeof first);
+        std::memcpy(&second, p + 4, sizeof second);
+        if ((belowBreak(first) | belowBreak(second)) != 0)
             break;
     }
     return std::any_of(p, end, [](char16_t c) { return c == u'\n' || c == u'\r'; });

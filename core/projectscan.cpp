@@ -121,7 +121,17 @@ private:
     static bool UpperLess(QStringView a, QStringView b)
     {
         const qsizetype n = std::min(a.size(), b.size());
-        for (qsizetype i = 0; i < n; ++i) {
+        qsizetype i = 0;
+        // Neighbours in a listing mostly begin alike, unit for unit: skipped four at a time.
+        for (; i + 4 <= n; i += 4) {
+            quint64 x;
+            quint64 y;
+            std::memcpy(&x, a.utf16() + i, sizeof x);
+            std::memcpy(&y, b.utf16() + i, sizeof y);
+            if (x != y)
+                break;
+        }
+        for (; i < n; ++i) {
             if (Upper(a[i]) != Upper(b[i]))
                 return Upper(a[i]) < Upper(b[i]);
         }
