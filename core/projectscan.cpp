@@ -347,7 +347,7 @@ void CompareProjectFile(const TFwStart& table, QStringView folder, QStringView n
                         const QByteArray& bytes, TPlatformRecord& record)
 {
     const std::optional<QLatin1StringView> ascii = AsciiProjectBody(bytes);
-    if (ascii && !std::memchr(ascii->data(), '"', size_t(ascii->size())))
+    if (ascii && (ascii->isEmpty() || !std::memchr(ascii->data(), '"', size_t(ascii->size()))))
         CompareProjectText(table, folder, name, *ascii, record);
     else
         CompareProjectText(table, folder, name, QStringView(DecodeProjectBody(bytes)), record);
