@@ -209,16 +209,25 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
     }
     // The names are gathered as bytes and their strings made once the order is known, one
     // after the other, so that they lie in memory in the order the scans take them.
+    // What few entries have beyond their bytes, apart, so that an entry is a few words.
+    struct TExtra
+    {
+        QString Decoded; // a name beyond ASCII, decoded
+        QString Unknown;
+    };
     struct TListed
     {
         qsizetype Offset = 0;
         qsizetype Length = 0;
         bool IsFolder = false;
-        QString Decoded; // a name beyond ASCII, decoded
-        QString Unknown;
+        qsizetype Extra = -1; // into extras
     };
     std::vector<TListed> listed;
+    std::vector<TExtra> extras;
     std::string bytes;
+    // Room for a folder of a camera's versions without growing.
+    listed.reserve(64);
+    bytes.reserve(1024);
     bool allAscii = true;
     const auto take = [&](const char* n, unsigned char type) {
         if (n[0] == '.') {
@@ -230,14 +239,15 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
         if (type != DT_DIR && type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
             return;
         const qsizetype length = qsizetype(std::strlen(n));
-        TListed entry{qsizetype(bytes.size()), length, type == DT_DIR, QString(), QString()};
+        TListed entry{qsizetype(bytes.size()), length, type == DT_DIR};
+        TExtra extra;
         // A plain ASCII name decodes faithfully as it stands, as names nearly always do.
         if (!IsAscii(QByteArrayView(n, length))) {
             // A name that is not valid in our encoding decodes lossily, so the decoded text
             // would name another file or none: such an entry is left out, never matched,
             // read or deleted.
-            entry.Decoded = QFile::decodeName(n);
-            if (QFile::encodeName(entry.Decoded) != QByteArrayView(n, length)) {
+            extra.Decoded = QFile::decodeName(n);
+            if (QFile::encodeName(extra.Decoded) != QByteArrayView(n, length)) {
                 ++listing.Undecodable;
                 return;
             }
@@ -258,11 +268,15 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
                 // Gone since the listing: nothing is there to stand for.
                 if (::fstatat(dir.Fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
                     return;
-                entry.Unknown = ErrnoFault(QString(), err).Reason;
+                extra.Unknown = ErrnoFault(QString(), err).Reason;
             }
         }
+        if (!extra.Decoded.isNull() || !extra.Unknown.isNull()) {
+            entry.Extra = qsizetype(extras.size());
+            extras.push_back(std::move(extra));
+        }
         bytes.append(n, size_t(length));
-        listed.push_back(std::move(entry));
+        listed.push_back(entry);
     };
     alignas(dirent64) char buffer[32768];
     while (true) {
@@ -281,15 +295,19 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
             take(e->d_name, e->d_type);
         }
     }
-    const auto entryOf = [&bytes](TListed& from) {
-        QString name = from.Decoded.isNull()
+    const auto entryOf = [&bytes, &extras](const TListed& from) {
+        if (from.Extra < 0)
+            return TDirEntry{QString::fromLatin1(bytes.data() + from.Offset, from.Length),
+                             from.IsFolder, QString()};
+        TExtra& extra = extras[size_t(from.Extra)];
+        QString name = extra.Decoded.isNull()
                            ? QString::fromLatin1(bytes.data() + from.Offset, from.Length)
-                           : std::move(from.Decoded);
-        return TDirEntry{std::move(name), from.IsFolder, std::move(from.Unknown)};
+                           : std::move(extra.Decoded);
+        return TDirEntry{std::move(name), from.IsFolder, std::move(extra.Unknown)};
     };
     entries.reserve(listed.size());
     if (!allAscii) {
-        for (TListed& entry : listed)
+        for (const TListed& entry : listed)
             entries.push_back(entryOf(entry));
         SortByListingOrder(entries);
         return listing;
