@@ -10,9 +10,9 @@ template <typename TError> TError Error(const QString& format, const TFileFault&
     return TError(format.arg(fault.Path, fault.Reason), fault);
 }
 
-TFileFault ToolFault(const QString& path, TFaultKind kind, const QString& reason)
+TFileFault ToolFault(QStringView path, TFaultKind kind, const QString& reason)
 {
-    return {kind, path, TCodeSource::Tool, 0, reason};
+    return {kind, path.toString(), TCodeSource::Tool, 0, reason};
 }
 
 } // namespace
@@ -66,32 +66,33 @@ TFaultKind KindOfQtError(QFileDevice::FileError error, TQtStep step)
     }
 }
 
-TFileFault ErrnoFault(const QString& path, int err)
+TFileFault ErrnoFault(QStringView path, int err)
 {
-    return {KindOfErrno(err), path, TCodeSource::Errno, err,
+    return {KindOfErrno(err), path.toString(), TCodeSource::Errno, err,
             QString::fromLocal8Bit(std::strerror(err))};
 }
 
-TFileFault ErrorCodeFault(const QString& path, const std::error_code& error)
+TFileFault ErrorCodeFault(QStringView path, const std::error_code& error)
 {
 #ifdef Q_OS_WIN
     const bool isErrno = error.category() == std::generic_category();
 #else
     const bool isErrno = true;
 #endif
-    return {KindOfErrorCode(error), path, isErrno ? TCodeSource::Errno : TCodeSource::Win32,
-            error.value(), QString::fromLocal8Bit(error.message())};
+    return {KindOfErrorCode(error), path.toString(),
+            isErrno ? TCodeSource::Errno : TCodeSource::Win32, error.value(),
+            QString::fromLocal8Bit(error.message())};
 }
 
-TFileFault QtFault(const QString& path, const QFileDevice& file, TQtStep step)
+TFileFault QtFault(QStringView path, const QFileDevice& file, TQtStep step)
 {
-    return {KindOfQtError(file.error(), step), path, TCodeSource::Qt, file.error(),
+    return {KindOfQtError(file.error(), step), path.toString(), TCodeSource::Qt, file.error(),
             file.errorString()};
 }
 
-TFileFault FaultAt(const QString& path, TFileFault fault)
+TFileFault FaultAt(QStringView path, TFileFault fault)
 {
-    fault.Path = path;
+    fault.Path = path.toString();
     return fault;
 }
 
@@ -105,33 +106,33 @@ bool LinkLeadsNowhere(TFaultKind kind)
     return MeansNothingThere(kind) || kind == TFaultKind::Loop;
 }
 
-TFileFault NotARegularFileFault(const QString& path)
+TFileFault NotARegularFileFault(QStringView path)
 {
     return ToolFault(path, TFaultKind::Other, QStringLiteral("It is not a regular file."));
 }
 
-TFileFault ReadOnlyFileFault(const QString& path)
+TFileFault ReadOnlyFileFault(QStringView path)
 {
     return ToolFault(path, TFaultKind::Permission, QStringLiteral("The file is read-only."));
 }
 
-TFileFault GoneAsFileFault(const QString& path)
+TFileFault GoneAsFileFault(QStringView path)
 {
     return ToolFault(path, TFaultKind::NotFound,
                      QStringLiteral("It is no longer there as a file."));
 }
 
-TFileFault NotMadeThereFault(const QString& path)
+TFileFault NotMadeThereFault(QStringView path)
 {
     return ToolFault(path, TFaultKind::Other, QStringLiteral("It cannot be made there."));
 }
 
-TFileFault FileInPlaceFault(const QString& path)
+TFileFault FileInPlaceFault(QStringView path)
 {
     return ToolFault(path, TFaultKind::NotAFolder, QStringLiteral("A file stands in its place."));
 }
 
-TFileFault OutOfMemoryFault(const QString& path)
+TFileFault OutOfMemoryFault(QStringView path)
 {
     return ToolFault(path, TFaultKind::Other, QStringLiteral("out of memory"));
 }

@@ -4,6 +4,7 @@
 
 #include <QFileDevice>
 #include <QString>
+#include <QStringView>
 
 #include <system_error>
 
@@ -11,9 +12,9 @@
 // TFileFault, and the messages are worded here from it, so that a file's trouble reads the
 // same whichever back end meets it.
 
-// The faults, from what each source gives.
-TFileFault ErrnoFault(const QString& path, int err);
-TFileFault ErrorCodeFault(const QString& path, const std::error_code& error);
+// The faults, from what each source gives; each keeps a copy of the path it names.
+TFileFault ErrnoFault(QStringView path, int err);
+TFileFault ErrorCodeFault(QStringView path, const std::error_code& error);
 // Qt's error is coarse: a resource error is too many open files when opening, no space when
 // writing.
 enum class TQtStep
@@ -21,9 +22,9 @@ enum class TQtStep
     Open,
     ReadOrWrite,
 };
-TFileFault QtFault(const QString& path, const QFileDevice& file, TQtStep step);
+TFileFault QtFault(QStringView path, const QFileDevice& file, TQtStep step);
 // A fault met where the path was not known, about path.
-TFileFault FaultAt(const QString& path, TFileFault fault);
+TFileFault FaultAt(QStringView path, TFileFault fault);
 
 // The kinds of the system's codes.
 TFaultKind KindOfErrno(int err);
@@ -38,12 +39,12 @@ bool MeansNothingThere(TFaultKind kind);
 bool LinkLeadsNowhere(TFaultKind kind);
 
 // The faults the tool finds itself.
-TFileFault NotARegularFileFault(const QString& path);
-TFileFault ReadOnlyFileFault(const QString& path);
-TFileFault GoneAsFileFault(const QString& path);
-TFileFault NotMadeThereFault(const QString& path);
-TFileFault FileInPlaceFault(const QString& path);
-TFileFault OutOfMemoryFault(const QString& path);
+TFileFault NotARegularFileFault(QStringView path);
+TFileFault ReadOnlyFileFault(QStringView path);
+TFileFault GoneAsFileFault(QStringView path);
+TFileFault NotMadeThereFault(QStringView path);
+TFileFault FileInPlaceFault(QStringView path);
+TFileFault OutOfMemoryFault(QStringView path);
 
 // The errors, each naming the fault's path and its reason.
 TFileOpenError OpenFileError(const TFileFault& fault);

@@ -187,7 +187,7 @@ int TPosixFileSystem::OpenExistingFile(QStringView path) const
         {};
         if (::fstatat(at.Folder, at.Path, &st, 0) == 0 && !S_ISREG(st.st_mode))
             return -1;
-        throw OpenFileError(ErrnoFault(path.toString(), err));
+        throw OpenFileError(ErrnoFault(path, err));
     }
     return fd;
 }
@@ -343,7 +343,7 @@ qint64 TPosixFileSystem::SizeIfFile(QStringView path) const
     {};
     // A size that cannot be read is no sign that the file is gone.
     if (::fstat(file.Fd, &st) != 0)
-        throw FileSizeError(ErrnoFault(path.toString(), errno));
+        throw FileSizeError(ErrnoFault(path, errno));
     return S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
 }
 
@@ -367,7 +367,7 @@ QByteArray TPosixFileSystem::ReadAll(QStringView path, TFileStamp* stamp) const
     try {
         return ReadAllOrRaise(path, stamp);
     } catch (const std::bad_alloc&) {
-        throw ReadFileError(OutOfMemoryFault(path.toString()));
+        throw ReadFileError(OutOfMemoryFault(path));
     }
 }
 
@@ -377,15 +377,15 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp)
     const TAt at = At(native.View());
     const TDescriptor file(OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK));
     if (file.Fd < 0)
-        throw OpenFileError(ErrnoFault(path.toString(), errno));
+        throw OpenFileError(ErrnoFault(path, errno));
     if (stamp) {
         // Taken before the read: a change after it makes the stamp stale, never the content.
         struct stat st
         {};
         if (::fstat(file.Fd, &st) != 0)
-            throw ReadFileError(ErrnoFault(path.toString(), errno));
+            throw ReadFileError(ErrnoFault(path, errno));
         if (!S_ISREG(st.st_mode))
-            throw OpenFileError(NotARegularFileFault(path.toString()));
+            throw OpenFileError(NotARegularFileFault(path));
         *stamp = StampOf(st);
     }
 
@@ -402,9 +402,9 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp)
     struct stat st
     {};
     if (::fstat(file.Fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw OpenFileError(NotARegularFileFault(path.toString()));
+        throw OpenFileError(NotARegularFileFault(path));
     if (firstRead < 0)
-        throw ReadFileError(ErrnoFault(path.toString(), readError));
+        throw ReadFileError(ErrnoFault(path, readError));
     if (firstRead == 0)
         return QByteArray();
 
@@ -420,7 +420,7 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp)
         const qint64 n =
             ReadSpan(file.Fd, content.data() + got, content.size() - got, got, expected - got);
         if (n < 0)
-            throw ReadFileError(ErrnoFault(path.toString(), errno));
+            throw ReadFileError(ErrnoFault(path, errno));
         got += n;
         if (got < content.size())
             break;
