@@ -76,31 +76,27 @@ template <typename Unit> constexpr qsizetype kWordUnits = qsizetype(sizeof(quint
 template <typename Unit>
 constexpr qsizetype kHeadUnits = qsizetype(std::size(TSortKey{}.Head)) * kWordUnits<Unit>;
 
-// The key of the name whose upper-cased units lie at offset in the key text.
+// The key of the name whose upper-cased units lie at offset in the key text; a head of bytes
+// is read eight at a time.
 template <typename Unit>
 TSortKey KeyAt(const Unit* keyText, qsizetype offset, qsizetype length, qsizetype index)
 {
     TSortKey key{{0, 0}, offset, length, index};
     const Unit* const first = keyText + offset;
-    for (qsizetype u = 0; u < std::min(length, kHeadUnits<Unit>); ++u) {
-        const int shift = int(8 * sizeof(Unit) * (kWordUnits<Unit> - 1 - u % kWordUnits<Unit>));
-        key.Head[u / kWordUnits<Unit>] |= quint64(std::make_unsigned_t<Unit>(first[u])) << shift;
-    }
-    return key;
-}
-
-// The key of a name of bytes already upper-cased at offset in the key text, its head read
-// eight bytes at a time.
-TSortKey KeyOfBytes(const char* keyText, qsizetype offset, qsizetype length, qsizetype index)
-{
-    TSortKey key{{0, 0}, offset, length, index};
-    for (size_t word = 0; word < std::size(key.Head); ++word) {
-        const qsizetype from = qsizetype(word) * 8;
-        if (from >= length)
-            break;
-        uchar bytes[8] = {};
-        std::memcpy(bytes, keyText + offset + from, size_t(std::min<qsizetype>(length - from, 8)));
-        key.Head[word] = qFromBigEndian<quint64>(bytes);
+    if constexpr (sizeof(Unit) == 1) {
+        for (size_t word = 0; word < std::size(key.Head); ++word) {
+            const qsizetype from = qsizetype(word) * 8;
+            if (from >= length)
+                break;
+            uchar bytes[8] = {};
+            std::memcpy(bytes, first + from, size_t(std::min<qsizetype>(length - from, 8)));
+            key.Head[word] = qFromBigEndian<quint64>(bytes);
+        }
+    } else {
+        for (qsizetype u = 0; u < std::min(length, kHeadUnits<Unit>); ++u) {
+            const int shift = int(8 * sizeof(Unit) * (kWordUnits<Unit> - 1 - u % kWordUnits<Unit>));
+            key.Head[u / kWordUnits<Unit>] |= quint64(first[u]) << shift;
+        }
     }
     return key;
 }
@@ -156,17 +152,6 @@ void SortKeys(std::vector<TSortKey>& keys, const Unit* keyText, TieLess tieLess)
     });
 }
 
-// A unit of a name, as text or as a byte of Latin-1.
-QChar AsQChar(QChar c)
-{
-    return c;
-}
-
-QChar AsQChar(char c)
-{
-    return QLatin1Char(c);
-}
-
 // The keys of count names (nameAt(i) views the units of name i) in listing order, ties by
 // tieLess on their indices. The keys are of Unit: each name's upper-cased units, all in one
 // text, so that the upper-casing stays out of the comparisons and a listing of many names
@@ -191,15 +176,12 @@ std::optional<std::vector<TSortKey>> SortedUpperKeys(qsizetype count, NameAt nam
             // Names as bytes, as a back end lists them: a large folder's worth each time.
             if (!UpperAsciiBytes(name.data(), name.size(), out))
                 return std::nullopt;
-            keys.push_back(KeyOfBytes(upper.data(), offset, name.size(), i));
-            offset += name.size();
-            continue;
-        }
-        for (const auto unit : name) {
-            const QChar c = AsQChar(unit);
-            if (sizeof(Unit) == 1 && c.unicode() >= 0x80)
-                return std::nullopt;
-            *out++ = Unit(UpperUnit(c).unicode());
+        } else {
+            for (const QChar c : name) {
+                if (sizeof(Unit) == 1 && c.unicode() >= 0x80)
+                    return std::nullopt;
+                *out++ = Unit(UpperUnit(c).unicode());
+            }
         }
         keys.push_back(KeyAt(upper.data(), offset, name.size(), i));
         offset += name.size();
