@@ -1,5 +1,7 @@
 #include "filesystem.h"
 
+#include "textrules.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -112,11 +114,8 @@ bool UpperAsciiBytes(const char* in, qsizetype n, char* out)
         std::memcpy(&word, in, sizeof word);
         if (word & kTop)
             return false;
-        // No byte below 0x80 carries into the next: the top bit of each byte from 'a' on, and
-        // of each from the one after 'z' on.
-        const quint64 fromA = word + kOnes * (0x80 - 'a');
-        const quint64 pastZ = word + kOnes * (0x80 - 'z' - 1);
-        word ^= (fromA & ~pastZ & kTop) >> 2;
+        // A lower-case letter's top bit, shifted down, is the bit that makes it upper case.
+        word ^= BytesWithin(word, 'a', 'z') >> 2;
         std::memcpy(out, &word, sizeof word);
     }
     for (; n > 0; --n) {

@@ -76,13 +76,9 @@ bool TryReadEightHexBytes(const char* p, qint64& value)
     std::memcpy(&word, p, sizeof word);
     if (word & kTop)
         return false;
-    // The top bit of each byte within [low, high]; bytes below 0x80 do not carry.
-    const auto within = [](quint64 w, unsigned low, unsigned high) {
-        return (w + kOnes * (0x80 - low)) & ~(w + kOnes * (0x80 - high - 1)) & kTop;
-    };
     const quint64 lower = word | kOnes * 0x20;
-    const quint64 letters = within(lower, 'a', 'f');
-    if ((within(word, '0', '9') | letters) != kTop)
+    const quint64 letters = BytesWithin(lower, 'a', 'f');
+    if ((BytesWithin(word, '0', '9') | letters) != kTop)
         return false;
     // Each byte's value, then neighbouring ones joined, the first byte read becoming the top.
     quint64 x = qFromBigEndian((lower & kOnes * 0x0F) + (letters >> 7) * 9);

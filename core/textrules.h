@@ -41,3 +41,11 @@ QStringView RemoveExtension(QStringView name);
 // stands, without a codec.
 bool IsAscii(QStringView text);
 bool IsAscii(QByteArrayView bytes);
+
+// Eight bytes at once, each below 0x80: the top bit of each byte within [low, high], the
+// others clear. Below 0x80 no byte carries into the next.
+constexpr quint64 BytesWithin(quint64 word, unsigned low, unsigned high)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    return (word + kOnes * (0x80 - low)) & ~(word + kOnes * (0x80 - high - 1)) & kOnes * 0x80;
+}
