@@ -2,9 +2,13 @@
 
 #include "companion.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <atomic>
 
 namespace {
 
@@ -33,13 +37,39 @@ QStringList TCapturedRun::OutLines() const
     return lines;
 }
 
+std::FILE* OpenScratchStream()
+{
+    // Outlives every stream: the files go with the folder when the process ends.
+    static const QTemporaryDir folder;
+    static std::atomic<int> next = 0;
+    if (!folder.isValid()) {
+        ADD_FAILURE() << "no scratch folder: " << folder.errorString().toStdString();
+        return nullptr;
+    }
+    const QString path = folder.filePath(QString::number(next++));
+#ifdef _WIN32
+    std::FILE* stream =
+        _wfopen(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()), L"w+b");
+#else
+    std::FILE* stream = std::fopen(QFile::encodeName(path).constData(), "w+b");
+#endif
+    if (!stream)
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+    return stream;
+}
+
 TCapturedRun RunCaptured(const QStringList& arguments, const QString& executablePath,
                          TFileSystem& fileSystem, const TStopRequest* stop)
 {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    EXPECT_TRUE(out && err);
+    std::FILE* out = OpenScratchStream();
+    std::FILE* err = OpenScratchStream();
     TCapturedRun run;
+    if (!out || !err) {
+        for (std::FILE* stream : {out, err})
+            if (stream)
+                std::fclose(stream);
+        return run;
+    }
     run.Status = RunCompanion(arguments, executablePath, out, err, fileSystem, stop);
     run.Out = ReadBack(out);
     run.Err = ReadBack(err);

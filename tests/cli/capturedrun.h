@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
+
 class TFileSystem;
 class TStopRequest;
 
@@ -22,3 +24,8 @@ struct TCapturedRun
 // Runs the companion in this process, its streams caught in temporary files.
 TCapturedRun RunCaptured(const QStringList& arguments, const QString& executablePath,
                          TFileSystem& fileSystem, const TStopRequest* stop = nullptr);
+
+// A read-write stream on a new file of this process's own scratch folder, or null (with a
+// test failure) if it cannot be made. Unlike std::tmpfile, whose names collide between
+// processes started together under Wine, it is safe with tests run side by side.
+std::FILE* OpenScratchStream();

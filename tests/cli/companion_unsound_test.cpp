@@ -153,7 +153,7 @@ TEST_F(CompanionOnUnsoundTrees, EveryFileChangedHasItsLineOutBeforeTheNextChange
     tree.WriteFile(u"projects/old_fw1.prj"_s, "XREF\r\n");
     const QString outPath = tree.Path(u"out.txt"_s);
     std::FILE* out = std::fopen(QFile::encodeName(outPath).constData(), "w");
-    std::FILE* err = std::tmpfile();
+    std::FILE* err = OpenScratchStream();
     ASSERT_TRUE(out && err);
     std::setvbuf(out, nullptr, _IOFBF, 1 << 20);
     // Temporary files of saves on their way do not count.
