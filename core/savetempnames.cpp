@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <utility>
 
 qint64 OwnProcessId()
 {
@@ -32,17 +33,82 @@ QByteArray OwnSaveTag()
     return tag;
 }
 
-void AppendSaveTempSuffix(QByteArray& name)
+namespace {
+
+// ".<tag>-<pid>-<count>.tmp", with a count no other save of this process has had.
+QByteArray OwnerSuffix()
 {
     static const QByteArray tagAndPid = OwnSaveTag() + '-' + QByteArray::number(OwnProcessId());
     static std::atomic<unsigned> counter{0};
     char count[16];
     const char* countEnd = std::to_chars(count, count + sizeof count, counter++).ptr;
-    name.append('.');
-    name.append(tagAndPid);
-    name.append('-');
-    name.append(count, countEnd - count);
-    name.append(".tmp");
+    QByteArray suffix;
+    suffix.reserve(tagAndPid.size() + 16);
+    suffix.append('.');
+    suffix.append(tagAndPid);
+    suffix.append('-');
+    suffix.append(count, countEnd - count);
+    suffix.append(".tmp");
+    return suffix;
+}
+
+// An extension longer than this is taken for part of the stem.
+constexpr qsizetype kLongestExtension = 8;
+
+template <typename Unit> bool BeginsCharacter(Unit unit)
+{
+    if constexpr (sizeof(Unit) == 1)
+        return (quint8(unit) & 0xC0) != 0x80;
+    else
+        return !QChar::isLowSurrogate(char16_t(unit));
+}
+
+// How much of the n units of name go into a temporary name whose suffix takes suffixLength:
+// the first head units and those from tail on, the extension; all of them when they fit.
+template <typename Unit>
+std::pair<qsizetype, qsizetype> KeptParts(const Unit* name, qsizetype n, qsizetype suffixLength)
+{
+    // The leading dot takes one.
+    const qsizetype room = std::max(n, kShortSaveTempName) - 1 - suffixLength;
+    if (n <= room)
+        return {n, n};
+    qsizetype tail = n;
+    for (qsizetype i = n - 1; i > 0 && n - i <= kLongestExtension; --i) {
+        if (name[i] == Unit('.')) {
+            tail = i;
+            break;
+        }
+    }
+    qsizetype head = std::max<qsizetype>(room - (n - tail), 0);
+    while (head > 0 && !BeginsCharacter(name[head]))
+        --head;
+    return {head, tail};
+}
+
+} // namespace
+
+QByteArray SaveTempName(QByteArrayView name)
+{
+    const QByteArray suffix = OwnerSuffix();
+    const auto [head, tail] = KeptParts(name.data(), name.size(), suffix.size());
+    QByteArray temp;
+    temp.reserve(1 + head + (name.size() - tail) + suffix.size());
+    temp.append('.');
+    temp.append(name.first(head));
+    temp.append(name.sliced(tail));
+    temp.append(suffix);
+    return temp;
+}
+
+QString SaveTempName(QStringView name)
+{
+#ifdef Q_OS_WIN
+    const QByteArray suffix = OwnerSuffix();
+    const auto [head, tail] = KeptParts(name.utf16(), name.size(), suffix.size());
+    return u'.' + name.first(head).toString() + name.sliced(tail) + QLatin1StringView(suffix);
+#else
+    return QFile::decodeName(SaveTempName(QByteArrayView(QFile::encodeName(name.toString()))));
+#endif
 }
 
 TSaveLeftover ParseSaveLeftover(QStringView name)

@@ -53,13 +53,11 @@ bool StampOf(const fs::path& path, TFileStamp& stamp, std::error_code& error)
     return true;
 }
 
-// ".<name>" and the suffix of this save, beside the target.
+// The temporary name of this save, beside the target.
 QString TempNameBeside(const QString& target)
 {
     const qsizetype slash = std::max(target.lastIndexOf(u'/'), target.lastIndexOf(kPathSep));
-    QByteArray suffix;
-    AppendSaveTempSuffix(suffix);
-    return target.left(slash + 1) + u'.' + target.mid(slash + 1) + QLatin1StringView(suffix);
+    return target.left(slash + 1) + SaveTempName(target.mid(slash + 1));
 }
 
 // True when the system shows its processes as folders of /proc and pid has none; elsewhere

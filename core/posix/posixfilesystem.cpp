@@ -27,17 +27,11 @@
 
 namespace {
 
-// ".<name>" and the suffix of this save, beside the target.
+// The temporary name of this save, beside the target.
 QByteArray TempNameBeside(const QByteArray& target)
 {
     const qsizetype slash = target.lastIndexOf('/');
-    QByteArray temp;
-    temp.reserve(target.size() + 40);
-    temp.append(target.constData(), slash + 1);
-    temp.append('.');
-    temp.append(target.constData() + slash + 1, target.size() - slash - 1);
-    AppendSaveTempSuffix(temp);
-    return temp;
+    return target.first(slash + 1) + SaveTempName(QByteArrayView(target).sliced(slash + 1));
 }
 
 // The process's file-creation mask, read once without changing it: nothing in the tool sets

@@ -7,6 +7,7 @@
 #include "fwstarttable.h"
 #include "projectfile.h"
 #include "recordingfrontend.h"
+#include "savetempnames.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,6 +182,43 @@ TEST_F(StrangeInputs, TenThousandFoldersOfOtherShapesAreNotEnteredOrSkipped)
     ASSERT_EQ(core.Catalogue().PlatformList().size(), 2u);
     EXPECT_EQ(core.Catalogue().PlatformList()[0].PrjFN, u"A_fw1.prj"_s);
     EXPECT_EQ(core.Catalogue().PlatformList()[1].PrjFN, u"B_fw1.prj"_s);
+}
+
+TEST_F(StrangeInputs, ProjectFileNamesOfUpTo255BytesAreWrittenPatchedAndTheirLeftoversKnown)
+{
+    // "_v1.prj" takes seven of each name's bytes; "é" takes two.
+    const QString cameras[] = {QString(227, u'a'), QString(248, u'b'),
+                               u"c"_s + QString(123, QChar(0xE9)) + u"d"_s};
+    QStringList names;
+    for (const QString& camera : cameras) {
+        AddDump(camera, u"v1"_s);
+        names.append(camera + u"_v1.prj"_s);
+    }
+    ASSERT_EQ(QFile::encodeName(names[2]).size(), 255);
+    // What a killed save of this process left: its temporary name cut to fit.
+    const QString leftover = SaveTempName(QStringView(names[1]));
+    tree.WriteFile(u"prj/"_s + leftover, "half");
+
+    core.Catalogue().BTestFolderClick();
+    EXPECT_FALSE(tree.Exists(u"prj/"_s + leftover)) << "known as a leftover and removed";
+    const TBatchSummary all = core.Batch().BCreateAllClick();
+    EXPECT_EQ(all.Ok, 3) << frontEnd.Log.join(u'\n').toStdString();
+    EXPECT_EQ(all.Errors, 0);
+
+    // A larger dump each: every file is patched in place.
+    for (const QString& camera : cameras)
+        tree.WriteFile(u"plat/%1/sub/v1/PRIMARY.BIN"_s.arg(camera), TFixtureTree::Dump(128, "vx"));
+    core.Catalogue().BTestFolderClick();
+    const TBatchSummary update = core.Batch().BUpdateClick();
+    EXPECT_EQ(update.Ok, 3) << frontEnd.Log.join(u'\n').toStdString();
+    for (const QString& name : names) {
+        EXPECT_TRUE(frontEnd.Log.contains(u"Update Projectfile: "_s + name + u" [Firm Size]"_s));
+        EXPECT_TRUE(tree.ReadFile(u"prj/"_s + name).contains("007F,U,N\r\n"));
+    }
+    QStringList listed = QDir(tree.Path(u"prj"_s)).entryList(QDir::Files | QDir::Hidden);
+    listed.sort();
+    names.sort();
+    EXPECT_EQ(listed, names) << "no temporary file is left";
 }
 
 } // namespace
