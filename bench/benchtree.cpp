@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -183,11 +185,20 @@ void TBenchTree::SetState(TProjectState state)
     }
     if (!UnlinkInParallel(dirFd, old, 0))
         Die("delete in", m_diskProjects);
+    // Dated an hour back, as files a user keeps are: a time that close to the scan's could
+    // not tell a later change from none, and every file would be read again before it is
+    // replaced or deleted.
+    timespec times[2]{};
+    ::clock_gettime(CLOCK_REALTIME, &times[1]);
+    times[1].tv_sec -= 3600;
+    times[0] = times[1];
     for (const TProjectFile& file : Files(state)) {
         const QByteArray name = QFile::encodeName(file.Name);
         const int fd = ::openat(dirFd, name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || ::write(fd, file.Content.constData(), size_t(file.Content.size())) !=
-                          file.Content.size())
+        if (fd < 0 ||
+            ::write(fd, file.Content.constData(), size_t(file.Content.size())) !=
+                file.Content.size() ||
+            ::futimens(fd, times) != 0)
             Die("write", m_diskProjects + file.Name);
         ::close(fd);
     }

@@ -118,10 +118,16 @@ void WriteAndRename(const QByteArray& target, const QByteArray& content, bool ex
     }
 }
 
+// Each is looked at right before it is deleted, to tell that it is still the one the scan
+// saw.
 void DeleteOrphans(const TNativeJob& job, int inFlight)
 {
-    ForEachInFlight(job.Orphans.size(), inFlight,
-                    [&](size_t o) { ::unlink(job.Orphans[o].constData()); });
+    ForEachInFlight(job.Orphans.size(), inFlight, [&](size_t o) {
+        struct stat st
+        {};
+        if (::lstat(job.Orphans[o].constData(), &st) == 0)
+            ::unlink(job.Orphans[o].constData());
+    });
 }
 
 // A batch's one flush at its end: everything it wrote, and the renames, put on disk.
@@ -154,6 +160,12 @@ TTiming RefreshFloor(const TBenchTree& tree, TProjectState state, int inFlight)
     ForEachInFlight(job.Dumps.size(), inFlight, [&](size_t d) {
         if (job.ProjectOfDump[d] >= 0)
             ReadWhole(job.Targets[d]);
+    });
+    // An orphan's identity, for the batch that deletes it.
+    ForEachInFlight(job.Orphans.size(), inFlight, [&](size_t o) {
+        struct stat st
+        {};
+        ::stat(job.Orphans[o].constData(), &st);
     });
     return watch.Elapsed();
 }

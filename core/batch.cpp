@@ -8,6 +8,8 @@
 #include "paths.h"
 #include "workcontext.h"
 
+#include <QStringBuilder>
+
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -100,10 +102,14 @@ TBatchSummary TBatch::ProcessProjectFiles(bool updateMode)
             continue;
         ++summary.Total;
         try {
-            // Already gone (another batch at work in the folder) is gone as wanted.
-            m_fileSystem.DeleteFile(m_catalogue.ProjectPath() + rec.PrjFN);
+            // Already gone (another batch at work in the folder) is gone as wanted; changed
+            // since the scan saw it, it is the user's again.
+            m_fileSystem.DeleteFile(m_catalogue.ProjectPath() + rec.PrjFN, rec.PrjStamp);
             ++summary.Ok;
             m_frontEnd.AppendLog(u"Delete Projectfile: "_s + rec.PrjFN);
+        } catch (const TFileChangedError& e) {
+            ++summary.Errors;
+            m_frontEnd.AppendLog(u"ERROR Projectfile: " % rec.PrjFN % u" [" % e.Brief() % u']');
         } catch (const TFileDeleteError& e) {
             // Counted without a log line of its own, as ever; the reason still reaches the
             // user, so the file can be found.

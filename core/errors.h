@@ -78,8 +78,9 @@ public:
     using TPlatformError::TPlatformError;
 };
 
-// A file that is not put in place because its target is no longer what the scan saw: a file
-// appeared where none was, or the one seen changed. Only that file is concerned.
+// A file that is not put in place because its target is no longer what the scan saw (a file
+// appeared where none was, or the one seen changed), or not deleted because it changed. Only
+// that file is concerned.
 class TFileChangedError : public TFileCreateError
 {
 public:

@@ -176,13 +176,31 @@ TFileChangedError AppearedFileError(const QString& path)
                              ToolFault(path, TFaultKind::Other, brief), brief);
 }
 
-TFileChangedError ChangedFileError(const QString& path)
+namespace {
+
+// A file left as it is because it changed after the scan; format words what was not done.
+TFileChangedError ChangedError(const QString& format, const QString& path)
 {
     const QString brief = QStringLiteral("changed after the scan");
-    return TFileChangedError(
-        QStringLiteral("Cannot write file \"%1\". It changed after the scan; it was left as it is.")
-            .arg(path),
-        ToolFault(path, TFaultKind::Other, brief), brief);
+    return TFileChangedError(format.arg(path), ToolFault(path, TFaultKind::Other, brief), brief);
+}
+
+} // namespace
+
+TFileChangedError ChangedFileError(const QString& path)
+{
+    return ChangedError(
+        QStringLiteral(
+            "Cannot write file \"%1\". It changed after the scan; it was left as it is."),
+        path);
+}
+
+TFileChangedError ChangedBeforeDeleteError(const QString& path)
+{
+    return ChangedError(
+        QStringLiteral(
+            "Cannot delete file \"%1\". It changed after the scan; it was left as it is."),
+        path);
 }
 
 TFolderError EntryTypeError(const TFileFault& fault)

@@ -55,6 +55,7 @@ TFileCreateError CreateFileError(const TFileFault& fault);
 TFileCreateError CreateFolderError(const TFileFault& fault);
 TFileChangedError AppearedFileError(const QString& path);
 TFileChangedError ChangedFileError(const QString& path);
+TFileChangedError ChangedBeforeDeleteError(const QString& path);
 TFolderError EntryTypeError(const TFileFault& fault);
 TFileDeleteError DeleteFileError(const TFileFault& fault);
 // The flush of what was written below folder failed: on the folder itself, or on one of the

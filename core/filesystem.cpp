@@ -1,5 +1,6 @@
 #include "filesystem.h"
 
+#include "fileerrors.h"
 #include "textrules.h"
 
 #include <QtEndian>
@@ -48,18 +49,6 @@ QString UndecodableNamesWarning(const QString& folder, int count)
 {
     return QStringLiteral("Left out %1 name(s) in \"%2\" that are not valid UTF-8.")
         .arg(QString::number(count), folder);
-}
-
-TFileStamp MakeFileStamp(quint64 device, quint64 inode, qint64 size, qint64 modifiedNs)
-{
-    // Each number mixed in whole (a multiply and a shift spread every bit over the word):
-    // a scan stamps every file it reads. A stamp of 0 would read as "none".
-    quint64 hash = 0x9E3779B97F4A7C15ULL;
-    for (const quint64 part : {device, inode, quint64(size), quint64(modifiedNs)}) {
-        hash = (hash ^ part) * 0xBF58476D1CE4E5B9ULL;
-        hash ^= hash >> 31;
-    }
-    return hash == 0 ? 1 : hash;
 }
 
 bool ListingOrderLess(const QString& a, const QString& b)
@@ -244,6 +233,20 @@ std::vector<qsizetype> AsciiListingOrder(const std::vector<QLatin1StringView>& n
 TWriteResult TFileSystem::WriteChunk(TWriteFile& file, const char* data, qint64 len)
 {
     return file.Write(data, len);
+}
+
+bool TFileSystem::StillHoldsStampedBytes(QStringView path, const TFileStamp& stamp) const
+{
+    TFileStamp now;
+    QByteArray bytes;
+    try {
+        bytes = ReadAll(path, &now);
+    } catch (const TFileOpenError& e) {
+        if (MeansNothingThere(e.Fault().Kind))
+            return false;
+        throw;
+    }
+    return now.Identity == stamp.Identity && ContentDigest(bytes) == stamp.Content;
 }
 
 void TFileSystem::SaveFile(const QString& path, const QByteArray& content)

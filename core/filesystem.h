@@ -1,6 +1,7 @@
 #pragma once
 
 #include "errors.h"
+#include "filestamp.h"
 #include "storage.h"
 
 #include <QByteArray>
@@ -43,13 +44,6 @@ enum class TPathKind
     Other,        // a FIFO, a socket or a device
 };
 
-// What a file was when it was read: a digest of its identity, size and modification time,
-// never 0. A save given it replaces the file only while it is still that file.
-using TFileStamp = quint64;
-
-// Folds what tells a file apart into a stamp.
-TFileStamp MakeFileStamp(quint64 device, quint64 inode, qint64 size, qint64 modifiedNs);
-
 // What the target of a save must be when the save is put in place, so that a file created or
 // changed since a scan looked is never replaced on that scan's word.
 struct TSaveCondition
@@ -61,7 +55,7 @@ struct TSaveCondition
         Unchanged, // still the file of the stamp
     };
     TKind Kind = TKind::Any;
-    TFileStamp Stamp = 0;
+    TFileStamp Stamp = {};
 };
 
 // What one write call did: how many bytes it took, or why it took none.
@@ -152,6 +146,11 @@ public:
     // when it cannot be read or is not a regular file.
     virtual QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const = 0;
 
+    // The stamp ReadAll would give the file at path (links followed), its bytes read only
+    // where its time cannot tell; none when no regular file is there. TFileOpenError when the
+    // system cannot tell, or the bytes it needs cannot be read.
+    virtual TFileStamp StampFile(QStringView path) const = 0;
+
     // Replaces the file's content as one step: a temporary file beside it is written and
     // renamed over it, so a failure leaves the previous file as it was. A read-only file
     // (no write bit) and anything that is not a file or a link are not replaced. Raises
@@ -166,9 +165,10 @@ public:
     virtual void CommitSave(TStagedSave& save) = 0;
 
     // Deletes a file or a link as itself; false when nothing of that name is there (any more).
-    // A read-only file is not deleted. Raises TFileDeleteError naming the file and the
-    // reason.
-    virtual bool DeleteFile(const QString& path) = 0;
+    // A read-only file is not deleted, nor one that is no longer the file of the stamp, when
+    // one is given (a link: the file it leads to): TFileChangedError. Raises TFileDeleteError
+    // naming the file and the reason.
+    virtual bool DeleteFile(const QString& path, const TFileStamp& stamp = {}) = 0;
 
     // Removes what a save killed half-way left in the folder: a hidden temporary file of the
     // exact name a save makes, when the process named in it is gone, is this one (which
@@ -211,6 +211,11 @@ public:
 protected:
     // The one write call of SaveFile, so a test can make the disk fill up mid-way.
     virtual TWriteResult WriteChunk(TWriteFile& file, const char* data, qint64 len);
+
+    // For a stamp that holds its file's content: whether the file at path still has its
+    // identity and its bytes, read through ReadAll; false when nothing is there. Raises
+    // TFileOpenError when the file cannot be read.
+    bool StillHoldsStampedBytes(QStringView path, const TFileStamp& stamp) const;
 };
 
 // Holds the folders of a job for as long as it runs.

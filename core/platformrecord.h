@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filestamp.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,8 +28,9 @@ struct TPlatformRecord
     bool UpdateFirmSize = false;
     bool UpdateFirmStart = false;
     THold Hold = THold::None;
-    // The project file as the scan read it (see TFileStamp); 0 when it was not read.
-    quint64 PrjStamp = 0;
+    // The project file as the scan read it, or for an orphan looked at it; none when it did
+    // not.
+    TFileStamp PrjStamp = {};
 };
 
 using TPlatformList = std::vector<TPlatformRecord>;

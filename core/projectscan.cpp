@@ -269,7 +269,7 @@ struct TProjectRead
 {
     qsizetype Pos = -1; // in the listing; -1 when nothing matched
     QByteArray Bytes;
-    TFileStamp Stamp = 0;
+    TFileStamp Stamp = {};
     // What reading raised, for the entry's turn.
     std::exception_ptr Error;
 };
@@ -457,20 +457,31 @@ bool TCatalogue::ScanProjects()
                                record);
     }
 
-    // The orphans after the entries, in one block of the size they need.
-    qsizetype orphans = 0;
-    for (qsizetype i = 0; i < listing.size(); ++i)
-        orphans += index.IsTaken(i) ? 0 : 1;
-    m_platformList.reserve(m_platformList.size() + size_t(orphans));
+    // The orphans after the entries, in one block of the size they need, each with its
+    // stamp, so that the batch deletes it only while it is still the file seen here. One gone
+    // by then is no orphan. Its dump may lie behind a camera or version entry that could not
+    // be told: then it is held, and never deleted.
+    std::vector<qsizetype> orphans;
     for (qsizetype i = 0; i < listing.size(); ++i) {
-        if (index.IsTaken(i))
-            continue;
+        if (!index.IsTaken(i))
+            orphans.push_back(i);
+    }
+    m_platformList.reserve(m_platformList.size() + orphans.size());
+    TOrderedFetch<TFileStamp> stamps(pool, int(orphans.size()), [&](int o) {
+        const QString& name = std::as_const(listing)[orphans[size_t(o)]];
+        if (m_heldNames.Holds(name))
+            return TFileStamp{};
+        return m_fileSystem.StampFile(TJoinedPath{m_platformInfo.ProjectPath, name}.View());
+    });
+    for (int o = 0; o < int(orphans.size()); ++o) {
         TPlatformRecord orphan;
-        orphan.PrjFN = listing[i];
+        orphan.PrjFN = listing[orphans[size_t(o)]];
         orphan.ExistPrjFN = true;
-        // Its dump may lie behind a camera or version entry that could not be told.
+        orphan.PrjStamp = stamps.Take(o);
         if (m_heldNames.Holds(orphan.PrjFN))
             orphan.Hold = THold::UnknownEntry;
+        else if (!orphan.PrjStamp.IsSet())
+            continue;
         m_platformList.push_back(std::move(orphan));
     }
     return true;

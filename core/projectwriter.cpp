@@ -96,7 +96,7 @@ TStagedWrite StageProjectFile(TFileSystem& fs, const TPlatformRecord& rec, const
     TSaveCondition condition;
     if (!rec.ExistPrjFN)
         condition.Kind = TSaveCondition::TKind::Absent;
-    else if (rec.PrjStamp != 0)
+    else if (rec.PrjStamp.IsSet())
         condition = {TSaveCondition::TKind::Unchanged, rec.PrjStamp};
     write.Save.SetCondition(condition);
     return write;

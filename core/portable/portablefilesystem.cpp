@@ -38,8 +38,21 @@ template <typename Fail> fs::file_type TypeOf(const QString& path, Fail fail)
     throw fail(ErrorCodeFault(path, error));
 }
 
-// Without a portable way to a file's identity, its size and modification time stand for it.
-bool StampOf(const fs::path& path, TFileStamp& stamp, std::error_code& error)
+qint64 Nanoseconds(fs::file_time_type time)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+}
+
+// The time on the clock that local files are stamped from.
+qint64 NowNs()
+{
+    return Nanoseconds(fs::file_time_type::clock::now());
+}
+
+// Without a portable way to a file's identity, its size and modification time stand for it;
+// the time goes to modifiedNs, when given.
+bool StampOf(const fs::path& path, TFileStamp& stamp, std::error_code& error,
+             qint64* modifiedNs = nullptr)
 {
     const std::uintmax_t size = fs::file_size(path, error);
     if (error)
@@ -47,9 +60,9 @@ bool StampOf(const fs::path& path, TFileStamp& stamp, std::error_code& error)
     const fs::file_time_type modified = fs::last_write_time(path, error);
     if (error)
         return false;
-    stamp = MakeFileStamp(
-        0, 0, qint64(size),
-        std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count());
+    stamp = MakeFileStamp(0, 0, qint64(size), Nanoseconds(modified));
+    if (modifiedNs)
+        *modifiedNs = Nanoseconds(modified);
     return true;
 }
 
@@ -187,7 +200,9 @@ QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* 
     if (!fs::is_regular_file(status))
         throw OpenFileError(NotARegularFileFault(path));
     // Taken before the read: a change after it makes the stamp stale, never the content.
-    if (stamp && !StampOf(FsPath(path), *stamp, error))
+    const qint64 readNs = stamp ? NowNs() : 0;
+    qint64 modifiedNs = 0;
+    if (stamp && !StampOf(FsPath(path), *stamp, error, &modifiedNs))
         throw ReadFileError(ErrorCodeFault(path, error));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -207,7 +222,28 @@ QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* 
         content.resize(content.size() + 65536);
     }
     content.resize(got);
+    if (stamp)
+        AddContentWhereTimeCannotTell(*stamp, modifiedNs, readNs, content);
     return content;
+}
+
+TFileStamp TPortableFileSystem::StampFile(QStringView view) const
+{
+    const QString path = view.toString();
+    const qint64 readNs = NowNs();
+    if (TypeOf(path, OpenFileError) != fs::file_type::regular)
+        return {};
+    TFileStamp stamp;
+    qint64 modifiedNs = 0;
+    std::error_code error;
+    if (!StampOf(FsPath(path), stamp, error, &modifiedNs)) {
+        if (MeansNothingThere(KindOfErrorCode(error)))
+            return {};
+        throw OpenFileError(ErrorCodeFault(path, error));
+    }
+    if (!TimeTellsLaterChanges(modifiedNs, readNs))
+        ReadAll(path, &stamp);
+    return stamp;
 }
 
 namespace {
@@ -303,8 +339,18 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
                 throw CreateFileError(ErrorCodeFault(save.Target(), error));
             throw ChangedFileError(save.Target());
         }
-        if (now != condition.Stamp)
+        if (now.Identity != condition.Stamp.Identity)
             throw ChangedFileError(save.Target());
+        if (condition.Stamp.Content != 0) {
+            bool same = false;
+            try {
+                same = StillHoldsStampedBytes(save.Target(), condition.Stamp);
+            } catch (const TFileOpenError& e) {
+                throw CreateFileError(FaultAt(save.Target(), e.Fault()));
+            }
+            if (!same)
+                throw ChangedFileError(save.Target());
+        }
     }
 #ifdef Q_OS_WIN
     // The move refuses a taken name by itself when it may not replace.
@@ -338,7 +384,7 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
     save.Done();
 }
 
-bool TPortableFileSystem::DeleteFile(const QString& path)
+bool TPortableFileSystem::DeleteFile(const QString& path, const TFileStamp& stamp)
 {
     const fs::path target = FsPath(path);
     std::error_code error;
@@ -352,6 +398,25 @@ bool TPortableFileSystem::DeleteFile(const QString& path)
             throw DeleteFileError(ReadOnlyFileFault(path));
     } else if (!fs::is_symlink(status)) {
         throw DeleteFileError(NotARegularFileFault(path));
+    }
+    if (stamp.IsSet()) {
+        // A link stands for the file it leads to, as the stamp does.
+        TFileStamp now;
+        if (!StampOf(target, now, error)) {
+            if (!MeansNothingThere(KindOfErrorCode(error)))
+                throw DeleteFileError(ErrorCodeFault(path, error));
+            throw ChangedBeforeDeleteError(path);
+        }
+        bool same = now.Identity == stamp.Identity;
+        if (same && stamp.Content != 0) {
+            try {
+                same = StillHoldsStampedBytes(path, stamp);
+            } catch (const TFileOpenError& e) {
+                throw DeleteFileError(FaultAt(path, e.Fault()));
+            }
+        }
+        if (!same)
+            throw ChangedBeforeDeleteError(path);
     }
     if (!fs::remove(target, error)) {
         if (!error)

@@ -22,9 +22,10 @@ public:
     qint64 SizeIfFile(QStringView path) const override;
     qint64 ReadHead(const QString& path, char* buffer, qint64 len) const override;
     QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override;
+    TFileStamp StampFile(QStringView path) const override;
     TStagedSave StageSave(const QString& path, const QByteArray& content) override;
     void CommitSave(TStagedSave& save) override;
-    bool DeleteFile(const QString& path) override;
+    bool DeleteFile(const QString& path, const TFileStamp& stamp = {}) override;
     bool RemoveSaveLeftover(const QString& folder, const QString& name) override;
     // The saved files are on disk already; on POSIX the folders below folder that files were
     // put into or taken out of are flushed, on Windows the replaces went through to the disk.

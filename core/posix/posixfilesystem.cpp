@@ -57,10 +57,22 @@ mode_t CreationMask()
     return mask;
 }
 
+qint64 ModifiedNs(const struct stat& st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 TFileStamp StampOf(const struct stat& st)
 {
-    return MakeFileStamp(quint64(st.st_dev), quint64(st.st_ino), st.st_size,
-                         qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+    return MakeFileStamp(quint64(st.st_dev), quint64(st.st_ino), st.st_size, ModifiedNs(st));
+}
+
+// The time on the clock that local files are stamped from.
+qint64 NowNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 } // namespace
@@ -359,28 +371,35 @@ qint64 TPosixFileSystem::ReadHead(const QString& path, char* buffer, qint64 len)
 QByteArray TPosixFileSystem::ReadAll(QStringView path, TFileStamp* stamp) const
 {
     try {
-        return ReadAllOrRaise(path, stamp);
+        if (!stamp)
+            return ReadAllOrRaise(path, nullptr);
+        // Before the file is looked at: a change after this moment is what the stamp must
+        // tell.
+        const qint64 readNs = NowNs();
+        struct stat st
+        {};
+        QByteArray content = ReadAllOrRaise(path, &st);
+        *stamp = StampOf(st);
+        AddContentWhereTimeCannotTell(*stamp, ModifiedNs(st), readNs, content);
+        return content;
     } catch (const std::bad_alloc&) {
         throw ReadFileError(OutOfMemoryFault(path));
     }
 }
 
-QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp) const
+QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, struct stat* seen) const
 {
     const TNativePath native(path);
     const TAt at = At(native.View());
     const TDescriptor file(OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK));
     if (file.Fd < 0)
         throw OpenFileError(ErrnoFault(path, errno));
-    if (stamp) {
+    if (seen) {
         // Taken before the read: a change after it makes the stamp stale, never the content.
-        struct stat st
-        {};
-        if (::fstat(file.Fd, &st) != 0)
+        if (::fstat(file.Fd, seen) != 0)
             throw ReadFileError(ErrnoFault(path, errno));
-        if (!S_ISREG(st.st_mode))
+        if (!S_ISREG(seen->st_mode))
             throw OpenFileError(NotARegularFileFault(path));
-        *stamp = StampOf(st);
     }
 
     // A project or settings file fits into the first read, and a read that comes back
@@ -423,6 +442,27 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp)
     }
     content.resize(got);
     return content;
+}
+
+TFileStamp TPosixFileSystem::StampFile(QStringView path) const
+{
+    const qint64 readNs = NowNs();
+    const TNativePath native(path);
+    const TAt at = At(native.View());
+    struct stat st
+    {};
+    if (::fstatat(at.Folder, at.Path, &st, 0) != 0) {
+        if (MeansNothingThere(KindOfErrno(errno)))
+            return {};
+        throw OpenFileError(ErrnoFault(path, errno));
+    }
+    if (!S_ISREG(st.st_mode))
+        return {};
+    if (TimeTellsLaterChanges(ModifiedNs(st), readNs))
+        return StampOf(st);
+    TFileStamp stamp;
+    ReadAll(path, &stamp);
+    return stamp;
 }
 
 namespace {
@@ -529,8 +569,18 @@ void TPosixFileSystem::CommitSave(TStagedSave& save)
                     throw fail(errno);
                 throw ChangedFileError(save.Target());
             }
-            if (StampOf(st) != condition.Stamp)
+            if (StampOf(st).Identity != condition.Stamp.Identity)
                 throw ChangedFileError(save.Target());
+            if (condition.Stamp.Content != 0) {
+                bool same = false;
+                try {
+                    same = StillHoldsStampedBytes(save.Target(), condition.Stamp);
+                } catch (const TFileOpenError& e) {
+                    throw CreateFileError(FaultAt(save.Target(), e.Fault()));
+                }
+                if (!same)
+                    throw ChangedFileError(save.Target());
+            }
         }
         if (::renameat(staged.Folder(), staged.Path(), to.Folder, to.Path) != 0)
             throw fail(errno);
@@ -572,7 +622,7 @@ void TPosixFileSystem::PutInPlaceIfAbsent(int fromFolder, const char* from, int 
     throw CreateFileError(ErrnoFault(target, err));
 }
 
-bool TPosixFileSystem::DeleteFile(const QString& path)
+bool TPosixFileSystem::DeleteFile(const QString& path, const TFileStamp& stamp)
 {
     const QByteArray native = Native(path);
     const TAt at = At(native);
@@ -588,6 +638,24 @@ bool TPosixFileSystem::DeleteFile(const QString& path)
             throw DeleteFileError(ReadOnlyFileFault(path));
     } else if (!S_ISLNK(st.st_mode)) {
         throw DeleteFileError(NotARegularFileFault(path));
+    }
+    if (stamp.IsSet()) {
+        // A link stands for the file it leads to, as the stamp does.
+        if (S_ISLNK(st.st_mode) && ::fstatat(at.Folder, at.Path, &st, 0) != 0) {
+            if (!MeansNothingThere(KindOfErrno(errno)))
+                throw DeleteFileError(ErrnoFault(path, errno));
+            throw ChangedBeforeDeleteError(path);
+        }
+        bool same = StampOf(st).Identity == stamp.Identity;
+        if (same && stamp.Content != 0) {
+            try {
+                same = StillHoldsStampedBytes(path, stamp);
+            } catch (const TFileOpenError& e) {
+                throw DeleteFileError(FaultAt(path, e.Fault()));
+            }
+        }
+        if (!same)
+            throw ChangedBeforeDeleteError(path);
     }
     if (::unlinkat(at.Folder, at.Path, 0) != 0) {
         if (errno == ENOENT)

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+struct stat;
+
 // The file system through POSIX and Linux calls, with as few of them per dump as the job
 // allows: folders are read with getdents64 and their entries' types taken from the listing,
 // a dump is opened and sized once, a small file is read in one call, and a save creates its
@@ -24,9 +26,10 @@ public:
     // A short first read is taken as the end, as it is for a regular file, so only what
     // fills the first read, or gives nothing, is asked for its type.
     QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override;
+    TFileStamp StampFile(QStringView path) const override;
     TStagedSave StageSave(const QString& path, const QByteArray& content) override;
     void CommitSave(TStagedSave& save) override;
-    bool DeleteFile(const QString& path) override;
+    bool DeleteFile(const QString& path, const TFileStamp& stamp = {}) override;
     bool RemoveSaveLeftover(const QString& folder, const QString& name) override;
     // One syncfs for the whole file system.
     void FlushToDisk(const QString& folder) override;
@@ -41,7 +44,8 @@ public:
     void MakeFolders(const QString& path) override;
 
 private:
-    QByteArray ReadAllOrRaise(QStringView path, TFileStamp* stamp) const;
+    // The file's status as it was opened goes to seen, when given.
+    QByteArray ReadAllOrRaise(QStringView path, struct stat* seen) const;
 
     // A path as the *at calls take it: relative to the deepest held folder it lies below,
     // or as it stands. Path points into the native text given, which must outlive it.

@@ -23,10 +23,11 @@ struct TJobCase
 {
     friend void PrintTo(const TJobCase& c, std::ostream* os) { *os << OperationName(c.Job); }
     TOperation Job;
-    // The calls the job makes today on this tree of 200 dumps, at any depth: 14.01, 19.63
-    // and 3.13 per dump, where the least work by path makes 16.01, 22.47 and 3.62. Both take
-    // each project file's identity when they read it and look at it again before replacing
-    // it, so that a file changed since the scan is never replaced.
+    // The calls the job makes today on this tree of 200 dumps, at any depth: 14.11, 19.63
+    // and 3.13 per dump, where the least work by path makes 16.16, 22.62 and 3.77. Both take
+    // each project file's identity when they read it, and each orphan's, and look at it again
+    // before replacing or deleting it, so that a file changed since the scan is never
+    // replaced or deleted.
     std::uint64_t MostCalls;
 };
 
@@ -93,7 +94,7 @@ TEST_P(CallCounts, NoMoreThanTheLeastWorkByPathNorThanToday)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, CallCounts,
-                         testing::Values(TJobCase{TOperation::Refresh, 2802},
+                         testing::Values(TJobCase{TOperation::Refresh, 2822},
                                          TJobCase{TOperation::All, 3926},
                                          TJobCase{TOperation::Update, 626}),
                          [](const testing::TestParamInfo<TJobCase>& info) {

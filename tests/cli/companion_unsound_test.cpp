@@ -49,11 +49,11 @@ public:
             throw std::bad_alloc();
         return THookedFileSystem::ReadAll(path, stamp);
     }
-    bool DeleteFile(const QString& path) override
+    bool DeleteFile(const QString& path, const TFileStamp& stamp = {}) override
     {
         if (BeforeDelete)
             BeforeDelete();
-        return THookedFileSystem::DeleteFile(path);
+        return THookedFileSystem::DeleteFile(path, stamp);
     }
 
     QString RefusedFolder;

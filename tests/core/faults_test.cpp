@@ -51,11 +51,11 @@ public:
         if (AfterSave)
             AfterSave();
     }
-    bool DeleteFile(const QString& path) override
+    bool DeleteFile(const QString& path, const TFileStamp& stamp = {}) override
     {
         if (IsReadOnly(path))
             throw TFileDeleteError(u"Cannot delete file \"%1\". %2"_s.arg(path, Reason(EROFS)));
-        return TDefaultFileSystem::DeleteFile(path);
+        return TDefaultFileSystem::DeleteFile(path, stamp);
     }
 
     QString ReadOnlyFolder;

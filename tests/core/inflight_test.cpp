@@ -60,10 +60,10 @@ public:
         Fail<TFileCreateError>(path);
         return TDefaultFileSystem::StageSave(path, content);
     }
-    bool DeleteFile(const QString& path) override
+    bool DeleteFile(const QString& path, const TFileStamp& stamp = {}) override
     {
         Delay(path);
-        return TDefaultFileSystem::DeleteFile(path);
+        return TDefaultFileSystem::DeleteFile(path, stamp);
     }
 
     QString Failing;

@@ -321,6 +321,7 @@ class TMemoryProjectFolder : public TDefaultFileSystem
 public:
     TFolderListing ListFolder(const QString&, bool) const override { return {Entries, 0}; }
     QByteArray ReadAll(QStringView, TFileStamp* = nullptr) const override { return "XREF\r\n"; }
+    TFileStamp StampFile(QStringView) const override { return {1, 0}; }
     std::vector<TDirEntry> Entries;
 };
 

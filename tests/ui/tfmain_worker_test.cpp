@@ -70,10 +70,10 @@ public:
         Wait();
         THookedFileSystem::CommitSave(save);
     }
-    bool DeleteFile(const QString& path) override
+    bool DeleteFile(const QString& path, const TFileStamp& stamp = {}) override
     {
         Wait();
-        return THookedFileSystem::DeleteFile(path);
+        return THookedFileSystem::DeleteFile(path, stamp);
     }
     bool RemoveSaveLeftover(const QString& folder, const QString& name) override
     {
