@@ -235,18 +235,30 @@ TWriteResult TFileSystem::WriteChunk(TWriteFile& file, const char* data, qint64 
     return file.Write(data, len);
 }
 
-bool TFileSystem::StillHoldsStampedBytes(QStringView path, const TFileStamp& stamp) const
+void TFileSystem::CheckStillStamped(const QString& path, quint64 identity, const TFileStamp& stamp,
+                                    TStampedAct act) const
 {
+    const auto changed = [&path, act] {
+        return act == TStampedAct::Save ? ChangedFileError(path) : ChangedBeforeDeleteError(path);
+    };
+    if (identity != stamp.Identity)
+        throw changed();
+    if (stamp.Content == 0)
+        return;
     TFileStamp now;
     QByteArray bytes;
     try {
         bytes = ReadAll(path, &now);
     } catch (const TFileOpenError& e) {
         if (MeansNothingThere(e.Fault().Kind))
-            return false;
-        throw;
+            throw changed();
+        const TFileFault fault = FaultAt(path, e.Fault());
+        if (act == TStampedAct::Save)
+            throw CreateFileError(fault);
+        throw DeleteFileError(fault);
     }
-    return now.Identity == stamp.Identity && ContentDigest(bytes) == stamp.Content;
+    if (now.Identity != stamp.Identity || ContentDigest(bytes) != stamp.Content)
+        throw changed();
 }
 
 void TFileSystem::SaveFile(const QString& path, const QByteArray& content)

@@ -212,10 +212,18 @@ protected:
     // The one write call of SaveFile, so a test can make the disk fill up mid-way.
     virtual TWriteResult WriteChunk(TWriteFile& file, const char* data, qint64 len);
 
-    // For a stamp that holds its file's content: whether the file at path still has its
-    // identity and its bytes, read through ReadAll; false when nothing is there. Raises
-    // TFileOpenError when the file cannot be read.
-    bool StillHoldsStampedBytes(QStringView path, const TFileStamp& stamp) const;
+    // What a stamp is checked for.
+    enum class TStampedAct
+    {
+        Save,
+        Delete,
+    };
+    // Raises TFileChangedError unless the file at path, whose identity the back end has just
+    // taken, is still the file of the stamp: where the stamp holds its content, the file's
+    // bytes are read through ReadAll to see. A read that fails raises TFileCreateError or
+    // TFileDeleteError, as befits the act.
+    void CheckStillStamped(const QString& path, quint64 identity, const TFileStamp& stamp,
+                           TStampedAct act) const;
 };
 
 // Holds the folders of a job for as long as it runs.

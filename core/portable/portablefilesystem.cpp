@@ -333,24 +333,13 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
     std::error_code error;
     const TSaveCondition& condition = save.Condition();
     if (condition.Kind == TSaveCondition::TKind::Unchanged) {
-        TFileStamp now = 0;
+        TFileStamp now;
         if (!StampOf(staged.Target, now, error)) {
             if (!MeansNothingThere(KindOfErrorCode(error)))
                 throw CreateFileError(ErrorCodeFault(save.Target(), error));
             throw ChangedFileError(save.Target());
         }
-        if (now.Identity != condition.Stamp.Identity)
-            throw ChangedFileError(save.Target());
-        if (condition.Stamp.Content != 0) {
-            bool same = false;
-            try {
-                same = StillHoldsStampedBytes(save.Target(), condition.Stamp);
-            } catch (const TFileOpenError& e) {
-                throw CreateFileError(FaultAt(save.Target(), e.Fault()));
-            }
-            if (!same)
-                throw ChangedFileError(save.Target());
-        }
+        CheckStillStamped(save.Target(), now.Identity, condition.Stamp, TStampedAct::Save);
     }
 #ifdef Q_OS_WIN
     // The move refuses a taken name by itself when it may not replace.
@@ -407,16 +396,7 @@ bool TPortableFileSystem::DeleteFile(const QString& path, const TFileStamp& stam
                 throw DeleteFileError(ErrorCodeFault(path, error));
             throw ChangedBeforeDeleteError(path);
         }
-        bool same = now.Identity == stamp.Identity;
-        if (same && stamp.Content != 0) {
-            try {
-                same = StillHoldsStampedBytes(path, stamp);
-            } catch (const TFileOpenError& e) {
-                throw DeleteFileError(FaultAt(path, e.Fault()));
-            }
-        }
-        if (!same)
-            throw ChangedBeforeDeleteError(path);
+        CheckStillStamped(path, now.Identity, stamp, TStampedAct::Delete);
     }
     if (!fs::remove(target, error)) {
         if (!error)

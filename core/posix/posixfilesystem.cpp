@@ -569,18 +569,8 @@ void TPosixFileSystem::CommitSave(TStagedSave& save)
                     throw fail(errno);
                 throw ChangedFileError(save.Target());
             }
-            if (StampOf(st).Identity != condition.Stamp.Identity)
-                throw ChangedFileError(save.Target());
-            if (condition.Stamp.Content != 0) {
-                bool same = false;
-                try {
-                    same = StillHoldsStampedBytes(save.Target(), condition.Stamp);
-                } catch (const TFileOpenError& e) {
-                    throw CreateFileError(FaultAt(save.Target(), e.Fault()));
-                }
-                if (!same)
-                    throw ChangedFileError(save.Target());
-            }
+            CheckStillStamped(save.Target(), StampOf(st).Identity, condition.Stamp,
+                              TStampedAct::Save);
         }
         if (::renameat(staged.Folder(), staged.Path(), to.Folder, to.Path) != 0)
             throw fail(errno);
@@ -646,16 +636,7 @@ bool TPosixFileSystem::DeleteFile(const QString& path, const TFileStamp& stamp)
                 throw DeleteFileError(ErrnoFault(path, errno));
             throw ChangedBeforeDeleteError(path);
         }
-        bool same = StampOf(st).Identity == stamp.Identity;
-        if (same && stamp.Content != 0) {
-            try {
-                same = StillHoldsStampedBytes(path, stamp);
-            } catch (const TFileOpenError& e) {
-                throw DeleteFileError(FaultAt(path, e.Fault()));
-            }
-        }
-        if (!same)
-            throw ChangedBeforeDeleteError(path);
+        CheckStillStamped(path, StampOf(st).Identity, stamp, TStampedAct::Delete);
     }
     if (::unlinkat(at.Folder, at.Path, 0) != 0) {
         if (errno == ENOENT)
