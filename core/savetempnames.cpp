@@ -105,7 +105,13 @@ QString SaveTempName(QStringView name)
 #ifdef Q_OS_WIN
     const QByteArray suffix = OwnerSuffix();
     const auto [head, tail] = KeptParts(name.utf16(), name.size(), suffix.size());
-    return u'.' + name.first(head).toString() + name.sliced(tail) + QLatin1StringView(suffix);
+    QString temp;
+    temp.reserve(1 + head + (name.size() - tail) + suffix.size());
+    temp += u'.';
+    temp += name.first(head);
+    temp += name.sliced(tail);
+    temp += QLatin1StringView(suffix);
+    return temp;
 #else
     return QFile::decodeName(SaveTempName(QByteArrayView(QFile::encodeName(name.toString()))));
 #endif

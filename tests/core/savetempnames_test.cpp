@@ -56,9 +56,11 @@ TEST(SaveTempNames, ATemporaryNameFitsWhereverItsFileNameFitsAndTellsItsOwner)
         SCOPED_TRACE(c.What);
         const QString temp = SaveTempName(c.Name);
         const QByteArray bytes = SaveTempName(QFile::encodeName(c.Name));
+        // In bytes, as the POSIX back end counts, and in the units of the portable one.
+        EXPECT_LE(bytes.size(), std::max(QFile::encodeName(c.Name).size(), kShortSaveTempName))
+            << bytes.toStdString();
+        EXPECT_LE(Units(temp), std::max(Units(c.Name), kShortSaveTempName)) << temp.toStdString();
         for (const QString& made : {temp, QFile::decodeName(bytes)}) {
-            EXPECT_LE(Units(made), std::max(Units(c.Name), kShortSaveTempName))
-                << made.toStdString();
             // Whole characters only: the name reads back as the same units.
             EXPECT_EQ(QFile::decodeName(QFile::encodeName(made)), made);
             EXPECT_FALSE(made.contains(QChar::ReplacementCharacter));
