@@ -218,7 +218,7 @@ TEST(WindowsFiles, NamesThatDifferOnlyInCaseAreOneFile)
     // A save that must create its file finds the name taken whatever its case.
     {
         TStagedSave save = fs.StageSave(tree.Path(u"cam_100A.prj"_s), "newer\r\n");
-        save.SetCondition({TSaveCondition::TKind::Absent, 0});
+        save.SetCondition({TSaveCondition::TKind::Absent, {}});
         EXPECT_THROW(fs.CommitSave(save), TFileChangedError);
     }
     EXPECT_EQ(fs.ReadAll(tree.Path(u"Cam_100a.prj"_s)), "new\r\n");
