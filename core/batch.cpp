@@ -33,7 +33,8 @@ TBatchSummary TBatch::ProcessProjectFiles(bool updateMode)
     // gives. What was written ahead for entries never reached is removed with their saves.
     TIoPool pool(m_context.IoDepth(),
                  CombinedStorage(m_fileSystem.StorageOf(m_catalogue.PlatformPath()),
-                                 m_fileSystem.StorageOf(m_catalogue.ProjectPath())));
+                                 m_fileSystem.StorageOf(m_catalogue.ProjectPath())),
+                 m_context.ThreadRefusedNotice());
     struct TEntry
     {
         TProcessResult Result;

@@ -1,41 +1,47 @@
 #include "iopool.h"
 
-#include <algorithm>
+#include "storage.h"
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#endif
+#include <algorithm>
+#include <system_error>
+#include <utility>
 
 namespace {
 
-// How often the calling thread has given up the processor to wait (for I/O, mostly) rather
-// than been preempted; -1 where the system does not count it, and then all time counts.
-long VoluntarySwitches()
+// Beyond this many threads, calls on a local disk's cache only wait for each other on the
+// same folders' locks.
+constexpr int kMostLocalThreads = 8;
+// A run of this many calls on a local disk's cache takes a tenth of a millisecond or more,
+// well above what handing it to a thread costs.
+constexpr int kLocalChunk = 32;
+
+int LocalThreads(int depth)
 {
-#if defined(__linux__)
-    rusage usage{};
-    if (::getrusage(RUSAGE_THREAD, &usage) == 0)
-        return usage.ru_nvcsw;
-#endif
-    return -1;
+    return std::clamp(UsableProcessors(), 1, std::min(depth, kMostLocalThreads));
 }
 
 } // namespace
 
-TIoPool::TIoPool(int depth, TStorage storage)
+TIoPool::TIoPool(int depth, TStorage storage, std::function<void()> onThreadRefused)
     : m_depth(std::max(depth, 1)), m_watched(m_depth > 1 && storage != TStorage::Local),
-      m_threaded(m_watched && storage == TStorage::Remote)
+      m_threadCap(storage == TStorage::Local ? LocalThreads(m_depth) : m_depth),
+      m_growable(storage == TStorage::Local && m_threadCap > 1 && m_threadCap < m_depth),
+      m_chunk(storage == TStorage::Local ? kLocalChunk : 1),
+      m_threaded((m_watched && storage == TStorage::Remote) ||
+                 (storage == TStorage::Local && m_threadCap > 1)),
+      m_onThreadRefused(std::move(onThreadRefused))
 {}
 
 TIoPool::TIoPool(TComputation computation)
-    : m_depth(std::max(computation.Threads, 1)), m_watched(false), m_threaded(m_depth > 1)
+    : m_depth(std::max(computation.Threads, 1)), m_watched(false), m_threadCap(m_depth),
+      m_growable(false), m_chunk(1), m_threaded(m_depth > 1)
 {}
 
-TIoPool::TTimer::TTimer(TIoPool& pool) : Pool(pool), Blocked(VoluntarySwitches()) {}
+TIoPool::TTimer::TTimer(TIoPool& pool) : Pool(pool), Blocked(ThreadWaits()) {}
 
 TIoPool::TTimer::~TTimer()
 {
-    const long blocked = VoluntarySwitches();
+    const long blocked = ThreadWaits();
     Pool.Observe(std::chrono::steady_clock::now() - Start, Blocked < 0 || blocked != Blocked);
 }
 
@@ -51,8 +57,24 @@ TIoPool::~TIoPool()
     m_threads.clear();
 }
 
+int TIoPool::Threads() const
+{
+    return m_threadCap.load(std::memory_order_relaxed);
+}
+
 void TIoPool::Observe(std::chrono::steady_clock::duration took, bool blocked)
 {
+    if (m_growable) {
+        // Work on a local disk that mostly blocks waits for the device, not the processor:
+        // more of it at once fills the device's queue.
+        constexpr double kMostlyBlocked = 0.5;
+        constexpr int kSeenEnough = 8;
+        const std::lock_guard lock(m_mutex);
+        m_blockedShare = 0.875 * m_blockedShare + 0.125 * (blocked ? 1.0 : 0.0);
+        if (++m_observed >= kSeenEnough && m_blockedShare > kMostlyBlocked)
+            m_threadCap.store(m_depth, std::memory_order_relaxed);
+        return;
+    }
     if (!m_watched)
         return;
     // Far above a call on a local disk's cache, far below a round trip to a share; smoothed,
@@ -72,19 +94,50 @@ void TIoPool::Observe(std::chrono::steady_clock::duration took, bool blocked)
         m_threaded.store(false, std::memory_order_relaxed);
 }
 
+// Called with the mutex held.
+bool TIoPool::StartThread()
+{
+    try {
+        m_threads.emplace_back([this] { Work(); });
+        return true;
+    } catch (const std::system_error&) {
+        // Never asked again in this pool: the system's limit stays where it is.
+        m_threadCap.store(std::max(int(m_threads.size()), 1), std::memory_order_relaxed);
+        m_refused = true;
+        return false;
+    }
+}
+
 void TIoPool::Post(std::function<void()> job)
 {
+    bool refused = false;
     {
-        std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(job));
+        std::unique_lock lock(m_mutex);
         // A thread is started only when none is free, so a job that never has more than a
         // few calls in flight does not pay for the full depth.
-        if (int(m_jobs.size()) > m_idle && int(m_threads.size()) < m_depth) {
-            m_threads.emplace_back([this] { Work(); });
-            return;
+        const bool wanted = int(m_jobs.size()) >= m_idle && int(m_threads.size()) < Threads();
+        if (wanted && !m_refused && !StartThread()) {
+            refused = true;
+            if (m_threads.empty()) {
+                // No thread at all: the work runs here, and so does all that follows.
+                m_threaded.store(false, std::memory_order_relaxed);
+                lock.unlock();
+                NoteRefusal();
+                job();
+                return;
+            }
         }
+        m_jobs.push_back(std::move(job));
     }
     m_wake.notify_one();
+    if (refused)
+        NoteRefusal();
+}
+
+void TIoPool::NoteRefusal()
+{
+    if (m_onThreadRefused)
+        std::exchange(m_onThreadRefused, {})();
 }
 
 void TIoPool::Work()
@@ -102,9 +155,11 @@ void TIoPool::Work()
         std::function<void()> job = std::move(m_jobs.front());
         m_jobs.pop_front();
         lock.unlock();
-        {
+        if (m_watched || m_growable) {
             // Timed here too, so that work that turned quick goes back to the caller.
             const TTimer timer(*this);
+            job();
+        } else {
             job();
         }
         lock.lock();

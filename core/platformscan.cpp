@@ -205,7 +205,8 @@ bool TCatalogue::ScanPlatforms()
     QStringList folders;
     QStringList warnings;
     TUnknownEntries unknown;
-    TIoPool pool(m_context.IoDepth(), m_fileSystem.StorageOf(m_platformInfo.PlatformPath));
+    TIoPool pool(m_context.IoDepth(), m_fileSystem.StorageOf(m_platformInfo.PlatformPath),
+                 m_context.ThreadRefusedNotice());
     // Listing a large tree on a share takes long as well: each camera folder is heard of.
     const auto visit = [this, &folders](QStringView camera) {
         m_frontEnd.ShowProgress(TWork::PlatformScan, int(folders.size()), 0, camera);

@@ -423,7 +423,8 @@ bool TCatalogue::ScanProjects()
     };
     // Matching depends on nothing read: each entry is matched as it is planned, in turn, while
     // its name is at hand, and its file is read ahead.
-    TIoPool pool(m_context.IoDepth(), m_fileSystem.StorageOf(m_platformInfo.ProjectPath));
+    TIoPool pool(m_context.IoDepth(), m_fileSystem.StorageOf(m_platformInfo.ProjectPath),
+                 m_context.ThreadRefusedNotice());
     using TReads = TOrderedPipeline<TProjectRead>;
     TReads reads(pool, total, [&](int i) {
         TReads::TPlanned planned;

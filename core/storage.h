@@ -18,3 +18,10 @@ inline TStorage CombinedStorage(TStorage a, TStorage b)
         return TStorage::Unknown;
     return TStorage::Local;
 }
+
+// The processors this process may run on (its affinity, where the system has one), at least 1.
+int UsableProcessors();
+
+// How often the calling thread has given up the processor to wait (for I/O, mostly) rather
+// than been preempted; -1 where the system does not count it.
+long ThreadWaits();

@@ -2,6 +2,8 @@
 
 #include "stoprequest.h"
 
+#include <functional>
+
 class TFrontEnd;
 class TFileSystem;
 
@@ -28,9 +30,14 @@ public:
     void SetIoDepth(int depth) { m_ioDepth = depth < 1 ? 1 : depth; }
     int IoDepth() const { return m_ioDepth; }
 
+    // What a pool calls when the system refuses it a thread: a warning, once per run of the
+    // tool, since the limit holds for all the work that follows.
+    std::function<void()> ThreadRefusedNotice() const;
+
 private:
     TFrontEnd& m_frontEnd;
     TFileSystem& m_fileSystem;
     const TStopRequest* m_stop = nullptr;
     int m_ioDepth = 1;
+    mutable bool m_threadRefusedTold = false;
 };
