@@ -264,15 +264,6 @@ private:
     std::vector<bool> m_taken;
 };
 
-// An entry's match in the project folder's listing, and its file as the comparison reads it.
-struct TProjectRead
-{
-    qsizetype Pos = -1; // in the listing; -1 when nothing matched
-    QByteArray Bytes;
-    TFileStamp Stamp = 0;
-    // What reading raised, for the entry's turn.
-    std::exception_ptr Error;
-};
 
 // Whether the comparison reads the entry's file. No file can hold a folder with a line break
 // (the writer refuses it), so no file is outdated for it either: comparing would find the
@@ -353,6 +344,43 @@ void CompareProjectFile(const TFwStart& table, QStringView folder, QStringView n
         CompareProjectText(table, folder, name, QStringView(DecodeProjectBody(bytes)), record);
 }
 
+// An entry's match in the project folder's listing, and what its file told when it was read
+// and compared, on a pool thread when there are several.
+struct TProjectRead
+{
+    qsizetype Pos = -1; // in the listing; -1 when nothing matched
+    TFileStamp Stamp = 0; // 0 when the file could not be read
+    // The record's fields as the comparison left them.
+    qint64 FirmStart = -1;
+    bool UpdateWorkDir = false;
+    bool UpdateFirmSize = false;
+    bool UpdateFirmStart = false;
+    // What reading or comparing raised, for the entry's turn.
+    std::exception_ptr Error;
+};
+
+// Reads the file name of folder matched to the record and compares it; the record itself is
+// left to the taker, which may be showing it meanwhile.
+TProjectRead ReadAndCompare(const TFileSystem& fs, const TFwStart& table, const QString& folder,
+                            const QString& name, qsizetype pos, TPlatformRecord record)
+{
+    TProjectRead read;
+    read.Pos = pos;
+    try {
+        const QByteArray bytes = fs.ReadAll(TJoinedPath{folder, name}.View(), &read.Stamp);
+        // The name as the folder has it, as the table is searched by.
+        record.PrjFN = name;
+        CompareProjectFile(table, folder, name, bytes, record);
+    } catch (...) {
+        read.Error = std::current_exception();
+    }
+    read.FirmStart = record.FirmStart;
+    read.UpdateWorkDir = record.UpdateWorkDir;
+    read.UpdateFirmSize = record.UpdateFirmSize;
+    read.UpdateFirmStart = record.UpdateFirmStart;
+    return read;
+}
+
 } // namespace
 
 int FindProjectFiles(TFileSystem& fs, const QString& folder, QStringList& list,
@@ -409,20 +437,8 @@ bool TCatalogue::ScanProjects()
 
     TListingIndex index(listing);
     const int total = int(m_platformList.size());
-    const auto readAt = [this, &listing](qsizetype pos) {
-        TProjectRead read;
-        read.Pos = pos;
-        try {
-            read.Bytes = m_fileSystem.ReadAll(
-                TJoinedPath{m_platformInfo.ProjectPath, std::as_const(listing)[pos]}.View(),
-                &read.Stamp);
-        } catch (...) {
-            read.Error = std::current_exception();
-        }
-        return read;
-    };
     // Matching depends on nothing read: each entry is matched as it is planned, in turn, while
-    // its name is at hand, and its file is read ahead.
+    // its name is at hand, and its file is read and compared ahead.
     TIoPool pool(m_context.IoDepth(), m_fileSystem.StorageOf(m_platformInfo.ProjectPath),
                  m_context.ThreadRefusedNotice());
     using TReads = TOrderedPipeline<TProjectRead>;
@@ -434,7 +450,10 @@ bool TCatalogue::ScanProjects()
         const qsizetype pos = index.Take(record.PrjFN);
         planned.Ready.Pos = pos;
         if (pos >= 0 && IsToBeCompared(record))
-            planned.Work = [&readAt, pos] { return readAt(pos); };
+            planned.Work = [this, &listing, pos, record] {
+                return ReadAndCompare(m_fileSystem, m_fwStart, m_platformInfo.ProjectPath,
+                                      std::as_const(listing)[pos], pos, record);
+            };
         return planned;
     });
     const qsizetype rootLength = WithTrailingSep(m_platformInfo.PlatformPath).size();
@@ -450,12 +469,16 @@ bool TCatalogue::ScanProjects()
         // The name as the folder has it; the index still reads the listing.
         record.PrjFN = std::as_const(listing)[read.Pos];
         record.ExistPrjFN = true;
+        // A file that was read keeps what its comparison found, up to a line it could not take.
+        if (read.Stamp != 0) {
+            record.PrjStamp = read.Stamp;
+            record.FirmStart = read.FirmStart;
+            record.UpdateWorkDir = read.UpdateWorkDir;
+            record.UpdateFirmSize = read.UpdateFirmSize;
+            record.UpdateFirmStart = read.UpdateFirmStart;
+        }
         if (read.Error)
             std::rethrow_exception(read.Error);
-        record.PrjStamp = read.Stamp;
-        if (record.Hold == THold::None)
-            CompareProjectFile(m_fwStart, m_platformInfo.ProjectPath, record.PrjFN, read.Bytes,
-                               record);
     }
 
     // The orphans after the entries, in one block of the size they need.
