@@ -41,8 +41,9 @@ TIoPool::TTimer::TTimer(TIoPool& pool) : Pool(pool), Blocked(ThreadWaits()) {}
 
 TIoPool::TTimer::~TTimer()
 {
-    const long blocked = ThreadWaits();
-    Pool.Observe(std::chrono::steady_clock::now() - Start, Blocked < 0 || blocked != Blocked);
+    const long waits = ThreadWaits();
+    Pool.Observe(std::chrono::steady_clock::now() - Start,
+                 Blocked < 0 || waits < 0 ? -1 : waits - Blocked);
 }
 
 TIoPool::~TIoPool()
@@ -62,15 +63,18 @@ int TIoPool::Threads() const
     return m_threadCap.load(std::memory_order_relaxed);
 }
 
-void TIoPool::Observe(std::chrono::steady_clock::duration took, bool blocked)
+void TIoPool::Observe(std::chrono::steady_clock::duration took, long waits)
 {
+    const bool blocked = waits != 0;
     if (m_growable) {
-        // Work on a local disk that mostly blocks waits for the device, not the processor:
-        // more of it at once fills the device's queue.
+        // Work on a local disk whose items mostly block waits for the device, not the
+        // processor: more of it at once fills the device's queue. An item now and then that
+        // waits for memory or a lock the threads share does not count.
         constexpr double kMostlyBlocked = 0.5;
         constexpr int kSeenEnough = 8;
+        const bool mostlyBlocked = waits >= m_chunk / 2;
         const std::lock_guard lock(m_mutex);
-        m_blockedShare = 0.875 * m_blockedShare + 0.125 * (blocked ? 1.0 : 0.0);
+        m_blockedShare = 0.875 * m_blockedShare + 0.125 * (mostlyBlocked ? 1.0 : 0.0);
         if (++m_observed >= kSeenEnough && m_blockedShare > kMostlyBlocked)
             m_threadCap.store(m_depth, std::memory_order_relaxed);
         return;

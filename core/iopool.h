@@ -87,7 +87,7 @@ public:
     bool Threaded() const { return m_threaded.load(std::memory_order_relaxed); }
 
 private:
-    // Hands the time from its making to its end to Observe, and whether the thread blocked
+    // Hands the time from its making to its end to Observe, and how often the thread blocked
     // in between.
     struct TTimer
     {
@@ -98,7 +98,8 @@ private:
         const std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
     };
 
-    void Observe(std::chrono::steady_clock::duration took, bool blocked);
+    // waits: how often the work blocked; -1 when the system does not tell.
+    void Observe(std::chrono::steady_clock::duration took, long waits);
     bool StartThread();
     void NoteRefusal();
     void Post(std::function<void()> job);
@@ -115,8 +116,8 @@ private:
     std::atomic<bool> m_threaded = false;
     std::function<void()> m_onThreadRefused;
     bool m_refused = false;
-    // The recent time one piece of work spent waiting, smoothed, how often it blocked at all,
-    // and how many were seen.
+    // The recent time one piece of work spent waiting, smoothed, the share of runs that
+    // blocked on most of their items, and how many were seen.
     double m_averageMicros = 0;
     double m_blockedShare = 0;
     int m_observed = 0;
