@@ -31,7 +31,7 @@ TBatchSummary TBatch::ProcessProjectFiles(bool updateMode)
     // way, up to the pool's lookahead of them; each is shown, stopped at and put in place
     // only in its turn, so what the log, the files and an error show is what a plain loop
     // gives. What was written ahead for entries never reached is removed with their saves.
-    TIoPool pool(m_context.IoDepth(),
+    TIoPool pool(m_context.IoDepthForJob(),
                  CombinedStorage(m_fileSystem.StorageOf(m_catalogue.PlatformPath()),
                                  m_fileSystem.StorageOf(m_catalogue.ProjectPath())),
                  m_context.ThreadRefusedNotice());
@@ -69,6 +69,7 @@ TBatchSummary TBatch::ProcessProjectFiles(bool updateMode)
             return planned;
         },
         [this] { return !m_context.StopRequested(); });
+    entries.SetShortage([](const TEntry& entry) { return IsOwnShortage(entry.Error); });
     for (int i = 0; i < total; ++i) {
         TEntry entry = entries.Take(i);
         const TPlatformRecord& rec = list[size_t(i)];

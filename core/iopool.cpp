@@ -1,8 +1,10 @@
 #include "iopool.h"
 
+#include "errors.h"
 #include "storage.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -23,7 +25,7 @@ int LocalThreads(int depth)
 } // namespace
 
 TIoPool::TIoPool(int depth, TStorage storage, std::function<void()> onThreadRefused)
-    : m_depth(std::max(depth, 1)), m_watched(m_depth > 1 && storage != TStorage::Local),
+    : m_depth(ThreadsForAddressSpace(std::max(depth, 1))), m_watched(m_depth > 1 && storage != TStorage::Local),
       m_threadCap(storage == TStorage::Local ? LocalThreads(m_depth) : m_depth),
       m_growable(storage == TStorage::Local && m_threadCap > 1 && m_threadCap < m_depth),
       m_chunk(storage == TStorage::Local ? kLocalChunk : 1),
@@ -33,7 +35,7 @@ TIoPool::TIoPool(int depth, TStorage storage, std::function<void()> onThreadRefu
 {}
 
 TIoPool::TIoPool(TComputation computation)
-    : m_depth(std::max(computation.Threads, 1)), m_watched(false), m_threadCap(m_depth),
+    : m_depth(ThreadsForAddressSpace(std::max(computation.Threads, 1))), m_watched(false), m_threadCap(m_depth),
       m_growable(false), m_chunk(1), m_threaded(m_depth > 1)
 {}
 
@@ -102,7 +104,7 @@ void TIoPool::Observe(std::chrono::steady_clock::duration took, long waits)
 bool TIoPool::StartThread()
 {
     try {
-        m_threads.emplace_back([this] { Work(); });
+        m_threads.emplace_back([this, index = int(m_threads.size())] { Work(index); });
         return true;
     } catch (const std::system_error&) {
         // Never asked again in this pool: the system's limit stays where it is.
@@ -133,7 +135,12 @@ void TIoPool::Post(std::function<void()> job)
         }
         m_jobs.push_back(std::move(job));
     }
-    m_wake.notify_one();
+    // Threads beyond the ones allowed now wait on the same wake: all hear it then, so that
+    // one allowed to take the job does.
+    if (int(m_threads.size()) > Threads())
+        m_wake.notify_all();
+    else
+        m_wake.notify_one();
     if (refused)
         NoteRefusal();
 }
@@ -144,20 +151,25 @@ void TIoPool::NoteRefusal()
         std::exchange(m_onThreadRefused, {})();
 }
 
-void TIoPool::Work()
+void TIoPool::Work(int index)
 {
     std::unique_lock lock(m_mutex);
     while (true) {
-        if (m_jobs.empty()) {
+        // A thread beyond the threads allowed now, or any while one item runs alone, waits.
+        const auto mayTake = [this, index] {
+            return !m_jobs.empty() && !m_alone && index < Threads();
+        };
+        if (!mayTake()) {
             if (m_closing)
                 return;
             ++m_idle;
-            m_wake.wait(lock, [this] { return m_closing || !m_jobs.empty(); });
+            m_wake.wait(lock, [&] { return m_closing || mayTake(); });
             --m_idle;
             continue;
         }
         std::function<void()> job = std::move(m_jobs.front());
         m_jobs.pop_front();
+        ++m_running;
         lock.unlock();
         if (m_watched || m_growable) {
             // Timed here too, so that work that turned quick goes back to the caller.
@@ -167,5 +179,49 @@ void TIoPool::Work()
             job();
         }
         lock.lock();
+        if (--m_running == 0 && m_alone)
+            m_quiet.notify_all();
+    }
+}
+
+void TIoPool::RunAlone(const std::function<void()>& work)
+{
+    {
+        std::unique_lock lock(m_mutex);
+        // Half the threads from now on: the system's limit was reached with all of them.
+        m_threadCap.store(std::max(1, Threads() / 2), std::memory_order_relaxed);
+        m_alone = true;
+        m_quiet.wait(lock, [this] { return m_running == 0; });
+    }
+    try {
+        work();
+    } catch (...) {
+        Resume();
+        throw;
+    }
+    Resume();
+}
+
+void TIoPool::Resume()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_alone = false;
+    }
+    m_wake.notify_all();
+}
+
+bool IsOwnShortage(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const TPlatformError& e) {
+        return e.Fault().Kind == TFaultKind::TooManyOpenFiles;
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (...) {
+        return false;
     }
 }

@@ -86,6 +86,11 @@ public:
     // Whether work goes to the threads now.
     bool Threaded() const { return m_threaded.load(std::memory_order_relaxed); }
 
+    // Runs work right here while no thread runs any, and leaves half the threads to the work
+    // after it: for an item that ran out of file descriptors or memory while the others held
+    // theirs.
+    void RunAlone(const std::function<void()>& work);
+
 private:
     // Hands the time from its making to its end to Observe, and how often the thread blocked
     // in between.
@@ -103,7 +108,8 @@ private:
     bool StartThread();
     void NoteRefusal();
     void Post(std::function<void()> job);
-    void Work();
+    void Work(int index);
+    void Resume();
 
     const int m_depth;
     // Whether the calls' waiting decides where work runs: not on a local disk, nor at depth 1.
@@ -126,8 +132,16 @@ private:
     std::deque<std::function<void()>> m_jobs;
     std::vector<std::jthread> m_threads;
     int m_idle = 0;
+    int m_running = 0;
+    // While set, no thread takes work: one item runs alone.
+    bool m_alone = false;
+    std::condition_variable m_quiet;
     bool m_closing = false;
 };
+
+// Whether an error is the system's limit of open files or of memory, which the work in flight
+// beside the one that failed may have reached: worth one more try with none beside it.
+bool IsOwnShortage(const std::exception_ptr& error);
 
 // Items 0, 1, ... count - 1, planned in that order on the taker's thread and taken back in
 // that order. Planning an item gives its result at once, or work that makes it, which the pool
@@ -149,6 +163,10 @@ public:
     // Whether items beyond the one about to be taken may be planned now; a batch stops
     // planning ahead once a stop is asked for.
     using TMayPlanAhead = std::function<bool()>;
+    // Whether a result holds an error that IsOwnShortage tells, for work that keeps
+    // its errors in its result.
+    using TShortage = std::function<bool(const T&)>;
+    void SetShortage(TShortage shortage) { m_shortage = std::move(shortage); }
 
     TOrderedPipeline(TIoPool& pool, int count, TPlan plan, TMayPlanAhead mayPlanAhead = {})
         : m_pool(pool), m_count(count), m_plan(std::move(plan)),
@@ -193,9 +211,22 @@ public:
             TRun& run = *item.Run;
             if (run.Done.valid())
                 run.Done.get();
-            if (run.Errors[size_t(item.Slot)])
-                std::rethrow_exception(run.Errors[size_t(item.Slot)]);
-            return std::move(run.Results[size_t(item.Slot)]);
+            const size_t slot = size_t(item.Slot);
+            if (run.Work[slot]) {
+                // It ran short of descriptors or memory beside the others: what it gives alone
+                // counts.
+                run.Errors[slot] = nullptr;
+                m_pool.RunAlone([&] {
+                    try {
+                        run.Results[slot] = run.Work[slot]();
+                    } catch (...) {
+                        run.Errors[slot] = std::current_exception();
+                    }
+                });
+            }
+            if (run.Errors[slot])
+                std::rethrow_exception(run.Errors[slot]);
+            return std::move(run.Results[slot]);
         }
         if (item.Error)
             std::rethrow_exception(item.Error);
@@ -263,15 +294,18 @@ private:
         const std::shared_ptr<TRun> run = std::exchange(m_open, nullptr);
         run->Results.resize(run->Work.size());
         run->Errors.resize(run->Work.size());
-        run->Done = m_pool.Run([run = run.get()] {
+        run->Done = m_pool.Run([run = run.get(), shortage = &m_shortage] {
             for (size_t i = 0; i < run->Work.size(); ++i) {
                 try {
                     run->Results[i] = run->Work[i]();
                 } catch (...) {
                     run->Errors[i] = std::current_exception();
                 }
-                // What the work holds (copies of paths, records) goes as soon as it is done.
-                run->Work[i] = nullptr;
+                // What the work holds (copies of paths, records) goes as soon as it is done,
+                // unless it is to be tried again.
+                if (!IsOwnShortage(run->Errors[i]) &&
+                    !(*shortage && (*shortage)(run->Results[i])))
+                    run->Work[i] = nullptr;
             }
         });
     }
@@ -287,6 +321,7 @@ private:
     std::deque<TItem> m_items;
     // The run being filled, not yet on its way.
     std::shared_ptr<TRun> m_open;
+    TShortage m_shortage;
 };
 
 // A pipeline whose every item is fetch(i), run on the pool.

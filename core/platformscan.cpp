@@ -205,7 +205,7 @@ bool TCatalogue::ScanPlatforms()
     QStringList folders;
     QStringList warnings;
     TUnknownEntries unknown;
-    TIoPool pool(m_context.IoDepth(), m_fileSystem.StorageOf(m_platformInfo.PlatformPath),
+    TIoPool pool(m_context.IoDepthForJob(), m_fileSystem.StorageOf(m_platformInfo.PlatformPath),
                  m_context.ThreadRefusedNotice());
     // Listing a large tree on a share takes long as well: each camera folder is heard of.
     const auto visit = [this, &folders](QStringView camera) {
@@ -235,6 +235,7 @@ bool TCatalogue::ScanPlatforms()
     TOrderedFetch<TDumpLook> looks(pool, total, [this, &folders, rootLength](int i) {
         return LookAtDump(m_fileSystem, std::as_const(folders)[i], rootLength);
     });
+    looks.SetShortage([](const TDumpLook& look) { return IsOwnShortage(look.OpenError); });
     for (int i = 0; i < total; ++i) {
         const QString& path = folders[i];
         m_frontEnd.ShowProgress(TWork::PlatformScan, i, total,

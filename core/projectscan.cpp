@@ -439,7 +439,7 @@ bool TCatalogue::ScanProjects()
     const int total = int(m_platformList.size());
     // Matching depends on nothing read: each entry is matched as it is planned, in turn, while
     // its name is at hand, and its file is read and compared ahead.
-    TIoPool pool(m_context.IoDepth(), m_fileSystem.StorageOf(m_platformInfo.ProjectPath),
+    TIoPool pool(m_context.IoDepthForJob(), m_fileSystem.StorageOf(m_platformInfo.ProjectPath),
                  m_context.ThreadRefusedNotice());
     using TReads = TOrderedPipeline<TProjectRead>;
     TReads reads(pool, total, [&](int i) {
@@ -456,6 +456,7 @@ bool TCatalogue::ScanProjects()
             };
         return planned;
     });
+    reads.SetShortage([](const TProjectRead& read) { return IsOwnShortage(read.Error); });
     const qsizetype rootLength = WithTrailingSep(m_platformInfo.PlatformPath).size();
     for (int i = 0; i < total; ++i) {
         TPlatformRecord& record = m_platformList[size_t(i)];

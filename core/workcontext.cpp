@@ -1,6 +1,7 @@
 #include "workcontext.h"
 
 #include "frontend.h"
+#include "storage.h"
 
 #include <QString>
 
@@ -15,4 +16,9 @@ std::function<void()> TWorkContext::ThreadRefusedNotice() const
             "The system refused to start another thread (a limit of processes or memory): the "
             "work goes on with the threads it has, or on one."));
     };
+}
+
+int TWorkContext::IoDepthForJob() const
+{
+    return CallsInFlightForDescriptors(m_ioDepth);
 }
