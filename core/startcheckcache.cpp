@@ -64,6 +64,7 @@ bool ParseEntry(const QByteArray& line, TStartCheckKey& key, TStartCheck& check)
         if (!ok)
             return false;
     }
+    // A dump that changed while it was read is never stored: such a line is not the cache's.
     if (f[4] < 0 || f[4] > qint64(TStartVerdict::CannotTell) || f[5] < 0 ||
         f[5] > qint64(TStartDoubt::NoStandOut))
         return false;
@@ -178,7 +179,9 @@ bool TStartCheckCache::Find(const TStartCheckKey& key, TStartCheck& check) const
 
 void TStartCheckCache::Store(const TStartCheckKey& key, const TStartCheck& check)
 {
-    if (key.Size < 0 || check.Search.Stopped)
+    // Neither a stopped check nor one of a dump that changed under the read tells what the
+    // dump of the key gives.
+    if (key.Size < 0 || check.Search.Stopped || check.Doubt == TStartDoubt::ChangedWhileRead)
         return;
     m_entries.insert(key, check);
     m_stored.insert(Identity(key), key);

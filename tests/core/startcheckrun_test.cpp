@@ -17,22 +17,31 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Counts the dumps read, so that a test can tell the cache's answers from fresh checks.
+// Counts the dumps read, so that a test can tell the cache's answers from fresh checks; can
+// change a dump right after it is read.
 class TCountingFileSystem : public TDefaultFileSystem
 {
 public:
     QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
     {
-        if (path.endsWith(u"PRIMARY.BIN"))
-            ++DumpReads;
-        return TDefaultFileSystem::ReadAll(path, stamp);
+        if (!path.endsWith(u"PRIMARY.BIN"))
+            return TDefaultFileSystem::ReadAll(path, stamp);
+        ++DumpReads;
+        QByteArray bytes = TDefaultFileSystem::ReadAll(path, stamp);
+        if (AfterDumpRead)
+            std::exchange(AfterDumpRead, nullptr)();
+        return bytes;
     }
     mutable std::atomic<int> DumpReads = 0;
+    // Runs once, after the next dump's read.
+    mutable std::function<void()> AfterDumpRead;
 };
 
 class StartCheckRun : public testing::Test
@@ -144,6 +153,66 @@ TEST_F(StartCheckRun, ACacheThatIsAFolderIsToldOnceAndTheChecksRun)
         tree.Path(u"cache/start-checks.cache"_s));
     EXPECT_EQ(Told, (QStringList{told, told})) << "once a run";
     EXPECT_EQ(fs.DumpReads, 2);
+}
+
+// Bytes read while the dump was cut short or rewritten are of no one file: no verdict on
+// them, and nothing kept, so that the next run checks the dump as it is then.
+TEST_F(StartCheckRun, ADumpThatChangesWhileReadCannotBeToldAndIsNotKept)
+{
+    const QString dump = u"platform/cam1/sub/100a/PRIMARY.BIN"_s;
+    const QString path = tree.Path(dump);
+    int later = 0; // seconds ahead, for a time that differs from every earlier one
+    const struct
+    {
+        const char* Case;
+        std::function<void()> Change;
+    } cases[] = {
+        {"cut short", [&] { QFile(path).resize(16 << 10); }},
+        {"rewritten to the same size",
+         [&] {
+             tree.WriteFile(dump, SyntheticFirmware(64 << 10, 0xFF000000));
+             QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(10 * ++later),
+                                     QFileDevice::FileModificationTime);
+         }},
+    };
+    for (const auto& c : cases) {
+        tree.WriteFile(dump, SyntheticFirmware(64 << 10, 0xFF810000));
+        QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(10 * ++later),
+                                QFileDevice::FileModificationTime);
+        fs.AfterDumpRead = c.Change;
+        const std::vector<TStartCheckItem> items = Check(false);
+        ASSERT_EQ(items.size(), 1u) << c.Case;
+        EXPECT_EQ(items[0].Check.Verdict, TStartVerdict::CannotTell) << c.Case;
+        EXPECT_EQ(StartCheckLines(items, BuiltInFwStartTable(), false, false)[2],
+                  u"cam1_100a 0xFF810000 cannot tell (the dump changed while it was read)"_s)
+            << c.Case;
+
+        const int reads = fs.DumpReads;
+        EXPECT_NE(Check(false)[0].Check.Doubt, TStartDoubt::ChangedWhileRead) << c.Case;
+        EXPECT_EQ(fs.DumpReads, reads + 1) << c.Case << ": the dump is read again";
+        Check(false);
+        EXPECT_EQ(fs.DumpReads, reads + 1) << c.Case << ": the sound check is kept";
+    }
+    EXPECT_TRUE(Told.isEmpty()) << Told.join(u'\n').toStdString();
+}
+
+// Whatever the caller hands it, the cache keeps no check of a dump that changed under it.
+TEST(StartCheckCache, KeepsNoCheckOfADumpThatChangedWhileRead)
+{
+    TFixtureTree tree;
+    TDefaultFileSystem fs;
+    const TStartCheckKey key{tree.Path(u"PRIMARY.BIN"_s), 4096, 1000, 0xFF810000, 0x10000};
+    TStartCheck changed;
+    changed.Doubt = TStartDoubt::ChangedWhileRead;
+    {
+        TStartCheckCache cache(fs, tree.Path(u"cache"_s));
+        cache.Store(key, changed);
+        TStartCheck found;
+        EXPECT_FALSE(cache.Find(key, found));
+        cache.Save();
+        EXPECT_TRUE(cache.Problem().isEmpty()) << cache.Problem().toStdString();
+    }
+    EXPECT_FALSE(tree.Exists(u"cache/start-checks.cache"_s)) << "nothing to write";
 }
 
 TEST_F(StartCheckRun, AnUnreadableDumpIsAnErrorLineAndTheOthersGoOn)
