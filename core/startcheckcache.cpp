@@ -6,7 +6,6 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
@@ -206,10 +205,14 @@ void TStartCheckCache::Save()
         ++count;
     }
     try {
-        QDir().mkpath(m_folder);
+        m_fileSystem.MakeFolders(m_folder);
         m_fileSystem.SaveFile(FilePath(), QByteArray(kHeader) + Digest(body) + '\n' + body);
         m_stored.clear();
-    } catch (const TPlatformError&) {
+    } catch (const TPlatformError& e) {
+        // Without a word the user would wait for every check on every run, not knowing why.
+        m_problem =
+            u"The start-check cache \"%1\" cannot be written, so no check is kept. %2"_s.arg(
+                FilePath(), e.Message());
     }
 }
 

@@ -191,5 +191,8 @@ void RunStartChecks(std::vector<TStartCheckItem>& items, const TPlatformList& li
             cache.Store(work[i].Key, items[i].Check);
     }
     items.resize(kept);
+    const bool told = !cache.Problem().isEmpty();
     cache.Save();
+    if (!told && !cache.Problem().isEmpty() && params.Warn)
+        params.Warn(cache.Problem());
 }
