@@ -239,7 +239,14 @@ TEST_F(StartCheckRun, ADumpThatChangesWhileReadCannotBeToldAndIsNotKept)
 {
     const QString dump = u"platform/cam1/sub/100a/PRIMARY.BIN"_s;
     const QString path = tree.Path(dump);
-    int later = 0; // seconds ahead, for a time that differs from every earlier one
+    // A time that differs from every earlier one, whatever the clock's steps.
+    int later = 0;
+    const auto moveOn = [&] {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << "a file's time is set while it is open";
+        EXPECT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(10 * ++later),
+                                     QFileDevice::FileModificationTime));
+    };
     const struct
     {
         const char* Case;
@@ -249,14 +256,12 @@ TEST_F(StartCheckRun, ADumpThatChangesWhileReadCannotBeToldAndIsNotKept)
         {"rewritten to the same size",
          [&] {
              tree.WriteFile(dump, SyntheticFirmware(64 << 10, 0xFF000000));
-             QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(10 * ++later),
-                                     QFileDevice::FileModificationTime);
+             moveOn();
          }},
     };
     for (const auto& c : cases) {
         tree.WriteFile(dump, SyntheticFirmware(64 << 10, 0xFF810000));
-        QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(10 * ++later),
-                                QFileDevice::FileModificationTime);
+        moveOn();
         fs.AfterDumpRead = c.Change;
         const std::vector<TStartCheckItem> items = Check(false);
         ASSERT_EQ(items.size(), 1u) << c.Case;
