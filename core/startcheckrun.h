@@ -18,7 +18,8 @@ struct TStartCheckParams
     qint64 Step = kAutoStartStep;
     int Jobs = 1;        // dumps checked at once
     QString CacheFolder; // empty: no cache
-    // Hears, once, what keeps the cache from working.
+    // Hears, once a run, what keeps the cache from working: before the checks, or after them
+    // when the cache cannot be written.
     std::function<void(const QString&)> Warn;
 };
 
