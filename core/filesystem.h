@@ -140,7 +140,9 @@ public:
     // Opens the path for reading when it names a file and gives the file's size as it was
     // then; the file is closed again, and others may read and write it meanwhile. -1 when
     // there is no such file (a folder does not count); raises TFileOpenError when the file
-    // exists but cannot be opened, or its size cannot be read.
+    // exists but cannot be opened, or its size cannot be read, and when path is a link whose
+    // target is missing (the fault's kind is then NotFound): the file it stands for may lie on
+    // a disk that is not mounted.
     virtual qint64 SizeIfFile(QStringView path) const = 0;
 
     // Reads up to len bytes from the start of the file at path and gives how many it read,

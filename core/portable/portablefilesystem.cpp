@@ -149,7 +149,15 @@ bool TPortableFileSystem::FolderExists(const QString& path) const
 qint64 TPortableFileSystem::SizeIfFile(QStringView view) const
 {
     const QString path = view.toString();
-    if (TypeOf(path, OpenFileError) != fs::file_type::regular)
+    const fs::file_type type = TypeOf(path, OpenFileError);
+    if (type == fs::file_type::not_found) {
+        // Asked only once nothing was found, so a file that is there costs no call.
+        std::error_code error;
+        if (fs::is_symlink(fs::symlink_status(FsPath(path), error)))
+            throw OpenFileError(
+                ErrorCodeFault(path, std::make_error_code(std::errc::no_such_file_or_directory)));
+    }
+    if (type != fs::file_type::regular)
         return -1;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))

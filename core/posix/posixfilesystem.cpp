@@ -173,16 +173,25 @@ TPosixFileSystem::TAt TPosixFileSystem::At(QByteArrayView native) const
 // folder, something else that is no file, or nothing at all), TFileOpenError when a file is
 // there but refuses to open, or when the system cannot tell (too many open files, a path too
 // long): taking that for "no file" would make a dump count as gone. Non-blocking, so that a
-// FIFO of that name cannot hang a scan.
-int TPosixFileSystem::OpenExistingFile(QStringView path) const
+// FIFO of that name cannot hang a scan. With linkToNothingRaises, a link whose target is
+// missing raises too, with the kind NotFound.
+int TPosixFileSystem::OpenExistingFile(QStringView path, bool linkToNothingRaises) const
 {
     const TNativePath native(path);
     const TAt at = At(native.View());
     const int fd = OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
-        if (MeansNothingThere(KindOfErrno(err)))
+        if (MeansNothingThere(KindOfErrno(err))) {
+            // Asked only once the open found nothing, so a file that is there costs no call.
+            struct stat link
+            {};
+            if (linkToNothingRaises && err == ENOENT &&
+                ::fstatat(at.Folder, at.Path, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(link.st_mode))
+                throw OpenFileError(ErrnoFault(path, err));
             return -1;
+        }
         struct stat st
         {};
         if (::fstatat(at.Folder, at.Path, &st, 0) == 0 && !S_ISREG(st.st_mode))
@@ -336,7 +345,7 @@ bool TPosixFileSystem::FolderExists(const QString& path) const
 
 qint64 TPosixFileSystem::SizeIfFile(QStringView path) const
 {
-    const TDescriptor file(OpenExistingFile(path));
+    const TDescriptor file(OpenExistingFile(path, true));
     if (file.Fd < 0)
         return -1;
     struct stat st

@@ -113,6 +113,18 @@ TEST(FileSystem, SizeIfFileTellsFilesFromOtherThings)
     EXPECT_EQ(fs.SizeIfFile(tree.Path(u"d"_s)), -1);
 #ifndef Q_OS_WIN
     EXPECT_EQ(fs.SizeIfFile(tree.Path(u"p"_s)), -1) << "a FIFO never blocks the scan";
+    ASSERT_EQ(::symlink("f", QFile::encodeName(tree.Path(u"link"_s)).constData()), 0);
+    EXPECT_EQ(fs.SizeIfFile(tree.Path(u"link"_s)), 16);
+    // What it stands for may be on a disk that is not mounted: that is no "no file".
+    ASSERT_EQ(
+        ::symlink("/nonexistent/plexu/f", QFile::encodeName(tree.Path(u"gone"_s)).constData()), 0);
+    try {
+        fs.SizeIfFile(tree.Path(u"gone"_s));
+        ADD_FAILURE() << "a link that leads nowhere passed for no file";
+    } catch (const TFileOpenError& e) {
+        EXPECT_EQ(e.Fault().Kind, TFaultKind::NotFound);
+        EXPECT_EQ(e.Path(), tree.Path(u"gone"_s));
+    }
 #endif
     EXPECT_EQ(fs.SizeIfFile(tree.Path(u"none"_s)), -1);
     EXPECT_THROW(fs.ReadAll(tree.Path(u"none"_s)), TFileOpenError);
