@@ -293,6 +293,25 @@ template <typename F> void ForEachLineFields(QLatin1StringView text, F&& f)
     ForEachAsciiLine(text, f);
 }
 
+// Whether the fields from 1 on, joined back by commas, give the folder: the writer puts the
+// folder after "WORKDIR," as it is, so a folder with a comma comes back in several fields.
+template <typename Fields> bool FieldsJoinTo(const Fields& fields, QStringView folder)
+{
+    qsizetype at = 0;
+    for (int i = 1; i < fields.Count(); ++i) {
+        if (i > 1) {
+            if (at == folder.size() || folder[at] != u',')
+                return false;
+            ++at;
+        }
+        const auto field = fields.At(i, QString(), 0);
+        if (field.size() > folder.size() - at || field != folder.sliced(at, field.size()))
+            return false;
+        at += field.size();
+    }
+    return at == folder.size();
+}
+
 // Records in the entry how the project file folder + name, whose text is given, differs from
 // what would be written for it now. Lines that do not read as expected count for nothing,
 // but a missing field raises.
@@ -312,7 +331,8 @@ void CompareProjectText(const TFwStart& table, QStringView folder, QStringView n
         if (keyword == "WORKDIR"_L1) {
             const View workDir = field(1);
             if (!workDir.isEmpty())
-                record.UpdateWorkDir = workDir != record.WorkDir;
+                record.UpdateWorkDir =
+                    workDir != record.WorkDir && !FieldsJoinTo(fields, record.WorkDir);
         } else if (keyword == "SEGMENT"_L1) {
             qint64 start = 0;
             if (!TryReadHex(field(3), start) || start < 0)

@@ -127,9 +127,36 @@ TEST_F(StrangeInputs, BlanksCommasQuotesAndNonAsciiLettersInNames)
     listed.sort();
     EXPECT_EQ(listed, expected) << "the orphan went, nothing else appeared";
 
-    // The comma cuts the folder field short, so that file never reads as current.
+    // The comma cuts the folder into fields, which join back to it: every file is current.
     core.Catalogue().BTestFolderClick();
-    EXPECT_EQ(PendingUpdates(), QStringList{u"cam,two_v 1.0ß [Work Dir]"_s});
+    EXPECT_EQ(PendingUpdates(), QStringList());
+}
+
+TEST_F(StrangeInputs, AFileOfAFolderWithCommasIsPatchedOnceAndThenCurrent)
+{
+    AddDump(u"cam,one"_s, u"v,1"_s);
+    AddDump(u"cam,two"_s, u"v1"_s);
+    const QByteArray segment = "SEGMENT,C,ROM,FF810000,PRIMARY.BIN\r\n";
+    const QByteArray current = "SEARCH,FF810000,FF81003F,U,N\r\nXREF\r\n";
+    // One with another size, one with another folder; both with a line of the user's.
+    tree.WriteFile(u"prj/cam,one_v,1.prj"_s, "WORKDIR," + WorkDir(u"cam,one"_s, u"v,1"_s) +
+                                                 "\r\n; mine\r\n" + segment +
+                                                 "SEARCH,FF810000,FF81001F,U,N\r\nXREF\r\n");
+    tree.WriteFile(u"prj/cam,two_v1.prj"_s,
+                   "WORKDIR,/old,place/\r\n; mine\r\n" + segment + current);
+
+    core.Catalogue().BTestFolderClick();
+    EXPECT_EQ(PendingUpdates(),
+              (QStringList{u"cam,one_v,1 [Firm Size]"_s, u"cam,two_v1 [Work Dir]"_s}));
+    EXPECT_EQ(core.Batch().BUpdateClick().Ok, 2);
+    EXPECT_EQ(tree.ReadFile(u"prj/cam,one_v,1.prj"_s),
+              "WORKDIR," + WorkDir(u"cam,one"_s, u"v,1"_s) + "\r\n; mine\r\n" + segment + current);
+    EXPECT_EQ(tree.ReadFile(u"prj/cam,two_v1.prj"_s),
+              "WORKDIR," + WorkDir(u"cam,two"_s, u"v1"_s) + "\r\n; mine\r\n" + segment + current);
+
+    core.Catalogue().BTestFolderClick();
+    EXPECT_EQ(PendingUpdates(), QStringList());
+    EXPECT_FALSE(core.Catalogue().CanUpdate().Allowed());
 }
 
 TEST_F(StrangeInputs, NamesThatDoNotDecodeAreLeftAlone)
