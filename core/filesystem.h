@@ -151,8 +151,11 @@ public:
     virtual qint64 ReadHead(const QString& path, char* buffer, qint64 len) const = 0;
 
     // The whole content of a file, and when asked, the stamp of the file read; TFileOpenError
-    // when it cannot be read or is not a regular file.
-    virtual QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const = 0;
+    // when it cannot be read or is not a regular file. With a limit (not negative), a file of
+    // more bytes raises TFileOpenError of the kind TooLarge, before more than about the limit
+    // is read or held, so that a huge file in the place of a small one costs no memory.
+    virtual QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                               qint64 limit = -1) const = 0;
 
     // Replaces the file's content as one step: a temporary file beside it is written and
     // renamed over it, so a failure leaves the previous file as it was. A read-only file

@@ -2,6 +2,7 @@
 
 #include "asciilines.h"
 #include "catalogue.h"
+#include "errors.h"
 #include "filesystem.h"
 #include "frontend.h"
 #include "fwstart.h"
@@ -293,6 +294,24 @@ template <typename F> void ForEachLineFields(QLatin1StringView text, F&& f)
     ForEachAsciiLine(text, f);
 }
 
+// Whether the read failed only because the file is larger than any the writer makes; the
+// entry then holds it, and the warning names it. Such a file is none of ours to compare,
+// patch or replace, and it takes the others' scan with it no more than a held dump does.
+bool HoldsLargeFile(const std::exception_ptr& error, TPlatformRecord& record, TFrontEnd& frontEnd)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TFileOpenError& e) {
+        if (e.Fault().Kind != TFaultKind::TooLarge)
+            return false;
+        record.Hold = THold::LargeProjectFile;
+        frontEnd.ShowWarning(e.Message() + u" It is left as it is."_s);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Whether the fields from 1 on, joined back by commas, give the folder: the writer puts the
 // folder after "WORKDIR," as it is, so a folder with a comma comes back in several fields.
 template <typename Fields> bool FieldsJoinTo(const Fields& fields, QStringView folder)
@@ -435,7 +454,7 @@ bool TCatalogue::ScanProjects()
         try {
             read.Bytes = m_fileSystem.ReadAll(
                 TJoinedPath{m_platformInfo.ProjectPath, std::as_const(listing)[pos]}.View(),
-                &read.Stamp);
+                &read.Stamp, kMaxProjectFileSize);
         } catch (...) {
             read.Error = std::current_exception();
         }
@@ -469,7 +488,7 @@ bool TCatalogue::ScanProjects()
         // The name as the folder has it; the index still reads the listing.
         record.PrjFN = std::as_const(listing)[read.Pos];
         record.ExistPrjFN = true;
-        if (read.Error)
+        if (read.Error && !HoldsLargeFile(read.Error, record, m_frontEnd))
             std::rethrow_exception(read.Error);
         record.PrjStamp = read.Stamp;
         if (record.Hold == THold::None)

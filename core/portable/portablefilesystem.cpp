@@ -178,18 +178,23 @@ qint64 TPortableFileSystem::ReadHead(const QString& path, char* buffer, qint64 l
     return got;
 }
 
-QByteArray TPortableFileSystem::ReadAll(QStringView view, TFileStamp* stamp) const
+QByteArray TPortableFileSystem::ReadAll(QStringView view, TFileStamp* stamp, qint64 limit) const
 {
     const QString path = view.toString();
     try {
-        return ReadAllOrRaise(path, stamp);
+        return ReadAllOrRaise(path, stamp, limit);
     } catch (const std::bad_alloc&) {
         throw ReadFileError(OutOfMemoryFault(path));
     }
 }
 
-QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* stamp) const
+QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* stamp,
+                                               qint64 limit) const
 {
+    const auto checkSize = [&path, limit](qint64 size) {
+        if (limit >= 0 && size > limit)
+            throw TooLargeFileError(TooLargeFault(path, limit));
+    };
     std::error_code error;
     const fs::file_status status = fs::status(FsPath(path), error);
     if (error)
@@ -203,6 +208,8 @@ QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* 
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw OpenFileError(QtFault(path, file, TQtStep::Open));
 
+    // Before the room for it is made: a file of gigabytes in the place of a small one.
+    checkSize(file.size());
     // Room for a byte more than the size, so that the end is seen in the first pass.
     QByteArray content(file.size() + 1, Qt::Uninitialized);
     qint64 got = 0;
@@ -211,6 +218,7 @@ QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* 
         if (n < 0)
             throw ReadFileError(QtFault(path, file, TQtStep::ReadOrWrite));
         got += n;
+        checkSize(got);
         if (got < content.size())
             break;
         // The file grew while it was read; take what is there.

@@ -371,17 +371,21 @@ qint64 TPosixFileSystem::ReadHead(const QString& path, char* buffer, qint64 len)
     return got;
 }
 
-QByteArray TPosixFileSystem::ReadAll(QStringView path, TFileStamp* stamp) const
+QByteArray TPosixFileSystem::ReadAll(QStringView path, TFileStamp* stamp, qint64 limit) const
 {
     try {
-        return ReadAllOrRaise(path, stamp);
+        return ReadAllOrRaise(path, stamp, limit);
     } catch (const std::bad_alloc&) {
         throw ReadFileError(OutOfMemoryFault(path));
     }
 }
 
-QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp) const
+QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp, qint64 limit) const
 {
+    const auto checkSize = [path, limit](qint64 size) {
+        if (limit >= 0 && size > limit)
+            throw TooLargeFileError(TooLargeFault(path, limit));
+    };
     const TNativePath native(path);
     const TAt at = At(native.View());
     const TDescriptor file(OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK));
@@ -395,6 +399,7 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp)
             throw ReadFileError(ErrnoFault(path, errno));
         if (!S_ISREG(st.st_mode))
             throw OpenFileError(NotARegularFileFault(path));
+        checkSize(st.st_size);
         *stamp = StampOf(st);
     }
 
@@ -404,8 +409,10 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp)
     // that a folder, a FIFO or a device is refused before it is read on.
     char first[4096];
     const qint64 firstRead = ReadSpan(file.Fd, first, sizeof first, 0, 1);
-    if (firstRead > 0 && firstRead < qint64(sizeof first))
+    if (firstRead > 0 && firstRead < qint64(sizeof first)) {
+        checkSize(firstRead);
         return QByteArray(first, firstRead);
+    }
     const int readError = errno;
 
     struct stat st
@@ -416,6 +423,8 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp)
         throw ReadFileError(ErrnoFault(path, readError));
     if (firstRead == 0)
         return QByteArray();
+    // Before the room for it is made: a file of gigabytes in the place of a small one.
+    checkSize(std::max(qint64(st.st_size), firstRead));
 
     const qint64 expected = st.st_size;
     QByteArray content;
@@ -431,6 +440,7 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp)
         if (n < 0)
             throw ReadFileError(ErrnoFault(path, errno));
         got += n;
+        checkSize(got);
         if (got < content.size())
             break;
         // The file grew while it was read; take what is there.

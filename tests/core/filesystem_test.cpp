@@ -165,6 +165,45 @@ TEST(FileSystem, ReadAllGivesEveryByteAndRefusesWhatIsNoFile)
     }
 }
 
+TEST(FileSystem, ReadAllWithALimitGivesAFileUpToItAndRefusesOneByteMore)
+{
+    TFixtureTree tree;
+    TDefaultFileSystem fs;
+    // Below the size of the first read and above it; each with and without a stamp.
+    for (const qint64 limit : {100, 5000}) {
+        for (const qint64 size : {limit - 1, limit, limit + 1, 3 * limit}) {
+            const QByteArray bytes(size, 'x');
+            const QString name = u"f%1_%2"_s.arg(limit).arg(size);
+            tree.WriteFile(name, bytes);
+            for (const bool stamped : {false, true}) {
+                SCOPED_TRACE(name.toStdString() + (stamped ? " stamped" : ""));
+                TFileStamp stamp = 0;
+                try {
+                    EXPECT_EQ(fs.ReadAll(tree.Path(name), stamped ? &stamp : nullptr, limit),
+                              bytes);
+                    EXPECT_LE(size, limit);
+                } catch (const TFileOpenError& e) {
+                    EXPECT_GT(size, limit) << e.what();
+                    EXPECT_EQ(e.Fault().Kind, TFaultKind::TooLarge);
+                    EXPECT_EQ(e.Message(), u"Cannot read file \"%1\". It is larger than %2 bytes."_s
+                                               .arg(tree.Path(name))
+                                               .arg(limit));
+                }
+            }
+        }
+    }
+    // Sparse, so that it costs no disk; refused before any room is made for it.
+    tree.WriteFile(u"huge"_s, "x");
+    ASSERT_TRUE(QFile::resize(tree.Path(u"huge"_s), qint64(2) << 30));
+    try {
+        fs.ReadAll(tree.Path(u"huge"_s), nullptr, 4 * 1024 * 1024);
+        ADD_FAILURE() << "read whole";
+    } catch (const TFileOpenError& e) {
+        EXPECT_EQ(e.Message(),
+                  u"Cannot read file \"%1\". It is larger than 4 MiB."_s.arg(tree.Path(u"huge"_s)));
+    }
+}
+
 TEST(FileSystem, ReadHeadReadsTheStartOfAFileAndTellsOtherThingsApart)
 {
     TFixtureTree tree;

@@ -289,7 +289,7 @@ TEST_F(HeldEntries, AnUnreadableDumpIsToldOnceAndItsProjectFileLeftWithAnErrorLi
                   tree.Path(u"plat/cam1/sub/v1/PRIMARY.BIN"_s), Reason(EACCES)));
     EXPECT_TRUE(frontEnd.Log.contains(u"Count Firms: 2"_s));
     EXPECT_TRUE(frontEnd.Log.contains(u"Projectfiles For Update: 1"_s)) << "cam2_v1 alone";
-    EXPECT_EQ(core.Catalogue().UnreadableDumpCount(), 1);
+    EXPECT_EQ(core.Catalogue().UnreadFileCount(), 1);
 
     for (const bool update : {false, true}) {
         SCOPED_TRACE(update ? "Update" : "All");

@@ -338,11 +338,12 @@ TEST_F(ProjectScan, MissingFieldEndsTheScanNamingFileLineAndField)
 class TUnreadableProjectFileSystem : public TDefaultFileSystem
 {
 public:
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
     {
         if (path.endsWith(kPathSep + u"cam_1.prj"_s))
             throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
-        return TDefaultFileSystem::ReadAll(path, stamp);
+        return TDefaultFileSystem::ReadAll(path, stamp, limit);
     }
 };
 
@@ -365,7 +366,10 @@ class TMemoryProjectFolder : public TDefaultFileSystem
 {
 public:
     TFolderListing ListFolder(const QString&, bool) const override { return {Entries, 0}; }
-    QByteArray ReadAll(QStringView, TFileStamp* = nullptr) const override { return "XREF\r\n"; }
+    QByteArray ReadAll(QStringView, TFileStamp* = nullptr, qint64 = -1) const override
+    {
+        return "XREF\r\n";
+    }
     std::vector<TDirEntry> Entries;
 };
 

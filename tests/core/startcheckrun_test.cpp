@@ -26,11 +26,12 @@ namespace {
 class TCountingFileSystem : public TDefaultFileSystem
 {
 public:
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
     {
         if (path.endsWith(u"PRIMARY.BIN"))
             ++DumpReads;
-        return TDefaultFileSystem::ReadAll(path, stamp);
+        return TDefaultFileSystem::ReadAll(path, stamp, limit);
     }
     mutable std::atomic<int> DumpReads = 0;
 };
