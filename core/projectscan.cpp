@@ -296,7 +296,7 @@ template <typename F> void ForEachLineFields(QLatin1StringView text, F&& f)
 
 // Whether the read failed only because the file is larger than any the writer makes; the
 // entry then holds it, and the warning names it. Such a file is none of ours to compare,
-// patch or replace, and it takes the others' scan with it no more than a held dump does.
+// patch or replace, and like a dump that cannot be read it does not end the others' scan.
 bool HoldsLargeFile(const std::exception_ptr& error, TPlatformRecord& record, TFrontEnd& frontEnd)
 {
     try {
