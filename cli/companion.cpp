@@ -85,9 +85,9 @@ public:
             return *status;
         StartUp();
         int status = RunBatch();
-        // A dump that could not be read was told of, and its project file left as it was: the
-        // run did not do all it was asked.
-        if (status == kExitSuccess && m_core.Catalogue().UnreadableDumpCount() > 0)
+        // A dump or project file that could not be read was told of, and the project file left
+        // as it was: the run did not do all it was asked.
+        if (status == kExitSuccess && m_core.Catalogue().UnreadFileCount() > 0)
             status = kExitFailure;
         if (m_stop && m_stop->IsRequested())
             return status;

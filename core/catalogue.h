@@ -63,8 +63,9 @@ public:
     QStringList GetAbsentPlatformList();
     QStringList GetAbsentProjectList();
     QStringList GetUpdateList();
-    // Dumps the last scan found but could not read; each was told of as a warning.
-    int UnreadableDumpCount() const;
+    // Dumps and project files the last scan found but could not read, or would not (a project
+    // file larger than any the writer makes); each was told of as a warning.
+    int UnreadFileCount() const;
 
     // Platform tree scan (platformscan.cpp). The scans give false when a stop request ended
     // them early; the catalogue then holds only what was scanned so far.

@@ -17,6 +17,7 @@ enum class TFaultKind
     NameTooLong,
     Loop, // links round in a loop
     SharingViolation,
+    TooLarge, // more bytes than the reader takes (the tool's own finding)
     Other,
 };
 

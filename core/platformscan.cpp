@@ -173,6 +173,8 @@ struct TDumpLook
     bool Found = false;
     qint64 Size = 0;
     std::exception_ptr OpenError;
+    // Why the dump cannot be told, when PRIMARY.BIN is a link whose target is missing.
+    QString Unknown;
 };
 
 TDumpLook LookAtDump(const TFileSystem& fs, const QString& folder, qsizetype rootLength)
@@ -187,8 +189,11 @@ TDumpLook LookAtDump(const TFileSystem& fs, const QString& folder, qsizetype roo
     try {
         size = fs.SizeIfFile(
             TJoinedPath{folder, QStringView(&kPathSep, 1), QStringView(kDumpFileName)}.View());
-    } catch (const TFileOpenError&) {
-        look.OpenError = std::current_exception();
+    } catch (const TFileOpenError& e) {
+        if (e.Fault().Kind == TFaultKind::NotFound)
+            look.Unknown = e.Reason();
+        else
+            look.OpenError = std::current_exception();
         return look;
     }
     look.Found = size >= 0;
@@ -245,6 +250,14 @@ bool TCatalogue::ScanPlatforms()
         TDumpLook look = looks.Take(i);
         if (look.PrjFN.isEmpty())
             continue;
+        if (!look.Unknown.isEmpty()) {
+            // As for a version folder that is such a link: its project file is neither
+            // absent nor an orphan.
+            m_frontEnd.ShowWarning(UnknownEntryWarning(
+                {path % kPathSep % QStringView(kDumpFileName), std::move(look.Unknown)}));
+            m_heldNames.AddName(look.PrjFN);
+            continue;
+        }
 
         TPlatformRecord record;
         // The path is not needed again, and has room for the separator.

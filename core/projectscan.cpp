@@ -2,6 +2,7 @@
 
 #include "asciilines.h"
 #include "catalogue.h"
+#include "errors.h"
 #include "filesystem.h"
 #include "frontend.h"
 #include "fwstart.h"
@@ -284,6 +285,43 @@ template <typename F> void ForEachLineFields(QLatin1StringView text, F&& f)
     ForEachAsciiLine(text, f);
 }
 
+// Whether the read failed only because the file is larger than any the writer makes; the
+// entry then holds it, and the warning names it. Such a file is none of ours to compare,
+// patch or replace, and like a dump that cannot be read it does not end the others' scan.
+bool HoldsLargeFile(const std::exception_ptr& error, TPlatformRecord& record, TFrontEnd& frontEnd)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TFileOpenError& e) {
+        if (e.Fault().Kind != TFaultKind::TooLarge)
+            return false;
+        record.Hold = THold::LargeProjectFile;
+        frontEnd.ShowWarning(e.Message() + u" It is left as it is."_s);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Whether the fields from 1 on, joined back by commas, give the folder: the writer puts the
+// folder after "WORKDIR," as it is, so a folder with a comma comes back in several fields.
+template <typename Fields> bool FieldsJoinTo(const Fields& fields, QStringView folder)
+{
+    qsizetype at = 0;
+    for (int i = 1; i < fields.Count(); ++i) {
+        if (i > 1) {
+            if (at == folder.size() || folder[at] != u',')
+                return false;
+            ++at;
+        }
+        const auto field = fields.At(i, QString(), 0);
+        if (field.size() > folder.size() - at || field != folder.sliced(at, field.size()))
+            return false;
+        at += field.size();
+    }
+    return at == folder.size();
+}
+
 // Records in the entry how the project file folder + name, whose text is given, differs from
 // what would be written for it now. Lines that do not read as expected count for nothing,
 // but a missing field raises.
@@ -303,7 +341,8 @@ void CompareProjectText(const TFwStart& table, QStringView folder, QStringView n
         if (keyword == "WORKDIR"_L1) {
             const View workDir = field(1);
             if (!workDir.isEmpty())
-                record.UpdateWorkDir = workDir != record.WorkDir;
+                record.UpdateWorkDir =
+                    workDir != record.WorkDir && !FieldsJoinTo(fields, record.WorkDir);
         } else if (keyword == "SEGMENT"_L1) {
             qint64 start = 0;
             if (!TryReadHex(field(3), start) || start < 0)
@@ -367,7 +406,8 @@ TProjectRead ReadAndCompare(const TFileSystem& fs, const TFwStart& table, const 
     TProjectRead read;
     read.Pos = pos;
     try {
-        const QByteArray bytes = fs.ReadAll(TJoinedPath{folder, name}.View(), &read.Stamp);
+        const QByteArray bytes =
+            fs.ReadAll(TJoinedPath{folder, name}.View(), &read.Stamp, kMaxProjectFileSize);
         // The name as the folder has it, as the table is searched by.
         record.PrjFN = name;
         CompareProjectFile(table, folder, name, bytes, record);
@@ -478,7 +518,7 @@ bool TCatalogue::ScanProjects()
             record.UpdateFirmSize = read.UpdateFirmSize;
             record.UpdateFirmStart = read.UpdateFirmStart;
         }
-        if (read.Error)
+        if (read.Error && !HoldsLargeFile(read.Error, record, m_frontEnd))
             std::rethrow_exception(read.Error);
     }
 

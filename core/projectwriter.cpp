@@ -33,6 +33,11 @@ QString ReadOsName(const TFileSystem& fs, const QString& dumpPath)
     return QString();
 }
 
+QString TooLargeLine(const QString& prjFN)
+{
+    return u"ERROR Projectfile: " % prjFN % u" [too large to be read]";
+}
+
 void AddChange(QString& description, const QString& item)
 {
     if (!description.isEmpty())
@@ -59,7 +64,15 @@ TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, co
                 u"Write Projectfile: " % rec.PrjFN % u" [os: " % osName % u"; start: 0x" %
                     FormatAddress(start) % u']'};
     }
-    TProjectText text = LoadProjectFile(fs, path);
+    TProjectText text;
+    try {
+        text = LoadProjectFile(fs, path);
+    } catch (const TFileOpenError& e) {
+        // It grew past any file of ours since the scan read it: left as it is.
+        if (e.Fault().Kind != TFaultKind::TooLarge)
+            throw;
+        return {{}, TooLargeLine(rec.PrjFN)};
+    }
     // Writing back would lose or alter what we could not read faithfully.
     if (!text.RoundTrips)
         return {{},
@@ -122,6 +135,11 @@ TFileWork TBatch::PlanProjectFile(int index, bool updateMode) const
     if (rec.Hold == THold::UnreadableDump) {
         work.Result.Counts = true;
         work.Ready.Line = u"ERROR Projectfile: " % rec.PrjFN % u" [dump cannot be read]";
+        return work;
+    }
+    if (rec.Hold == THold::LargeProjectFile) {
+        work.Result.Counts = true;
+        work.Ready.Line = TooLargeLine(rec.PrjFN);
         return work;
     }
     const bool anyChange = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;

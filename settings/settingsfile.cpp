@@ -23,6 +23,10 @@ const QString kIoDepthKey = u"IoDepth"_s;
 // The longest value the settings hand out; longer ones are cut.
 constexpr qsizetype kMaxValueLength = 2047;
 
+// The most of a settings file that is read: its folders and table take a few kilobytes, and
+// a file far larger is none the tool wrote, which read whole could take all memory.
+constexpr qint64 kMaxSettingsFileSize = 4 * 1024 * 1024;
+
 QString Cut(QString value)
 {
     if (value.size() > kMaxValueLength) {
@@ -144,7 +148,7 @@ TSettings ReadSettings(const TSettingsLocation& location, const TFileSystem& fs)
             return settings;
         if (const std::optional<QString> reason = NotAFileReason(kind))
             return unreadable(*reason);
-        bytes = fs.ReadAll(path);
+        bytes = fs.ReadAll(path, nullptr, kMaxSettingsFileSize);
     } catch (const TPlatformError& e) {
         return unreadable(ReasonFor(e, path));
     }
@@ -193,7 +197,8 @@ void WriteSettings(const TSettings& settings, TFileSystem& fs)
         if (const std::optional<QString> reason = NotAFileReason(kind))
             throw WriteError(path, *reason);
         if (kind == TPathKind::File) {
-            const std::optional<TProfileFile> decoded = TProfileFile::Decode(fs.ReadAll(path));
+            const std::optional<TProfileFile> decoded =
+                TProfileFile::Decode(fs.ReadAll(path, nullptr, kMaxSettingsFileSize));
             if (!decoded)
                 throw LeftAsItIs(UndecodableProblem(path));
             file = *decoded;

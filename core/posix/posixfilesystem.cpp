@@ -173,16 +173,25 @@ TPosixFileSystem::TAt TPosixFileSystem::At(QByteArrayView native) const
 // folder, something else that is no file, or nothing at all), TFileOpenError when a file is
 // there but refuses to open, or when the system cannot tell (too many open files, a path too
 // long): taking that for "no file" would make a dump count as gone. Non-blocking, so that a
-// FIFO of that name cannot hang a scan.
-int TPosixFileSystem::OpenExistingFile(QStringView path) const
+// FIFO of that name cannot hang a scan. With linkToNothingRaises, a link whose target is
+// missing raises too, with the kind NotFound.
+int TPosixFileSystem::OpenExistingFile(QStringView path, bool linkToNothingRaises) const
 {
     const TNativePath native(path);
     const TAt at = At(native.View());
     const int fd = OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
-        if (MeansNothingThere(KindOfErrno(err)))
+        if (MeansNothingThere(KindOfErrno(err))) {
+            // Asked only once the open found nothing, so a file that is there costs no call.
+            struct stat link
+            {};
+            if (linkToNothingRaises && err == ENOENT &&
+                ::fstatat(at.Folder, at.Path, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(link.st_mode))
+                throw OpenFileError(ErrnoFault(path, err));
             return -1;
+        }
         struct stat st
         {};
         if (::fstatat(at.Folder, at.Path, &st, 0) == 0 && !S_ISREG(st.st_mode))
@@ -336,7 +345,7 @@ bool TPosixFileSystem::FolderExists(const QString& path) const
 
 qint64 TPosixFileSystem::SizeIfFile(QStringView path) const
 {
-    const TDescriptor file(OpenExistingFile(path));
+    const TDescriptor file(OpenExistingFile(path, true));
     if (file.Fd < 0)
         return -1;
     struct stat st
@@ -362,17 +371,21 @@ qint64 TPosixFileSystem::ReadHead(const QString& path, char* buffer, qint64 len)
     return got;
 }
 
-QByteArray TPosixFileSystem::ReadAll(QStringView path, TFileStamp* stamp) const
+QByteArray TPosixFileSystem::ReadAll(QStringView path, TFileStamp* stamp, qint64 limit) const
 {
     try {
-        return ReadAllOrRaise(path, stamp);
+        return ReadAllOrRaise(path, stamp, limit);
     } catch (const std::bad_alloc&) {
         throw ReadFileError(OutOfMemoryFault(path));
     }
 }
 
-QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp) const
+QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp, qint64 limit) const
 {
+    const auto checkSize = [path, limit](qint64 size) {
+        if (limit >= 0 && size > limit)
+            throw TooLargeFileError(TooLargeFault(path, limit));
+    };
     const TNativePath native(path);
     const TAt at = At(native.View());
     const TDescriptor file(OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK));
@@ -386,6 +399,7 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp)
             throw ReadFileError(ErrnoFault(path, errno));
         if (!S_ISREG(st.st_mode))
             throw OpenFileError(NotARegularFileFault(path));
+        checkSize(st.st_size);
         *stamp = StampOf(st);
     }
 
@@ -395,8 +409,10 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp)
     // that a folder, a FIFO or a device is refused before it is read on.
     char first[4096];
     const qint64 firstRead = ReadSpan(file.Fd, first, sizeof first, 0, 1);
-    if (firstRead > 0 && firstRead < qint64(sizeof first))
+    if (firstRead > 0 && firstRead < qint64(sizeof first)) {
+        checkSize(firstRead);
         return QByteArray(first, firstRead);
+    }
     const int readError = errno;
 
     struct stat st
@@ -407,6 +423,8 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp)
         throw ReadFileError(ErrnoFault(path, readError));
     if (firstRead == 0)
         return QByteArray();
+    // Before the room for it is made: a file of gigabytes in the place of a small one.
+    checkSize(std::max(qint64(st.st_size), firstRead));
 
     const qint64 expected = st.st_size;
     QByteArray content;
@@ -422,6 +440,7 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, TFileStamp* stamp)
         if (n < 0)
             throw ReadFileError(ErrnoFault(path, errno));
         got += n;
+        checkSize(got);
         if (got < content.size())
             break;
         // The file grew while it was read; take what is there.

@@ -23,7 +23,8 @@ public:
     qint64 ReadHead(const QString& path, char* buffer, qint64 len) const override;
     // A short first read is taken as the end, as it is for a regular file, so only what
     // fills the first read, or gives nothing, is asked for its type.
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override;
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override;
     TStagedSave StageSave(const QString& path, const QByteArray& content) override;
     void CommitSave(TStagedSave& save) override;
     bool DeleteFile(const QString& path) override;
@@ -41,7 +42,7 @@ public:
     void MakeFolders(const QString& path) override;
 
 private:
-    QByteArray ReadAllOrRaise(QStringView path, TFileStamp* stamp) const;
+    QByteArray ReadAllOrRaise(QStringView path, TFileStamp* stamp, qint64 limit) const;
 
     // A path as the *at calls take it: relative to the deepest held folder it lies below,
     // or as it stands. Path points into the native text given, which must outlive it.
@@ -54,7 +55,7 @@ private:
     TAt At(QByteArrayView native) const;
     // The descriptor of the folder when it is held itself.
     std::shared_ptr<const TDescriptor> Held(const QString& folder) const;
-    int OpenExistingFile(QStringView path) const;
+    int OpenExistingFile(QStringView path, bool linkToNothingRaises = false) const;
     // Renames from over to only while nothing of that name is there; TFileChangedError when
     // something is.
     static void PutInPlaceIfAbsent(int fromFolder, const char* from, int toFolder, const char* to,

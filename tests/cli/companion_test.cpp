@@ -6,6 +6,8 @@
 #include "fwstarttable.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "qtprinters.h"
@@ -262,11 +264,12 @@ public:
             throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));
         return TDefaultFileSystem::SizeIfFile(path);
     }
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
     {
         if (path.contains(NativePath(u"/cam1/"_s)))
             throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));
-        return TDefaultFileSystem::ReadAll(path, stamp);
+        return TDefaultFileSystem::ReadAll(path, stamp, limit);
     }
 };
 
@@ -310,6 +313,31 @@ TEST_F(Companion, AnUnreadableDumpIsToldOnceAndTheRestIsWritten)
         all.OutLines().contains(u"ERROR Projectfile: cam1_101b.prj [dump cannot be read]"_s));
     EXPECT_FALSE(tree.Exists(u"projects/cam1_101b.prj"_s));
     EXPECT_TRUE(all.OutLines().contains(u"Files ERROR: 1"_s));
+}
+
+// A project file far larger than any the tool writes is not read: told, left as it is with an
+// error line in the batch, and the run ends with 1. Sparse, so that it costs no disk.
+TEST_F(Companion, AProjectFileFarLargerThanAnyOfOursIsToldAndLeftAsItIs)
+{
+    WriteSamplePlatform(tree);
+    const QString large = tree.Path(u"projects/cam1_101b.prj"_s);
+    tree.WriteFile(u"projects/cam1_101b.prj"_s, "WORKDIR,/old/\r\n");
+    ASSERT_TRUE(QFile::resize(large, qint64(1) << 30));
+    const QString told =
+        u"plexu-projects-cli: Cannot read file \"%1\". It is larger than 4 MiB. It "
+        u"is left as it is.\n"_s.arg(large);
+    const TCapturedRun scan = Run(Folders());
+    EXPECT_EQ(scan.Status, kExitFailure);
+    EXPECT_EQ(scan.ErrText(), told);
+
+    const TCapturedRun update = Run(Folders() << u"--update"_s);
+    EXPECT_EQ(update.Status, kExitFailure);
+    EXPECT_EQ(update.ErrText(), told);
+    EXPECT_TRUE(
+        update.OutLines().contains(u"ERROR Projectfile: cam1_101b.prj [too large to be read]"_s))
+        << update.Out.data();
+    EXPECT_TRUE(update.OutLines().contains(u"Files OK       : 2"_s));
+    EXPECT_EQ(QFileInfo(large).size(), qint64(1) << 30);
 }
 
 TEST_F(Companion, SettingsThatCannotBeUsedAreToldBeforeAnythingRuns)

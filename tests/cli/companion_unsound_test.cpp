@@ -43,11 +43,12 @@ public:
                 folder, QString::fromLocal8Bit(std::strerror(EACCES))));
         return THookedFileSystem::ListFolder(folder, includeHidden);
     }
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
     {
         if (ExhaustMemory)
             throw std::bad_alloc();
-        return THookedFileSystem::ReadAll(path, stamp);
+        return THookedFileSystem::ReadAll(path, stamp, limit);
     }
     bool DeleteFile(const QString& path) override
     {

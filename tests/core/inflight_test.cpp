@@ -50,11 +50,12 @@ public:
         Delay(path);
         return TDefaultFileSystem::ReadHead(path, buffer, len);
     }
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
     {
         Delay(path);
         Fail<TFileOpenError>(path);
-        return TDefaultFileSystem::ReadAll(path, stamp);
+        return TDefaultFileSystem::ReadAll(path, stamp, limit);
     }
     TStagedSave StageSave(const QString& path, const QByteArray& content) override
     {

@@ -37,12 +37,13 @@ namespace {
 class TCountingFileSystem : public TDefaultFileSystem
 {
 public:
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
     {
         if (!path.endsWith(u"PRIMARY.BIN"))
-            return TDefaultFileSystem::ReadAll(path, stamp);
+            return TDefaultFileSystem::ReadAll(path, stamp, limit);
         ++DumpReads;
-        QByteArray bytes = TDefaultFileSystem::ReadAll(path, stamp);
+        QByteArray bytes = TDefaultFileSystem::ReadAll(path, stamp, limit);
         if (AfterDumpRead)
             std::exchange(AfterDumpRead, nullptr)();
         return bytes;
