@@ -18,17 +18,17 @@ int main(int argc, char* argv[])
     // entry: they are buffered instead of written each alone, flushed often enough that a
     // signal or a kill loses nothing of note, and before each file a batch changes, so that
     // no changed file lacks its line.
+    static TStopRequest stop;
+    StopOnSignals(stop);
+
     static char outputBuffer[1 << 20];
     std::unique_ptr<TOutputFlusher> flusher;
     if (IsTerminal(stdout)) {
         std::setvbuf(stdout, nullptr, _IOLBF, 0);
     } else {
         std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-        flusher = std::make_unique<TOutputFlusher>(stdout);
+        flusher = std::make_unique<TOutputFlusher>(stdout, &stop);
     }
-
-    static TStopRequest stop;
-    StopOnSignals(stop);
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

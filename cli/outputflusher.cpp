@@ -1,5 +1,7 @@
 #include "outputflusher.h"
 
+#include "brokenpipe.h"
+
 #include <chrono>
 
 #ifdef _WIN32
@@ -72,10 +74,10 @@ private:
 
 #endif
 
-TOutputFlusher::TOutputFlusher(std::FILE* stream)
-    : m_stream(stream), m_alarm(std::make_unique<TAlarm>()), m_thread([this] {
+TOutputFlusher::TOutputFlusher(std::FILE* stream, TStopRequest* stop)
+    : m_stream(stream), m_stop(stop), m_alarm(std::make_unique<TAlarm>()), m_thread([this] {
           while (!m_alarm->WaitFor(kPeriod))
-              std::fflush(m_stream);
+              StopIfReaderGone(std::fflush(m_stream) == 0, m_stop);
       })
 {}
 

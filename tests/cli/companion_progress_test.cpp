@@ -53,7 +53,7 @@ protected:
         for (const QString& name : projects.entryList(QDir::Files | QDir::Hidden))
             projects.remove(name);
     }
-    TCapturedRun Run(const QStringList& more, const TStopRequest* stop = nullptr)
+    TCapturedRun Run(const QStringList& more, TStopRequest* stop = nullptr)
     {
         EmptyProjects();
         return RunCaptured(Arguments(more), tree.Path(u"bin/plexu-projects-cli"_s), fs, stop);

@@ -82,7 +82,7 @@ protected:
                 tree.Path(u"projects"_s),
                 batch};
     }
-    TCapturedRun Run(const QStringList& arguments, const TStopRequest* stop = nullptr)
+    TCapturedRun Run(const QStringList& arguments, TStopRequest* stop = nullptr)
     {
         return RunCaptured(arguments, tree.Path(u"bin/plexu-projects-cli"_s), fs, stop);
     }
