@@ -13,14 +13,13 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     PassOutputAsIs();
+    static TStopRequest stop;
+    StopOnSignals(stop);
 
     // A terminal shows each line as it comes. Elsewhere a large catalogue prints a line per
     // entry: they are buffered instead of written each alone, flushed often enough that a
     // signal or a kill loses nothing of note, and before each file a batch changes, so that
     // no changed file lacks its line.
-    static TStopRequest stop;
-    StopOnSignals(stop);
-
     static char outputBuffer[1 << 20];
     std::unique_ptr<TOutputFlusher> flusher;
     if (IsTerminal(stdout)) {
