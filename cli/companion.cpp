@@ -102,7 +102,7 @@ private:
     {
         m_core.InitState();
         const QString name = QString::fromUtf16(kCompanionName);
-        const TSettings settings = ReadSettings(
+        TSettings settings = ReadSettings(
             CompanionSettingsLocation(m_options, m_frontEnd.ExecutablePath(), m_fileSystem),
             m_fileSystem);
         if (!m_options.SettingsFile.isEmpty() && settings.Status == TSettingsStatus::Absent) {
@@ -118,9 +118,9 @@ private:
         if (settings.Status == TSettingsStatus::Undecodable)
             m_frontEnd.PrintError(
                 u"%1: %2 The built-in start-address table is used."_s.arg(name, settings.Problem));
-        PutSettingsIntoCore(settings, m_core);
         if (m_options.IoDepth > 0)
-            m_core.Context().SetIoDepth(m_options.IoDepth);
+            settings.IoDepth = m_options.IoDepth;
+        PutSettingsIntoCore(settings, m_core);
         return std::nullopt;
     }
 
@@ -136,12 +136,18 @@ private:
     int RunBatch()
     {
         using TBatch = TCompanionOptions::TBatch;
-        if (m_stop && m_stop->IsRequested())
-            return kExitSignalBase + m_stop->Reason();
-        if (m_options.Batch == TBatch::None)
-            return kExitSuccess;
         const bool update = m_options.Batch == TBatch::Update;
         const QString name = QString::fromUtf16(kCompanionName);
+        const QString option = update ? u"--update"_s : u"--all"_s;
+        if (m_stop && m_stop->IsRequested()) {
+            // The report, or the line of a stopped scan, says nothing of the batch.
+            if (m_options.Batch != TBatch::None)
+                m_frontEnd.PrintError(u"%1: %2 did not run: the run was stopped before it "
+                                      u"began. Nothing was written."_s.arg(name, option));
+            return kExitSignalBase + m_stop->Reason();
+        }
+        if (m_options.Batch == TBatch::None)
+            return kExitSuccess;
         const TCommandCheck check =
             update ? m_core.Catalogue().CanUpdate() : m_core.Catalogue().CanProcess();
         if (check.Refusal == TRefusal::NothingToUpdate) {
@@ -150,13 +156,19 @@ private:
         }
         if (!check.Allowed()) {
             m_frontEnd.PrintError(u"%1: %2 cannot run: %3. Nothing was written."_s.arg(
-                name, update ? u"--update"_s : u"--all"_s, RefusalText(check)));
+                name, option, RefusalText(check)));
             return kExitUsage;
         }
         const TBatchSummary summary =
             update ? m_core.Batch().BUpdateClick() : m_core.Batch().BCreateAllClick();
-        if (m_stop && m_stop->IsRequested())
+        if (m_stop && m_stop->IsRequested()) {
+            // The batch's own line about the stop went where nobody reads it.
+            if (summary.Stopped && m_stop->Reason() == kBrokenPipeSignal)
+                m_frontEnd.PrintError(u"%1: %2 stopped: standard output was closed by its "
+                                      u"reader. The remaining project files were left as they "
+                                      u"were."_s.arg(name, option));
             return kExitSignalBase + m_stop->Reason();
+        }
         return summary.Errors > 0 ? kExitFailure : kExitSuccess;
     }
 
@@ -171,6 +183,23 @@ void WriteText(std::FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// The exit status once standard output is flushed. Output whose reader has gone ends the run
+// as the signal of a broken pipe would (the reader left on purpose: nothing to tell); other
+// output that could not be written is an error.
+int AfterFlush(int status, TStdoutFrontEnd& frontEnd, const TStopRequest& stop)
+{
+    const bool flushed = frontEnd.FlushOutput();
+    if (frontEnd.OutputBroken() || stop.Reason() == kBrokenPipeSignal)
+        return status >= kExitSignalBase ? status : kExitSignalBase + kBrokenPipeSignal;
+    if (!flushed) {
+        frontEnd.PrintError(
+            u"%1: standard output could not be written"_s.arg(QString::fromUtf16(kCompanionName)));
+        if (status == kExitSuccess)
+            return kExitFailure;
+    }
+    return status;
 }
 
 } // namespace
@@ -190,10 +219,14 @@ TSettingsLocation CompanionSettingsLocation(const TCompanionOptions& options,
 }
 
 int RunCompanion(const QStringList& arguments, const QString& executablePath, std::FILE* out,
-                 std::FILE* err, TFileSystem& fileSystem, const TStopRequest* stop)
+                 std::FILE* err, TFileSystem& fileSystem, TStopRequest* stop)
 {
     const QString name = QString::fromUtf16(kCompanionName);
-    TStdoutFrontEnd frontEnd(out, err, executablePath);
+    // A run that no signal can stop still stops when its output's reader goes.
+    TStopRequest ownStop;
+    if (!stop)
+        stop = &ownStop;
+    TStdoutFrontEnd frontEnd(out, err, executablePath, stop);
 
     TCompanionOptions options;
     QString error;
@@ -210,7 +243,7 @@ int RunCompanion(const QStringList& arguments, const QString& executablePath, st
         } else {
             WriteText(out, u"%1 %2\n"_s.arg(name, QString::fromUtf16(kCompanionVersion)));
         }
-        return frontEnd.FlushOutput() ? kExitSuccess : kExitFailure;
+        return AfterFlush(kExitSuccess, frontEnd, *stop);
     }
 
     // Progress never goes to standard output, whatever the options: scripts read it.
@@ -234,10 +267,5 @@ int RunCompanion(const QStringList& arguments, const QString& executablePath, st
     }
     if (progress)
         progress->Erase();
-    if (!frontEnd.FlushOutput()) {
-        frontEnd.PrintError(u"%1: standard output could not be written"_s.arg(name));
-        if (status == kExitSuccess)
-            status = kExitFailure;
-    }
-    return status;
+    return AfterFlush(status, frontEnd, *stop);
 }

@@ -238,7 +238,8 @@ is printed with one more line saying that the run was stopped.
 Exit status: 0 success; 1 an error stopped the run, the batch counted errors or a dump
 could not be checked; 2 wrong usage, or a batch that the window would not allow after this
 scan; 3 a start address does not fit its dump (only when 1 and 2 do not apply);
-128 + the signal's number when a signal stopped the run (130 for Ctrl+C).
+128 + the signal's number when a signal stopped the run (130 for Ctrl+C); 141 when the
+reader of standard output went away (a pipe closed early), which stops the run the same way.
 )"_s.arg(QString::fromUtf16(kDefaultCacheFolder), QString::fromUtf16(kStopEvents));
 }
 

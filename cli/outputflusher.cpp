@@ -1,5 +1,7 @@
 #include "outputflusher.h"
 
+#include "brokenpipe.h"
+
 #include <chrono>
 #include <system_error>
 
@@ -73,13 +75,13 @@ private:
 
 #endif
 
-TOutputFlusher::TOutputFlusher(std::FILE* stream)
-    : m_stream(stream), m_alarm(std::make_unique<TAlarm>())
+TOutputFlusher::TOutputFlusher(std::FILE* stream, TStopRequest* stop)
+    : m_stream(stream), m_stop(stop), m_alarm(std::make_unique<TAlarm>())
 {
     try {
         m_thread = std::jthread([this] {
             while (!m_alarm->WaitFor(kPeriod))
-                std::fflush(m_stream);
+                StopIfReaderGone(std::fflush(m_stream) == 0, m_stop);
         });
     } catch (const std::system_error&) {
         // The system allows no thread more: each line then goes out as it is printed, which

@@ -42,6 +42,12 @@ struct TFileFault
     QString Reason;
 };
 
+// A text that another sentence follows, ended with a full stop where it has none: the
+// system's own texts (strerror's, Qt's) end without one, the tool's sentences with one.
+QString AsSentence(QString text);
+// first, then second, as two sentences of one message.
+QString JoinSentences(const QString& first, const QString& second);
+
 // The errors the platform would raise. Each carries a message that names the file or the
 // text concerned; the window shows it in a message box, the companion prints it to stderr.
 class TPlatformError : public std::runtime_error

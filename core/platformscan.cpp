@@ -271,8 +271,8 @@ bool TCatalogue::ScanPlatforms()
             try {
                 std::rethrow_exception(look.OpenError);
             } catch (const TFileOpenError& e) {
-                m_frontEnd.ShowWarning(e.Message() +
-                                       QStringLiteral(" Its project file is left as it is."));
+                m_frontEnd.ShowWarning(JoinSentences(
+                    e.Message(), QStringLiteral("Its project file is left as it is.")));
             }
             m_platformList.push_back(std::move(record));
             continue;

@@ -76,12 +76,8 @@ QList<std::optional<TProfileFile::TKey>> FwStartReadAs(const TProfileFile& file)
 // says all in its own message.
 QString ReasonFor(const TPlatformError& error, const QString& path)
 {
-    QString reason = error.Path() == path ? error.Reason() : QString();
-    if (reason.isEmpty())
-        return error.Message();
-    if (!reason.endsWith(u'.'))
-        reason += u'.';
-    return reason;
+    const QString reason = error.Path() == path ? error.Reason() : QString();
+    return AsSentence(reason.isEmpty() ? error.Message() : reason);
 }
 
 // Why a path that names something other than a file cannot be read as one.
@@ -164,10 +160,13 @@ TSettings ReadSettings(const TSettingsLocation& location, const TFileSystem& fs)
     settings.LineEnd = file->LineEnd();
     settings.PlatformPath = Cut(file->Value(kMainSection, kPlatformPathKey).value_or(QString()));
     settings.ProjectPath = Cut(file->Value(kMainSection, kProjectPathKey).value_or(QString()));
+    const QString ioDepthText = file->Value(kMainSection, kIoDepthKey).value_or(QString());
     bool isNumber = false;
-    const int ioDepth = file->Value(kMainSection, kIoDepthKey).value_or(QString()).toInt(&isNumber);
+    const int ioDepth = ioDepthText.toInt(&isNumber);
     if (isNumber && ioDepth >= 1 && ioDepth <= kMaxIoDepth)
         settings.IoDepth = ioDepth;
+    else if (!ioDepthText.trimmed().isEmpty())
+        settings.BadIoDepth = Cut(ioDepthText);
 
     settings.FwStart = FwStartAsRead(*file);
     return settings;

@@ -4,6 +4,7 @@
 
 #include "errors.h"
 #include "folderpicker.h"
+#include "logline.h"
 #include "messagebox.h"
 #include "workprogress.h"
 
@@ -184,9 +185,9 @@ void TFMain::ForwardProgress(TWork work, int done, int total, QStringView camera
 void TFMain::AppendLog(const QString& line)
 {
     if (OnWorker())
-        m_queue.AppendLog(line);
+        m_queue.AppendLog(EscapedLogLine(line));
     else
-        m_pendingLog.append(line);
+        m_pendingLog.append(EscapedLogLine(line));
 }
 
 void TFMain::ClearLog()
@@ -221,7 +222,7 @@ void TFMain::SetButtonEnabled(TButton button, bool enabled)
 
 void TFMain::ShowWarning(const QString& text)
 {
-    OnWindow([this, text] { SB->showMessage(text); });
+    OnWindow([this, shown = EscapedLogLine(text)] { SB->showMessage(shown); });
 }
 
 void TFMain::ShowMessage(const QString& caption, const QString& text)

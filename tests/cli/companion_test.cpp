@@ -376,6 +376,44 @@ TEST_F(Companion, UndecodableSettingsAreToldAndTheBuiltInTableIsUsed)
     EXPECT_EQ(tree.ReadFile(u"plexu.ini"_s), odd);
 }
 
+// The user added the key to change the depth: a value that changes nothing is told, with
+// the depth the run uses, which --io-depth gives when it is there.
+TEST_F(Companion, AnIoDepthInTheSettingsThatIsNoDepthIsTold)
+{
+    WriteSamplePlatform(tree);
+    tree.WriteFile(u"plexu.ini"_s, "[FMain]\nIoDepth=lots\n");
+    const QString told = u"plexu-projects-cli: The settings file \"%1\" gives IoDepth=lots, which "
+                         u"is not a whole number from 1 to 256: %2 is used instead.\n"_s;
+    const TCapturedRun run = Run(Folders());
+    EXPECT_EQ(run.Status, kExitSuccess);
+    EXPECT_EQ(run.ErrText(), told.arg(tree.Path(u"plexu.ini"_s), u"16"_s));
+
+    const TCapturedRun given = Run(Folders() << u"--io-depth"_s << u"4"_s);
+    EXPECT_EQ(given.Status, kExitSuccess);
+    EXPECT_EQ(given.ErrText(), told.arg(tree.Path(u"plexu.ini"_s), u"4"_s));
+}
+
+#ifndef Q_OS_WIN
+// A name from disk never splits a line of the log: a line break in it shows as "\n". The
+// files keep the names as they are. Windows has no such names.
+TEST_F(Companion, ALineBreakInAFolderNameIsShownEscapedInItsLines)
+{
+    tree.WriteFile(u"platform/ca\nm/sub/v\r1/PRIMARY.BIN"_s, TFixtureTree::Dump(64, "vx"));
+    tree.WriteFile(u"projects/ca\nm_v\r1.prj"_s, "kept");
+    tree.WriteFile(u"projects/old\tone.prj"_s, "orphan");
+    const TCapturedRun run = Run(Folders() << u"--all"_s);
+    const QStringList lines = run.OutLines();
+    EXPECT_TRUE(lines.contains(u"   [1]: old\\tone [Delete]"_s)) << run.Out.constData();
+    EXPECT_TRUE(
+        lines.contains(u"ERROR Projectfile: ca\\nm_v\\r1.prj [line break in folder name]"_s))
+        << run.Out.constData();
+    EXPECT_TRUE(lines.contains(u"Delete Projectfile: old\\tone.prj"_s)) << run.Out.constData();
+    EXPECT_EQ(lines.constLast(), u"Files ERROR: 1"_s);
+    EXPECT_EQ(tree.ReadFile(u"projects/ca\nm_v\r1.prj"_s), QByteArray("kept"));
+    EXPECT_FALSE(tree.Exists(u"projects/old\tone.prj"_s));
+}
+#endif
+
 TEST_F(Companion, UsageErrorsHelpAndVersion)
 {
     const TCapturedRun wrong = Run({u"--all"_s, u"--update"_s});

@@ -285,7 +285,7 @@ TEST_F(HeldEntries, AnUnreadableDumpIsToldOnceAndItsProjectFileLeftWithAnErrorLi
     core.Catalogue().TestFolders();
     ASSERT_EQ(frontEnd.Warnings.size(), 1);
     EXPECT_EQ(frontEnd.Warnings[0],
-              u"Cannot open file \"%1\". %2 Its project file is left as it is."_s.arg(
+              u"Cannot open file \"%1\". %2. Its project file is left as it is."_s.arg(
                   tree.Path(u"plat/cam1/sub/v1/PRIMARY.BIN"_s), Reason(EACCES)));
     EXPECT_TRUE(frontEnd.Log.contains(u"Count Firms: 2"_s));
     EXPECT_TRUE(frontEnd.Log.contains(u"Projectfiles For Update: 1"_s)) << "cam2_v1 alone";
