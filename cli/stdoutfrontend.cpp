@@ -24,6 +24,8 @@ TStdoutFrontEnd::TStdoutFrontEnd(std::FILE* out, std::FILE* err, QString executa
 
 void TStdoutFrontEnd::AppendLog(const QString& line)
 {
+    if (!m_logShown)
+        return;
     if (m_progress)
         m_progress->Erase();
     WriteLine(m_out, line);
