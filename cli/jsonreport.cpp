@@ -97,7 +97,7 @@ QString OutcomeKey(TBatchOutcome outcome)
 QJsonObject Batch(const TReportBatch& batch, const TPlatformList& list)
 {
     QJsonArray results;
-    for (const TReportBatch::TResult& r : batch.Results)
+    for (const TEntryOutcome& r : batch.Results)
         results.append(QJsonObject{{u"index"_s, r.Index},
                                    {u"project_file"_s, list[size_t(r.Index)].PrjFN},
                                    {u"result"_s, OutcomeKey(r.Outcome)},

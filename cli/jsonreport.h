@@ -19,13 +19,7 @@ struct TReportBatch
     bool UpdateMode = false;
     TBatchSummary Summary;
     // Each entry the batch wrote, patched, deleted or failed on, in its order.
-    struct TResult
-    {
-        int Index = -1;
-        TBatchOutcome Outcome = TBatchOutcome::None;
-        QString Reason;
-    };
-    std::vector<TResult> Results;
+    std::vector<TEntryOutcome> Results;
     bool Ended = false; // false: an error stopped it before its summary
 };
 

@@ -25,6 +25,12 @@ void TEntryStatus::SetOutcome(int index, TBatchOutcome outcome, const QString& r
         m_outcomeReasons.remove(index);
 }
 
+void TEntryStatus::SetOutcomes(const std::vector<TEntryOutcome>& outcomes)
+{
+    for (const TEntryOutcome& o : outcomes)
+        SetOutcome(o.Index, o.Outcome, o.Reason);
+}
+
 TBatchOutcome TEntryStatus::Outcome(int index) const
 {
     return index >= 0 && size_t(index) < m_outcomes.size() ? m_outcomes[size_t(index)]

@@ -19,6 +19,14 @@ enum class TVerdict : quint8
     Error, // the dump could not be read for the check
 };
 
+// What a batch did with one entry, as its scope's Outcome heard it.
+struct TEntryOutcome
+{
+    int Index = -1;
+    TBatchOutcome Outcome = TBatchOutcome::None;
+    QString Reason;
+};
+
 // An entry's verdict with what explains it: the suggested start of a misfit (-1 when the
 // search found none it was sure of) and the reason of a doubt or an error.
 struct TVerdictDetail
@@ -41,6 +49,7 @@ public:
     size_t Size() const { return m_outcomes.size(); }
 
     void SetOutcome(int index, TBatchOutcome outcome, const QString& reason = QString());
+    void SetOutcomes(const std::vector<TEntryOutcome>& outcomes);
     TBatchOutcome Outcome(int index) const;
     // Why the batch failed on the entry; empty for every other outcome.
     QString OutcomeReason(int index) const { return m_outcomeReasons.value(index); }
