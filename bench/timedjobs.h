@@ -51,4 +51,5 @@ struct TBenchOptions
     int IoDepth = kDefaultIoDepth;
     int Busy = 0; // processes that keep a core each busy while the jobs are timed
     bool StartCheckOnly = false; // --only start-check: the start check's line and nothing else
+    bool CatalogueTableOnly = false; // --only catalogue-table: the window's table of entries
 };
