@@ -136,12 +136,7 @@ void TCatalogueModel::Attach()
     m_attached = true;
     m_matcher = TFwStartMatcher(m_core.FwStart().sFwStart());
     m_status.Reset(m_core.Catalogue().PlatformList().size());
-    m_rows.clear();
-    const int count = int(m_status.Size());
-    for (int entry = 0; entry < count; ++entry)
-        if (Passes(entry))
-            m_rows.push_back(entry);
-    SortRows();
+    FillRows();
     endResetModel();
 }
 
@@ -245,13 +240,18 @@ void TCatalogueModel::Rebuild()
         return;
     // The rows shown change: a reset is the one notice a view takes for that in one step.
     beginResetModel();
+    FillRows();
+    endResetModel();
+}
+
+void TCatalogueModel::FillRows()
+{
     m_rows.clear();
     const int count = int(m_status.Size());
     for (int entry = 0; entry < count; ++entry)
         if (Passes(entry))
             m_rows.push_back(entry);
     SortRows();
-    endResetModel();
 }
 
 void TCatalogueModel::SortRows()

@@ -73,6 +73,8 @@ private:
     bool Passes(int entry) const;
     // Filters and sorts the rows anew, the view told of it as a change of layout.
     void Rebuild();
+    // The rows that pass the filter, in the order asked for.
+    void FillRows();
     void SortRows();
     QString Text(int entry, int column) const;
 
