@@ -3,6 +3,7 @@
 
 #include "benchtree.h"
 #include "busyload.h"
+#include "cataloguetablebench.h"
 #include "companionrunner.h"
 #include "defaultfilesystem.h"
 #include "floors.h"
@@ -394,8 +395,8 @@ int Usage()
                  "usage: plexu-projects-bench [--dumps N[,N...]] [--runs R] [--dir FOLDER]\n"
                  "                            [--states empty,up-to-date,outdated]\n"
                  "                            [--jobs refresh,all,update] [--latency-ms MS]\n"
-                 "                            [--io-depth N] [--busy N] [--only start-check]\n"
-                 "                            [--cold]\n");
+                 "                            [--io-depth N] [--busy N] [--cold]\n"
+                 "                            [--only start-check|catalogue-table]\n");
     return 2;
 }
 
@@ -439,9 +440,12 @@ bool ParseOptions(const QStringList& args, TBenchOptions& options)
             if (!ok || options.Busy < 0 || options.Busy > 64)
                 return false;
         } else if (arg == QStringLiteral("--only")) {
-            if (value != QStringLiteral("start-check"))
+            if (value == QStringLiteral("catalogue-table"))
+                options.CatalogueTableOnly = true;
+            else if (value == QStringLiteral("start-check"))
+                options.StartCheckOnly = true;
+            else
                 return false;
-            options.StartCheckOnly = true;
         } else if (arg == QStringLiteral("--dir")) {
             options.Folder = value;
         } else if (arg == QStringLiteral("--states")) {
@@ -506,6 +510,10 @@ int main(int argc, char* argv[])
     }
     if (options.StartCheckOnly) {
         PrintStartCheckFigures(options.Runs > 0 ? options.Runs : 3);
+        return 0;
+    }
+    if (options.CatalogueTableOnly) {
+        PrintCatalogueTableFigures(100000, options.Runs > 0 ? options.Runs : 5);
         return 0;
     }
     if (options.LatencyMs > 0)

@@ -6,9 +6,12 @@
 #include "errors.h"
 #include "filesystem.h"
 #include "fmaincore.h"
+#include "jsonreport.h"
+#include "onlypatterns.h"
 #include "paths.h"
 #include "progressline.h"
 #include "settingsfile.h"
+#include "startcheckrun.h"
 #include "stdoutfrontend.h"
 #include "stoprequest.h"
 #include "systemsignals.h"
@@ -84,6 +87,8 @@ public:
         if (const std::optional<int> status = LoadSettings())
             return *status;
         StartUp();
+        m_status.Reset(m_core.Catalogue().PlatformList().size());
+        m_selection = SelectByPatterns(m_core.Catalogue().PlatformList(), m_options.Only);
         int status = RunBatch();
         // A dump or project file that could not be read was told of, and the project file left
         // as it was: the run did not do all it was asked.
@@ -91,8 +96,34 @@ public:
             status = kExitFailure;
         if (m_stop && m_stop->IsRequested())
             return status;
-        return CombineExitStatus(status,
-                                 RunCompanionStartCheck(m_core, m_options, m_frontEnd, m_stop));
+        std::vector<TStartCheckItem> checked;
+        const int checkStatus =
+            RunCompanionStartCheck(m_core, m_options, m_frontEnd, m_stop, m_selection, &checked);
+        if (m_options.CheckStarts != TCompanionOptions::TCheckStarts::None) {
+            m_status.SetVerdicts(checked);
+            m_check = TReportCheck{m_options.CheckStarts == TCompanionOptions::TCheckStarts::All,
+                                   CountStartChecks(checked), int(checked.size())};
+        }
+        return CombineExitStatus(status, checkStatus);
+    }
+
+    // The --json document of the run as far as it got; error is what stopped it, if anything
+    // did.
+    QByteArray ReportJson(int status, const QString& error) const
+    {
+        TRunReport report;
+        report.Core = &m_core;
+        report.Status = &m_status;
+        report.Only = m_options.Only;
+        report.Batch = m_batch;
+        report.Check = m_check;
+        report.End.ExitStatus = status;
+        report.End.Message = error.isEmpty() ? m_message : error;
+        report.End.Result = !error.isEmpty() || m_failed ? u"error"_s
+                            : status >= kExitSignalBase  ? u"stopped"_s
+                            : m_refused                  ? u"refused"_s
+                                                         : u"done"_s;
+        return RunReportJson(report);
     }
 
 private:
@@ -106,12 +137,17 @@ private:
             CompanionSettingsLocation(m_options, m_frontEnd.ExecutablePath(), m_fileSystem),
             m_fileSystem);
         if (!m_options.SettingsFile.isEmpty() && settings.Status == TSettingsStatus::Absent) {
+            m_failed = true;
+            m_message =
+                u"the settings file \"%1\" does not exist"_s.arg(settings.Location.FileName);
             m_frontEnd.PrintError(
                 u"%1: the settings file \"%2\" does not exist\nTry '%1 --help' for more information."_s
                     .arg(name, settings.Location.FileName));
             return kExitUsage;
         }
         if (settings.Status == TSettingsStatus::Unreadable) {
+            m_failed = true;
+            m_message = settings.Problem;
             m_frontEnd.PrintError(u"%1: %2 Nothing was run."_s.arg(name, settings.Problem));
             return kExitFailure;
         }
@@ -150,6 +186,10 @@ private:
             return kExitSuccess;
         const TCommandCheck check =
             update ? m_core.Catalogue().CanUpdate() : m_core.Catalogue().CanProcess();
+        if (!check.Allowed()) {
+            m_refused = true;
+            m_message = RefusalText(check);
+        }
         if (check.Refusal == TRefusal::NothingToUpdate) {
             m_frontEnd.PrintError(u"%1: %2. Nothing was written."_s.arg(name, check.Reason));
             return kExitSuccess;
@@ -159,8 +199,16 @@ private:
                 name, option, RefusalText(check)));
             return kExitUsage;
         }
+        m_batch.emplace().UpdateMode = update;
+        TBatchScope scope{m_selection, {}};
+        scope.Outcome = [this](int index, TBatchOutcome outcome, const QString& reason) {
+            m_status.SetOutcome(index, outcome, reason);
+            m_batch->Results.push_back({index, outcome, reason});
+        };
         const TBatchSummary summary =
-            update ? m_core.Batch().BUpdateClick() : m_core.Batch().BCreateAllClick();
+            update ? m_core.Batch().BUpdateClick(scope) : m_core.Batch().BCreateAllClick(scope);
+        m_batch->Summary = summary;
+        m_batch->Ended = true;
         if (m_stop && m_stop->IsRequested()) {
             // The batch's own line about the stop went where nobody reads it.
             if (summary.Stopped && m_stop->Reason() == kBrokenPipeSignal)
@@ -177,6 +225,14 @@ private:
     TFileSystem& m_fileSystem;
     TFMainCore m_core;
     const TStopRequest* m_stop;
+    // What the report tells beside the catalogue.
+    TEntryStatus m_status;
+    TEntrySelection m_selection;
+    std::optional<TReportBatch> m_batch;
+    std::optional<TReportCheck> m_check;
+    QString m_message;
+    bool m_refused = false;
+    bool m_failed = false;
 };
 
 void WriteText(std::FILE* stream, const QString& text)
@@ -255,17 +311,30 @@ int RunCompanion(const QStringList& arguments, const QString& executablePath, st
         frontEnd.SetProgress(&*progress);
     }
 
+    frontEnd.SetLogShown(!options.Json);
     int status = kExitFailure;
+    QString failure;
+    std::optional<TCompanionRun> run;
     try {
-        status = TCompanionRun(options, frontEnd, fileSystem, stop).Run();
+        status = run.emplace(options, frontEnd, fileSystem, stop).Run();
     } catch (const TPlatformError& e) {
-        frontEnd.PrintError(u"%1: %2"_s.arg(name, e.Message()));
+        failure = e.Message();
     } catch (const std::bad_alloc&) {
-        frontEnd.PrintError(u"%1: out of memory"_s.arg(name));
+        failure = u"out of memory"_s;
     } catch (const std::exception& e) {
-        frontEnd.PrintError(u"%1: %2"_s.arg(name, QString::fromLocal8Bit(e.what())));
+        failure = QString::fromLocal8Bit(e.what());
     }
+    if (!failure.isEmpty())
+        frontEnd.PrintError(u"%1: %2"_s.arg(name, failure));
     if (progress)
         progress->Erase();
+    if (options.Json && run) {
+        try {
+            std::fputs(run->ReportJson(status, failure).constData(), out);
+        } catch (const std::bad_alloc&) {
+            frontEnd.PrintError(u"%1: out of memory for the report"_s.arg(name));
+            status = kExitFailure;
+        }
+    }
     return AfterFlush(status, frontEnd, *stop);
 }

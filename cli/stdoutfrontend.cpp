@@ -34,6 +34,8 @@ void TStdoutFrontEnd::Written(bool ok)
 
 void TStdoutFrontEnd::AppendLog(const QString& line)
 {
+    if (!m_logShown)
+        return;
     if (m_progress)
         m_progress->Erase();
     Written(WriteLine(m_out, EscapedLogLine(line)));

@@ -46,6 +46,9 @@ public:
     // Writes one line to standard error, after what standard output holds so far.
     void PrintError(const QString& text);
 
+    // Whether log lines are printed; the companion's --json prints its report instead.
+    void SetLogShown(bool shown) { m_logShown = shown; }
+
     // Where progress goes; none shows none.
     void SetProgress(TProgressLine* progress) { m_progress = progress; }
     TProgressLine* Progress() const { return m_progress; }
@@ -67,4 +70,5 @@ private:
     TStopRequest* m_stop;
     TProgressLine* m_progress = nullptr;
     bool m_outBroken = false;
+    bool m_logShown = true;
 };

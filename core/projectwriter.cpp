@@ -55,14 +55,15 @@ TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, co
         static_cast<qint64>(static_cast<quint64>(start) + static_cast<quint64>(rec.FirmSize));
     if (start < 0 || end <= 0 || osName.isEmpty()) {
         if (osName.isEmpty())
-            return {{}, u"ERROR Projectfile: " % rec.PrjFN % u" [Unknown OS]"};
-        return {{}, u"ERROR Projectfile: "_s + rec.PrjFN};
+            return {{}, u"ERROR Projectfile: " % rec.PrjFN % u" [Unknown OS]", u"Unknown OS"_s};
+        return {{}, u"ERROR Projectfile: "_s + rec.PrjFN, u"start or end out of range"_s};
     }
     const bool anyChange = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;
     if (!(updateMode && anyChange)) {
         return {fs.StageSave(path, EncodeProjectText(FreshProjectLines(rec.WorkDir, start, end))),
                 u"Write Projectfile: " % rec.PrjFN % u" [os: " % osName % u"; start: 0x" %
-                    FormatAddress(start) % u']'};
+                    FormatAddress(start) % u']',
+                {}};
     }
     TProjectText text;
     try {
@@ -76,7 +77,8 @@ TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, co
     // Writing back would lose or alter what we could not read faithfully.
     if (!text.RoundTrips)
         return {{},
-                u"ERROR Projectfile: "_s + rec.PrjFN + u" [cannot be written back unchanged]"_s};
+                u"ERROR Projectfile: "_s + rec.PrjFN + u" [cannot be written back unchanged]"_s,
+                u"cannot be written back unchanged"_s};
     QString description;
     for (qsizetype i = 0; i < text.Lines.size(); ++i) {
         QString& line = text.Lines[i];
@@ -94,7 +96,8 @@ TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, co
         }
     }
     return {fs.StageSave(path, EncodeProjectText(text.Lines)),
-            u"Update Projectfile: " % rec.PrjFN % u" [" % description % u']'};
+            u"Update Projectfile: " % rec.PrjFN % u" [" % description % u']',
+            {}};
 }
 
 // The file-system part of writing one project file, made on an I/O thread when there are
@@ -135,6 +138,7 @@ TFileWork TBatch::PlanProjectFile(int index, bool updateMode) const
     if (rec.Hold == THold::UnreadableDump) {
         work.Result.Counts = true;
         work.Ready.Line = u"ERROR Projectfile: " % rec.PrjFN % u" [dump cannot be read]";
+        work.Ready.Reason = u"dump cannot be read"_s;
         return work;
     }
     if (rec.Hold == THold::LargeProjectFile) {
@@ -151,6 +155,7 @@ TFileWork TBatch::PlanProjectFile(int index, bool updateMode) const
     // and every later Update would find the file outdated and add to it.
     if (HasLineBreak(rec.WorkDir)) {
         work.Ready.Line = u"ERROR Projectfile: " % rec.PrjFN % u" [line break in folder name]";
+        work.Ready.Reason = u"line break in folder name"_s;
         return work;
     }
 
@@ -178,6 +183,7 @@ TProcessResult TBatch::FinishProjectFile(int index, TProcessResult result, TStag
             m_frontEnd.AppendLog(u"ERROR Projectfile: " %
                                  m_catalogue.PlatformList()[size_t(index)].PrjFN % u" [" %
                                  e.Brief() % u']');
+            write.Reason = e.Brief();
             return result;
         }
         result.Written = true;

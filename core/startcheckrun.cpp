@@ -107,16 +107,18 @@ bool VersionLess(const QString& a, const QString& b)
 }
 
 std::vector<TStartCheckItem> SelectStartChecks(const TPlatformList& list, const QStringList& table,
-                                               bool allVersions)
+                                               bool allVersions, const TEntrySelection& selection)
 {
     const TFwStartMatcher matcher(table);
     std::vector<TStartCheckItem> items;
     std::vector<QString> versions;
     QHash<QString, size_t> newest; // camera -> its item
-    for (const TPlatformRecord& rec : list) {
-        if (rec.WorkDir.isEmpty() || rec.PrjFN.isEmpty())
+    for (size_t index = 0; index < list.size(); ++index) {
+        const TPlatformRecord& rec = list[index];
+        if (rec.WorkDir.isEmpty() || rec.PrjFN.isEmpty() || !selection.Contains(int(index)))
             continue;
         TStartCheckItem item;
+        item.Index = int(index);
         QString version;
         CameraAndVersion(rec.WorkDir, item.Camera, version);
         item.Name = RemoveExtension(rec.PrjFN);
