@@ -137,6 +137,8 @@ TVerdictDetail VerdictOf(const TStartCheckItem& item)
         return {TVerdict::CannotTell, -1, u"few stored pointers to strings"_s};
     case TStartDoubt::NoStandOut:
         return {TVerdict::CannotTell, -1, u"no start stands out"_s};
+    case TStartDoubt::ChangedWhileRead:
+        return {TVerdict::CannotTell, -1, u"the dump changed while it was read"_s};
     case TStartDoubt::None:
         break;
     }

@@ -72,7 +72,7 @@ TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, co
         // It grew past any file of ours since the scan read it: left as it is.
         if (e.Fault().Kind != TFaultKind::TooLarge)
             throw;
-        return {{}, TooLargeLine(rec.PrjFN)};
+        return {{}, TooLargeLine(rec.PrjFN), u"too large to be read"_s};
     }
     // Writing back would lose or alter what we could not read faithfully.
     if (!text.RoundTrips)
@@ -144,6 +144,7 @@ TFileWork TBatch::PlanProjectFile(int index, bool updateMode) const
     if (rec.Hold == THold::LargeProjectFile) {
         work.Result.Counts = true;
         work.Ready.Line = TooLargeLine(rec.PrjFN);
+        work.Ready.Reason = u"too large to be read"_s;
         return work;
     }
     const bool anyChange = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;

@@ -45,11 +45,12 @@ public:
             throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));
         return TDefaultFileSystem::SizeIfFile(path);
     }
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
     {
         if (path.contains(NativePath(u"/locked/"_s)))
             throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));
-        return TDefaultFileSystem::ReadAll(path, stamp);
+        return TDefaultFileSystem::ReadAll(path, stamp, limit);
     }
     bool Vanish = false;
 };
