@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <map>
 
 #ifndef _WIN32
@@ -68,9 +70,13 @@ protected:
     CompanionJson()
     {
         tree.WriteFile(u"plexu.ini"_s, QByteArray());
-        for (const char* camera : {"cur", "outd", "miss", "locked", "held"})
+        for (const char* camera : {"cur", "outd", "miss", "locked", "held"}) {
+            // Without a link to hold its project file, "held" would be one more missing file.
+            if (!HasHeld() && camera == std::string_view("held"))
+                continue;
             tree.WriteFile(u"platform/%1/sub/v1/PRIMARY.BIN"_s.arg(QLatin1StringView(camera)),
                            TFixtureTree::Dump(64, "dry"));
+        }
         tree.WriteFile(u"platform/bad/sub/v1/PRIMARY.BIN"_s, TFixtureTree::Dump(64));
         tree.MakeFolder(u"projects"_s);
         Run({u"--all"_s, u"--only"_s, u"cur"_s, u"--only=outd_v1"_s});

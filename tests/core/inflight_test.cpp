@@ -254,7 +254,12 @@ protected:
     InFlightLocal()
     {
         storage = TStorage::Local;
+#ifdef _WIN32
+        // Windows sleeps in whole milliseconds; less is no sleep, and no overlap to see.
+        minDelayMicros = 1000;
+#else
         minDelayMicros = 100;
+#endif
         const int versions[] = {1, 50, 2, 7, 1, 33, 3, 1, 12, 5, 1, 40};
         for (int c = 0; c < int(std::size(versions)); ++c) {
             for (int v = 1; v <= versions[c]; ++v) {
