@@ -3,6 +3,7 @@
 
 #include "benchtree.h"
 #include "busyload.h"
+#include "cataloguetablebench.h"
 #include "companionrunner.h"
 #include "defaultfilesystem.h"
 #include "floors.h"
@@ -97,9 +98,23 @@ struct TRow
     double Floor = 0;
     double Cpu = 0;      // median CPU time of the job
     double FloorCpu = 0; // and of its floor
+    double Parallel = 0; // the same calls on the threads that did them fastest
     double Ratio() const { return Floor > 0 ? Median / Floor : 0; }
     double CpuRatio() const { return FloorCpu > 0 ? Cpu / FloorCpu : 0; }
+    double ParallelRatio() const { return Parallel > 0 ? Median / Parallel : 0; }
 };
+
+// Empties the page cache, so that the next run reads the tree from the disk as the first
+// refresh after a start of the computer does. Needs root.
+bool DropPageCache()
+{
+    ::sync();
+    QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2 && drop.flush();
+}
+
+// The thread counts the parallel floor is tried with; the fastest one is timed.
+constexpr int kFloorThreads[] = {2, 4, 8, 16};
 
 // The companion on the tree as it stands.
 TCompanionRun RunCompanionOn(const TBenchTree& tree, const QString& iniFile, const char* batch)
@@ -181,8 +196,9 @@ TSizeFigures RunSize(int dumps, int runs, const TBenchOptions& options)
     // The first walk of a fresh tree reads its folders from the disk; no timed run should.
     phases.Generate += RefreshFloor(*tree, TProjectState::Empty).Wall;
     std::printf("generated in %.1f s below %s\n", phases.Generate, qPrintable(base->path()));
-    std::printf("%-11s %-8s %10s %10s %6s %9s %13s %8s %8s\n", "state", "job", "time ms",
-                "floor ms", "ratio", "cpu ratio", "user ms t/f", "us/dump", "peak MiB");
+    std::printf("%-11s %-8s %10s %10s %6s %9s %13s %8s %8s %9s %4s %6s\n", "state", "job",
+                "time ms", "floor ms", "ratio", "cpu ratio", "user ms t/f", "us/dump", "peak MiB",
+                "par ms", "thr", "r/par");
 
     TSizeFigures figures;
     figures.Dumps = dumps;
@@ -195,11 +211,17 @@ TSizeFigures RunSize(int dumps, int runs, const TBenchOptions& options)
             std::vector<double> floorCpuTimes;
             std::vector<double> userTimes;
             std::vector<double> floorUserTimes;
+            std::vector<double> parallelTimes;
             double peak = 0;
+            const auto dropCache = [&options] {
+                if (options.Cold)
+                    DropPageCache();
+            };
             const auto runTool = [&] {
                 phases.SetState += Seconds([&] { tree->SetState(state); });
                 ResetPeakMemory();
-                const TTiming tool = TimeOperation(*tree, op, nullptr, nullptr, options.IoDepth);
+                const TTiming tool =
+                    TimeOperation(*tree, op, nullptr, dropCache, options.IoDepth);
                 peak = std::max(peak, PeakMemoryMiB());
                 times.push_back(tool.Wall);
                 cpuTimes.push_back(tool.Cpu);
@@ -208,32 +230,62 @@ TSizeFigures RunSize(int dumps, int runs, const TBenchOptions& options)
                 if (Writes(op, state))
                     tree->Touch();
             };
-            const auto runFloor = [&] {
+            const auto timeFloor = [&](int threads) {
                 phases.SetState += Seconds([&] { tree->SetState(state); });
-                const TTiming floor = TimeFloor(*tree, op, state);
-                floors.push_back(floor.Wall);
-                floorCpuTimes.push_back(floor.Cpu);
-                floorUserTimes.push_back(floor.Cpu - floor.Kernel);
+                dropCache();
+                const TTiming floor = TimeFloor(*tree, op, state, threads);
                 phases.Floor += floor.Wall;
                 if (Writes(op, state))
                     tree->Touch();
+                return floor;
             };
-            // Turn about, so that neither always finds the caches as the other left them.
-            for (int r = 0; r < runs; ++r) {
-                if (r % 2 == 0) {
-                    runTool();
-                    runFloor();
-                } else {
-                    runFloor();
-                    runTool();
+            const auto runFloor = [&] {
+                const TTiming floor = timeFloor(1);
+                floors.push_back(floor.Wall);
+                floorCpuTimes.push_back(floor.Cpu);
+                floorUserTimes.push_back(floor.Cpu - floor.Kernel);
+            };
+            // The same calls, taken from one queue by several threads: the count that did
+            // them fastest in one try each is the one timed.
+            int bestThreads = kFloorThreads[0];
+            double bestTry = 0;
+            for (int threads : kFloorThreads) {
+                const double took = timeFloor(threads).Wall;
+                if (bestTry == 0 || took < bestTry) {
+                    bestTry = took;
+                    bestThreads = threads;
                 }
             }
-            const TRow row{Median(times), Median(floors), Median(cpuTimes), Median(floorCpuTimes)};
+            const auto runParallel = [&] { parallelTimes.push_back(timeFloor(bestThreads).Wall); };
+            // Turn about, so that none always finds the caches as another left them.
+            for (int r = 0; r < runs; ++r) {
+                switch (r % 3) {
+                case 0:
+                    runTool();
+                    runFloor();
+                    runParallel();
+                    break;
+                case 1:
+                    runFloor();
+                    runParallel();
+                    runTool();
+                    break;
+                default:
+                    runParallel();
+                    runTool();
+                    runFloor();
+                    break;
+                }
+            }
+            const TRow row{Median(times), Median(floors), Median(cpuTimes), Median(floorCpuTimes),
+                           Median(parallelTimes)};
             const double perDump = row.Median * 1e6 / dumps;
-            std::printf("%-11s %-8s %10.1f %10.1f %6.2f %9.2f %6.1f/%-6.1f %8.2f %8.1f\n",
+            std::printf("%-11s %-8s %10.1f %10.1f %6.2f %9.2f %6.1f/%-6.1f %8.2f %8.1f %9.1f %4d "
+                        "%6.2f\n",
                         StateName(state), OperationName(op), row.Median * 1e3, row.Floor * 1e3,
                         row.Ratio(), row.CpuRatio(), Median(userTimes) * 1e3,
-                        Median(floorUserTimes) * 1e3, perDump, peak);
+                        Median(floorUserTimes) * 1e3, perDump, peak, row.Parallel * 1e3,
+                        bestThreads, row.ParallelRatio());
             std::fflush(stdout);
             if (state == TProjectState::Outdated) {
                 figures.HaveOutdated[int(op)] = true;
@@ -343,7 +395,8 @@ int Usage()
                  "usage: plexu-projects-bench [--dumps N[,N...]] [--runs R] [--dir FOLDER]\n"
                  "                            [--states empty,up-to-date,outdated]\n"
                  "                            [--jobs refresh,all,update] [--latency-ms MS]\n"
-                 "                            [--io-depth N] [--busy N] [--only start-check]\n");
+                 "                            [--io-depth N] [--busy N] [--cold]\n"
+                 "                            [--only start-check|catalogue-table]\n");
     return 2;
 }
 
@@ -351,6 +404,10 @@ bool ParseOptions(const QStringList& args, TBenchOptions& options)
 {
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
+        if (arg == QStringLiteral("--cold")) {
+            options.Cold = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             return false;
         const QString value = args[++i];
@@ -383,9 +440,12 @@ bool ParseOptions(const QStringList& args, TBenchOptions& options)
             if (!ok || options.Busy < 0 || options.Busy > 64)
                 return false;
         } else if (arg == QStringLiteral("--only")) {
-            if (value != QStringLiteral("start-check"))
+            if (value == QStringLiteral("catalogue-table"))
+                options.CatalogueTableOnly = true;
+            else if (value == QStringLiteral("start-check"))
+                options.StartCheckOnly = true;
+            else
                 return false;
-            options.StartCheckOnly = true;
         } else if (arg == QStringLiteral("--dir")) {
             options.Folder = value;
         } else if (arg == QStringLiteral("--states")) {
@@ -435,6 +495,14 @@ int main(int argc, char* argv[])
         return Usage();
 
     std::printf("priority: %s\n", raised ? "raised (nice -10)" : "normal");
+    if (options.Cold) {
+        if (!DropPageCache()) {
+            std::fprintf(stderr, "plexu-projects-bench: --cold cannot drop the page cache "
+                                 "(/proc/sys/vm/drop_caches; it needs root)\n");
+            return 2;
+        }
+        std::printf("cold: the page cache is dropped before every timed run\n");
+    }
     std::optional<TBusyLoad> busy;
     if (options.Busy > 0) {
         std::printf("busy: %d other processes spinning\n", options.Busy);
@@ -442,6 +510,10 @@ int main(int argc, char* argv[])
     }
     if (options.StartCheckOnly) {
         PrintStartCheckFigures(options.Runs > 0 ? options.Runs : 3);
+        return 0;
+    }
+    if (options.CatalogueTableOnly) {
+        PrintCatalogueTableFigures(100000, options.Runs > 0 ? options.Runs : 5);
         return 0;
     }
     if (options.LatencyMs > 0)
@@ -476,7 +548,10 @@ int main(int argc, char* argv[])
     }
     PrintStartCheckFigures(options.Runs > 0 ? options.Runs : 3);
     const TSizeFigures& last = all.back();
-    std::printf("ratios: refresh=%.2f all=%.2f update=%.2f\n", last.Outdated[0].Ratio(),
-                last.Outdated[1].Ratio(), last.Outdated[2].Ratio());
+    std::printf("ratios: refresh=%.2f all=%.2f update=%.2f parallel: refresh=%.2f all=%.2f "
+                "update=%.2f\n",
+                last.Outdated[0].Ratio(), last.Outdated[1].Ratio(), last.Outdated[2].Ratio(),
+                last.Outdated[0].ParallelRatio(), last.Outdated[1].ParallelRatio(),
+                last.Outdated[2].ParallelRatio());
     return 0;
 }

@@ -51,4 +51,6 @@ struct TBenchOptions
     int IoDepth = kDefaultIoDepth;
     int Busy = 0; // processes that keep a core each busy while the jobs are timed
     bool StartCheckOnly = false; // --only start-check: the start check's line and nothing else
+    bool Cold = false; // --cold: the page cache is dropped before every timed run
+    bool CatalogueTableOnly = false; // --only catalogue-table: the window's table of entries
 };

@@ -6,9 +6,12 @@
 #include "errors.h"
 #include "filesystem.h"
 #include "fmaincore.h"
+#include "jsonreport.h"
+#include "onlypatterns.h"
 #include "paths.h"
 #include "progressline.h"
 #include "settingsfile.h"
+#include "startcheckrun.h"
 #include "stdoutfrontend.h"
 #include "stoprequest.h"
 #include "systemsignals.h"
@@ -84,15 +87,43 @@ public:
         if (const std::optional<int> status = LoadSettings())
             return *status;
         StartUp();
+        m_status.Reset(m_core.Catalogue().PlatformList().size());
+        m_selection = SelectByPatterns(m_core.Catalogue().PlatformList(), m_options.Only);
         int status = RunBatch();
-        // A dump that could not be read was told of, and its project file left as it was: the
-        // run did not do all it was asked.
-        if (status == kExitSuccess && m_core.Catalogue().UnreadableDumpCount() > 0)
+        // A dump or project file that could not be read was told of, and the project file left
+        // as it was: the run did not do all it was asked.
+        if (status == kExitSuccess && m_core.Catalogue().UnreadFileCount() > 0)
             status = kExitFailure;
         if (m_stop && m_stop->IsRequested())
             return status;
-        return CombineExitStatus(status,
-                                 RunCompanionStartCheck(m_core, m_options, m_frontEnd, m_stop));
+        std::vector<TStartCheckItem> checked;
+        const int checkStatus =
+            RunCompanionStartCheck(m_core, m_options, m_frontEnd, m_stop, m_selection, &checked);
+        if (m_options.CheckStarts != TCompanionOptions::TCheckStarts::None) {
+            m_status.SetVerdicts(checked);
+            m_check = TReportCheck{m_options.CheckStarts == TCompanionOptions::TCheckStarts::All,
+                                   CountStartChecks(checked), int(checked.size())};
+        }
+        return CombineExitStatus(status, checkStatus);
+    }
+
+    // The --json document of the run as far as it got; error is what stopped it, if anything
+    // did.
+    QByteArray ReportJson(int status, const QString& error) const
+    {
+        TRunReport report;
+        report.Core = &m_core;
+        report.Status = &m_status;
+        report.Only = m_options.Only;
+        report.Batch = m_batch;
+        report.Check = m_check;
+        report.End.ExitStatus = status;
+        report.End.Message = error.isEmpty() ? m_message : error;
+        report.End.Result = !error.isEmpty() || m_failed ? u"error"_s
+                            : status >= kExitSignalBase  ? u"stopped"_s
+                            : m_refused                  ? u"refused"_s
+                                                         : u"done"_s;
+        return RunReportJson(report);
     }
 
 private:
@@ -102,25 +133,30 @@ private:
     {
         m_core.InitState();
         const QString name = QString::fromUtf16(kCompanionName);
-        const TSettings settings = ReadSettings(
+        TSettings settings = ReadSettings(
             CompanionSettingsLocation(m_options, m_frontEnd.ExecutablePath(), m_fileSystem),
             m_fileSystem);
         if (!m_options.SettingsFile.isEmpty() && settings.Status == TSettingsStatus::Absent) {
+            m_failed = true;
+            m_message =
+                u"the settings file \"%1\" does not exist"_s.arg(settings.Location.FileName);
             m_frontEnd.PrintError(
                 u"%1: the settings file \"%2\" does not exist\nTry '%1 --help' for more information."_s
                     .arg(name, settings.Location.FileName));
             return kExitUsage;
         }
         if (settings.Status == TSettingsStatus::Unreadable) {
+            m_failed = true;
+            m_message = settings.Problem;
             m_frontEnd.PrintError(u"%1: %2 Nothing was run."_s.arg(name, settings.Problem));
             return kExitFailure;
         }
         if (settings.Status == TSettingsStatus::Undecodable)
             m_frontEnd.PrintError(
                 u"%1: %2 The built-in start-address table is used."_s.arg(name, settings.Problem));
-        PutSettingsIntoCore(settings, m_core);
         if (m_options.IoDepth > 0)
-            m_core.Context().SetIoDepth(m_options.IoDepth);
+            settings.IoDepth = m_options.IoDepth;
+        PutSettingsIntoCore(settings, m_core);
         return std::nullopt;
     }
 
@@ -136,27 +172,51 @@ private:
     int RunBatch()
     {
         using TBatch = TCompanionOptions::TBatch;
-        if (m_stop && m_stop->IsRequested())
-            return kExitSignalBase + m_stop->Reason();
-        if (m_options.Batch == TBatch::None)
-            return kExitSuccess;
         const bool update = m_options.Batch == TBatch::Update;
         const QString name = QString::fromUtf16(kCompanionName);
+        const QString option = update ? u"--update"_s : u"--all"_s;
+        if (m_stop && m_stop->IsRequested()) {
+            // The report, or the line of a stopped scan, says nothing of the batch.
+            if (m_options.Batch != TBatch::None)
+                m_frontEnd.PrintError(u"%1: %2 did not run: the run was stopped before it "
+                                      u"began. Nothing was written."_s.arg(name, option));
+            return kExitSignalBase + m_stop->Reason();
+        }
+        if (m_options.Batch == TBatch::None)
+            return kExitSuccess;
         const TCommandCheck check =
             update ? m_core.Catalogue().CanUpdate() : m_core.Catalogue().CanProcess();
+        if (!check.Allowed()) {
+            m_refused = true;
+            m_message = RefusalText(check);
+        }
         if (check.Refusal == TRefusal::NothingToUpdate) {
             m_frontEnd.PrintError(u"%1: %2. Nothing was written."_s.arg(name, check.Reason));
             return kExitSuccess;
         }
         if (!check.Allowed()) {
             m_frontEnd.PrintError(u"%1: %2 cannot run: %3. Nothing was written."_s.arg(
-                name, update ? u"--update"_s : u"--all"_s, RefusalText(check)));
+                name, option, RefusalText(check)));
             return kExitUsage;
         }
+        m_batch.emplace().UpdateMode = update;
+        TBatchScope scope{m_selection, {}};
+        scope.Outcome = [this](int index, TBatchOutcome outcome, const QString& reason) {
+            m_status.SetOutcome(index, outcome, reason);
+            m_batch->Results.push_back({index, outcome, reason});
+        };
         const TBatchSummary summary =
-            update ? m_core.Batch().BUpdateClick() : m_core.Batch().BCreateAllClick();
-        if (m_stop && m_stop->IsRequested())
+            update ? m_core.Batch().BUpdateClick(scope) : m_core.Batch().BCreateAllClick(scope);
+        m_batch->Summary = summary;
+        m_batch->Ended = true;
+        if (m_stop && m_stop->IsRequested()) {
+            // The batch's own line about the stop went where nobody reads it.
+            if (summary.Stopped && m_stop->Reason() == kBrokenPipeSignal)
+                m_frontEnd.PrintError(u"%1: %2 stopped: standard output was closed by its "
+                                      u"reader. The remaining project files were left as they "
+                                      u"were."_s.arg(name, option));
             return kExitSignalBase + m_stop->Reason();
+        }
         return summary.Errors > 0 ? kExitFailure : kExitSuccess;
     }
 
@@ -165,12 +225,37 @@ private:
     TFileSystem& m_fileSystem;
     TFMainCore m_core;
     const TStopRequest* m_stop;
+    // What the report tells beside the catalogue.
+    TEntryStatus m_status;
+    TEntrySelection m_selection;
+    std::optional<TReportBatch> m_batch;
+    std::optional<TReportCheck> m_check;
+    QString m_message;
+    bool m_refused = false;
+    bool m_failed = false;
 };
 
 void WriteText(std::FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// The exit status once standard output is flushed. Output whose reader has gone ends the run
+// as the signal of a broken pipe would (the reader left on purpose: nothing to tell); other
+// output that could not be written is an error.
+int AfterFlush(int status, TStdoutFrontEnd& frontEnd, const TStopRequest& stop)
+{
+    const bool flushed = frontEnd.FlushOutput();
+    if (frontEnd.OutputBroken() || stop.Reason() == kBrokenPipeSignal)
+        return status >= kExitSignalBase ? status : kExitSignalBase + kBrokenPipeSignal;
+    if (!flushed) {
+        frontEnd.PrintError(
+            u"%1: standard output could not be written"_s.arg(QString::fromUtf16(kCompanionName)));
+        if (status == kExitSuccess)
+            return kExitFailure;
+    }
+    return status;
 }
 
 } // namespace
@@ -190,10 +275,14 @@ TSettingsLocation CompanionSettingsLocation(const TCompanionOptions& options,
 }
 
 int RunCompanion(const QStringList& arguments, const QString& executablePath, std::FILE* out,
-                 std::FILE* err, TFileSystem& fileSystem, const TStopRequest* stop)
+                 std::FILE* err, TFileSystem& fileSystem, TStopRequest* stop)
 {
     const QString name = QString::fromUtf16(kCompanionName);
-    TStdoutFrontEnd frontEnd(out, err, executablePath);
+    // A run that no signal can stop still stops when its output's reader goes.
+    TStopRequest ownStop;
+    if (!stop)
+        stop = &ownStop;
+    TStdoutFrontEnd frontEnd(out, err, executablePath, stop);
 
     TCompanionOptions options;
     QString error;
@@ -210,7 +299,7 @@ int RunCompanion(const QStringList& arguments, const QString& executablePath, st
         } else {
             WriteText(out, u"%1 %2\n"_s.arg(name, QString::fromUtf16(kCompanionVersion)));
         }
-        return frontEnd.FlushOutput() ? kExitSuccess : kExitFailure;
+        return AfterFlush(kExitSuccess, frontEnd, *stop);
     }
 
     // Progress never goes to standard output, whatever the options: scripts read it.
@@ -222,22 +311,30 @@ int RunCompanion(const QStringList& arguments, const QString& executablePath, st
         frontEnd.SetProgress(&*progress);
     }
 
+    frontEnd.SetLogShown(!options.Json);
     int status = kExitFailure;
+    QString failure;
+    std::optional<TCompanionRun> run;
     try {
-        status = TCompanionRun(options, frontEnd, fileSystem, stop).Run();
+        status = run.emplace(options, frontEnd, fileSystem, stop).Run();
     } catch (const TPlatformError& e) {
-        frontEnd.PrintError(u"%1: %2"_s.arg(name, e.Message()));
+        failure = e.Message();
     } catch (const std::bad_alloc&) {
-        frontEnd.PrintError(u"%1: out of memory"_s.arg(name));
+        failure = u"out of memory"_s;
     } catch (const std::exception& e) {
-        frontEnd.PrintError(u"%1: %2"_s.arg(name, QString::fromLocal8Bit(e.what())));
+        failure = QString::fromLocal8Bit(e.what());
     }
+    if (!failure.isEmpty())
+        frontEnd.PrintError(u"%1: %2"_s.arg(name, failure));
     if (progress)
         progress->Erase();
-    if (!frontEnd.FlushOutput()) {
-        frontEnd.PrintError(u"%1: standard output could not be written"_s.arg(name));
-        if (status == kExitSuccess)
+    if (options.Json && run) {
+        try {
+            std::fputs(run->ReportJson(status, failure).constData(), out);
+        } catch (const std::bad_alloc&) {
+            frontEnd.PrintError(u"%1: out of memory for the report"_s.arg(name));
             status = kExitFailure;
+        }
     }
-    return status;
+    return AfterFlush(status, frontEnd, *stop);
 }

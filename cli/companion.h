@@ -19,9 +19,10 @@ inline constexpr int kExitSignalBase = 128; // plus the number of the signal tha
 
 // One run of the companion with the arguments that follow the program name. Log lines go to
 // out, messages to err; gives the exit status. Never writes the settings file. A stop request
-// (a signal) ends a batch after the file in hand; the status then tells the signal.
+// (a signal) ends a batch after the file in hand; the status then tells the signal. Output
+// whose reader has gone (EPIPE) asks stop for the same, with kBrokenPipeSignal.
 int RunCompanion(const QStringList& arguments, const QString& executablePath, std::FILE* out,
-                 std::FILE* err, TFileSystem& fileSystem, const TStopRequest* stop = nullptr);
+                 std::FILE* err, TFileSystem& fileSystem, TStopRequest* stop = nullptr);
 
 // The window program's settings file beside the companion's executable.
 QString DefaultCompanionSettingsFile(const QString& executablePath);

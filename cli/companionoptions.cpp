@@ -33,10 +33,11 @@ QList<QCommandLineOption> OptionList()
     return {withValue(u"settings"_s, u"FILE"_s), withValue(u"platform"_s, u"DIR"_s),
             withValue(u"projects"_s, u"DIR"_s), withValue(u"cache-dir"_s, u"DIR"_s),
             withValue(u"jobs"_s, u"N"_s), withValue(u"io-depth"_s, u"N"_s),
-            withValue(u"check-step"_s, u"STEP"_s),
+            withValue(u"check-step"_s, u"STEP"_s), withValue(u"only"_s, u"PATTERN"_s),
             // "=all" is read apart: the parser knows no value that may be left out.
             flag({u"check-starts"_s}), flag({u"all"_s}), flag({u"update"_s}), flag({u"progress"_s}),
-            flag({u"no-progress"_s}), flag({u"h"_s, u"help"_s}), flag({u"version"_s})};
+            flag({u"no-progress"_s}), flag({u"json"_s}), flag({u"h"_s, u"help"_s}),
+            flag({u"version"_s})};
 }
 
 bool TakesValue(const QList<QCommandLineOption>& list, const QString& key)
@@ -82,7 +83,8 @@ QString ValueProblem(const QString& key, const QStringList& values)
     }
     if (value.isEmpty())
         return u"option %1 needs a non-empty value"_s.arg(name);
-    if (values.size() > 1)
+    // Each --only adds a pattern.
+    if (values.size() > 1 && key != u"only")
         return u"option %1 is given more than once"_s.arg(name);
     return QString();
 }
@@ -147,6 +149,8 @@ void TakeOptions(const QCommandLineParser& parser, bool checkAll, TCompanionOpti
         else if (key == u"no-progress")
             options.Progress = TCompanionOptions::TProgress::Off;
     }
+    options.Only = parser.values(u"only"_s);
+    options.Json = parser.isSet(u"json"_s);
     options.Help = parser.isSet(u"help"_s);
     options.Version = parser.isSet(u"version"_s);
 }
@@ -198,7 +202,8 @@ QString CompanionUsage()
 {
     return uR"(Usage: plexu-projects-cli [--settings FILE] [--platform DIR] [--projects DIR] [--all | --update]
                           [--check-starts[=all]] [--jobs N] [--check-step STEP] [--cache-dir DIR]
-                          [--io-depth N] [--progress | --no-progress]
+                          [--io-depth N] [--progress | --no-progress] [--only PATTERN]...
+                          [--json]
   or:  plexu-projects-cli --help | --version
 
 Runs the project generator without its window: reads the window program's settings,
@@ -226,11 +231,17 @@ Options:
   --progress       show the progress on standard error also when it is not a terminal
                    (a plain line a second at most); on a terminal it is always shown
   --no-progress    show no progress
+  --only PATTERN   a batch and a start check take only the entries whose camera or
+                   <camera>_<version> matches PATTERN, a glob (* ? [...]) of either case;
+                   may be given more than once; the report still covers every entry
+  --json           print a report of the run as one JSON document in place of the log's
+                   lines: the folders, the start table, every entry with its state, what
+                   the batch did and how the run ended (see the manual page)
   -h, --help       show this help and exit
   --version        show the version and exit
 
-Every line the window would add to its log goes to standard output; messages and
-errors go to standard error.
+Every line the window would add to its log goes to standard output (with --json, the
+report does instead); messages, errors and progress go to standard error.
 
 %2 during a batch ends it after the file in hand: the summary
 is printed with one more line saying that the run was stopped.
@@ -238,7 +249,8 @@ is printed with one more line saying that the run was stopped.
 Exit status: 0 success; 1 an error stopped the run, the batch counted errors or a dump
 could not be checked; 2 wrong usage, or a batch that the window would not allow after this
 scan; 3 a start address does not fit its dump (only when 1 and 2 do not apply);
-128 + the signal's number when a signal stopped the run (130 for Ctrl+C).
+128 + the signal's number when a signal stopped the run (130 for Ctrl+C); 141 when the
+reader of standard output went away (a pipe closed early), which stops the run the same way.
 )"_s.arg(QString::fromUtf16(kDefaultCacheFolder), QString::fromUtf16(kStopEvents));
 }
 

@@ -37,6 +37,12 @@ struct TCompanionOptions
         Off,  // --no-progress
     };
     TProgress Progress = TProgress::Auto;
+    // --only: globs on a camera or <camera>_<version>; a batch and a start check take only
+    // the entries that match one of them. Empty: every entry.
+    QStringList Only;
+    // --json: a report of the run as one JSON document on standard output, in place of the
+    // log's lines.
+    bool Json = false;
     bool Help = false;
     bool Version = false;
 };

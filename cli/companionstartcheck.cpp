@@ -13,7 +13,8 @@
 #include <thread>
 
 int RunCompanionStartCheck(const TFMainCore& core, const TCompanionOptions& options,
-                           TFrontEnd& frontEnd, const TStopRequest* stop)
+                           TFrontEnd& frontEnd, const TStopRequest* stop,
+                           const TEntrySelection& selection, std::vector<TStartCheckItem>* checked)
 {
     using TCheck = TCompanionOptions::TCheckStarts;
     if (options.CheckStarts == TCheck::None)
@@ -30,7 +31,7 @@ int RunCompanionStartCheck(const TFMainCore& core, const TCompanionOptions& opti
     const TPlatformList& list = core.Catalogue().PlatformList();
     const TFwStart& table = core.FwStart();
     std::vector<TStartCheckItem> items =
-        SelectStartChecks(list, table.sFwStart(), params.AllVersions);
+        SelectStartChecks(list, table.sFwStart(), params.AllVersions, selection);
     RunStartChecks(
         items, list, core.Context().FileSystem(), params,
         [&frontEnd](int done, int total, const QString& camera) {
@@ -40,6 +41,8 @@ int RunCompanionStartCheck(const TFMainCore& core, const TCompanionOptions& opti
     for (const QString& line :
          StartCheckLines(items, table.sFwStart(), table.iniFwStart(), params.AllVersions))
         frontEnd.AppendLog(line);
+    if (checked)
+        *checked = items;
     if (stop && stop->IsRequested())
         return kExitSignalBase + stop->Reason();
     const TStartCheckCounts counts = CountStartChecks(items);

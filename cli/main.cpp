@@ -13,6 +13,8 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     PassOutputAsIs();
+    static TStopRequest stop;
+    StopOnSignals(stop);
 
     // A terminal shows each line as it comes. Elsewhere a large catalogue prints a line per
     // entry: they are buffered instead of written each alone, flushed often enough that a
@@ -24,11 +26,8 @@ int main(int argc, char* argv[])
         std::setvbuf(stdout, nullptr, _IOLBF, 0);
     } else {
         std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-        flusher = std::make_unique<TOutputFlusher>(stdout);
+        flusher = std::make_unique<TOutputFlusher>(stdout, &stop);
     }
-
-    static TStopRequest stop;
-    StopOnSignals(stop);
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

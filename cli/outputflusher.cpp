@@ -1,6 +1,9 @@
 #include "outputflusher.h"
 
+#include "brokenpipe.h"
+
 #include <chrono>
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -72,16 +75,25 @@ private:
 
 #endif
 
-TOutputFlusher::TOutputFlusher(std::FILE* stream)
-    : m_stream(stream), m_alarm(std::make_unique<TAlarm>()), m_thread([this] {
-          while (!m_alarm->WaitFor(kPeriod))
-              std::fflush(m_stream);
-      })
-{}
+TOutputFlusher::TOutputFlusher(std::FILE* stream, TStopRequest* stop)
+    : m_stream(stream), m_stop(stop), m_alarm(std::make_unique<TAlarm>())
+{
+    try {
+        m_thread = std::jthread([this] {
+            while (!m_alarm->WaitFor(kPeriod))
+                StopIfReaderGone(std::fflush(m_stream) == 0, m_stop);
+        });
+    } catch (const std::system_error&) {
+        // The system allows no thread more: each line then goes out as it is printed, which
+        // costs a write per line but keeps what a signal or a kill would cut off.
+        std::setvbuf(m_stream, nullptr, _IOLBF, BUFSIZ);
+    }
+}
 
 TOutputFlusher::~TOutputFlusher()
 {
     m_alarm->Ring();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
     std::fflush(m_stream);
 }

@@ -28,7 +28,7 @@ TProgressLine::~TProgressLine()
 void TProgressLine::Show(TWork work, int done, int total, QStringView camera)
 {
     const TClock::time_point now = TClock::now();
-    if (now - m_last < m_interval)
+    if (m_ended || now - m_last < m_interval)
         return;
     m_last = now;
     QString text = QString::fromUtf16(WorkName(work)) + u": "_s;
@@ -41,20 +41,28 @@ void TProgressLine::Show(TWork work, int done, int total, QStringView camera)
         text += camera.size() > kCameraWidth ? camera.first(kCameraWidth) : camera;
     }
     const QByteArray bytes = text.toUtf8();
+    int written = 0;
     if (m_inPlace) {
         // Back to the line's start, the new text, the rest of the old one cleared.
-        std::fprintf(m_err, "\r%s\033[K", bytes.constData());
+        written = std::fprintf(m_err, "\r%s\033[K", bytes.constData());
         m_drawn = true;
     } else {
-        std::fprintf(m_err, "%s: %s\n", qPrintable(QString::fromUtf16(kCompanionName)),
-                     bytes.constData());
+        written = std::fprintf(m_err, "%s: %s\n", qPrintable(QString::fromUtf16(kCompanionName)),
+                               bytes.constData());
     }
-    std::fflush(m_err);
+    Drawn(written >= 0 && std::fflush(m_err) == 0);
 }
 
 void TProgressLine::EraseNow()
 {
-    std::fputs("\r\033[K", m_err);
-    std::fflush(m_err);
+    m_drawn = false;
+    Drawn(std::fputs("\r\033[K", m_err) >= 0 && std::fflush(m_err) == 0);
+}
+
+void TProgressLine::Drawn(bool written)
+{
+    if (written)
+        return;
+    m_ended = true;
     m_drawn = false;
 }

@@ -8,7 +8,8 @@
 #include <cstdio>
 
 // The companion's progress on standard error: on a terminal one line redrawn in place, else
-// plain lines at most once a second (for a CI log). Standard output never sees it.
+// plain lines at most once a second (for a CI log). Standard output never sees it. A write
+// that fails (the reader of a pipe gone) ends the progress, and only the progress.
 class TProgressLine
 {
 public:
@@ -29,10 +30,13 @@ public:
 private:
     using TClock = std::chrono::steady_clock;
     void EraseNow();
+    // After each drawing: a stream that took none of it is not written again.
+    void Drawn(bool written);
 
     std::FILE* m_err;
     bool m_inPlace;
     bool m_drawn = false;
+    bool m_ended = false;
     TClock::duration m_interval;
     TClock::time_point m_last;
 };

@@ -1,6 +1,8 @@
 #include "stdoutfrontend.h"
 
+#include "brokenpipe.h"
 #include "companionoptions.h"
+#include "logline.h"
 #include "progressline.h"
 
 #include <utility>
@@ -9,24 +11,34 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void WriteLine(std::FILE* stream, const QString& text)
+// True when the whole line was taken.
+bool WriteLine(std::FILE* stream, const QString& text)
 {
     QByteArray bytes = text.toUtf8();
     bytes.append('\n');
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size());
 }
 
 } // namespace
 
-TStdoutFrontEnd::TStdoutFrontEnd(std::FILE* out, std::FILE* err, QString executablePath)
-    : m_out(out), m_err(err), m_executablePath(std::move(executablePath))
+TStdoutFrontEnd::TStdoutFrontEnd(std::FILE* out, std::FILE* err, QString executablePath,
+                                 TStopRequest* stop)
+    : m_out(out), m_err(err), m_executablePath(std::move(executablePath)), m_stop(stop)
 {}
+
+void TStdoutFrontEnd::Written(bool ok)
+{
+    if (StopIfReaderGone(ok, m_stop))
+        m_outBroken = true;
+}
 
 void TStdoutFrontEnd::AppendLog(const QString& line)
 {
+    if (!m_logShown)
+        return;
     if (m_progress)
         m_progress->Erase();
-    WriteLine(m_out, line);
+    Written(WriteLine(m_out, EscapedLogLine(line)));
 }
 
 void TStdoutFrontEnd::ShowProgress(TWork work, int done, int total, QStringView camera)
@@ -38,7 +50,12 @@ void TStdoutFrontEnd::ShowProgress(TWork work, int done, int total, QStringView 
 void TStdoutFrontEnd::BeforeFileChange()
 {
     // Nothing is written when nothing is held.
-    std::fflush(m_out);
+    Written(std::fflush(m_out) == 0);
+}
+
+QString TStdoutFrontEnd::ScanAgainHint() const
+{
+    return u"run "_s + QString::fromUtf16(kCompanionName) + u" without --all or --update"_s;
 }
 
 void TStdoutFrontEnd::ShowMessage(const QString& caption, const QString& text)
@@ -48,13 +65,13 @@ void TStdoutFrontEnd::ShowMessage(const QString& caption, const QString& text)
 
 void TStdoutFrontEnd::ShowWarning(const QString& text)
 {
-    PrintError(QString::fromUtf16(kCompanionName) + u": "_s + text);
+    PrintError(QString::fromUtf16(kCompanionName) + u": "_s + EscapedLogLine(text));
 }
 
 void TStdoutFrontEnd::PrintError(const QString& text)
 {
     // Keeps the two streams in the order things happened when they share a terminal or file.
-    std::fflush(m_out);
+    Written(std::fflush(m_out) == 0);
     if (m_progress)
         m_progress->Erase();
     WriteLine(m_err, text);
@@ -63,5 +80,7 @@ void TStdoutFrontEnd::PrintError(const QString& text)
 
 bool TStdoutFrontEnd::FlushOutput()
 {
-    return std::fflush(m_out) == 0 && !std::ferror(m_out);
+    const bool flushed = std::fflush(m_out) == 0;
+    Written(flushed);
+    return flushed && !std::ferror(m_out);
 }

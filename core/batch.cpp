@@ -19,7 +19,7 @@ TBatch::TBatch(const TWorkContext& context, TCatalogue& catalogue, const TFwStar
       m_catalogue(catalogue), m_fwStart(fwStart)
 {}
 
-TBatchSummary TBatch::ProcessProjectFiles(bool updateMode)
+TBatchSummary TBatch::ProcessProjectFiles(bool updateMode, const TBatchScope& scope)
 {
     TBatchSummary summary;
     const THeldFolders held(m_fileSystem, {m_catalogue.PlatformPath(), m_catalogue.ProjectPath()});
@@ -27,15 +27,22 @@ TBatchSummary TBatch::ProcessProjectFiles(bool updateMode)
     m_frontEnd.AppendLog(u"Process Projectfiles ..."_s);
 
     const TPlatformList& list = m_catalogue.PlatformList();
-    const int total = int(list.size());
+    // The entries in hand, in catalogue order; the rest are neither touched nor counted.
+    const std::vector<int> order = scope.Selection.Indices(int(list.size()));
+    const int total = int(order.size());
+    const auto tell = [&scope](int index, TBatchOutcome outcome, const QString& reason = {}) {
+        if (scope.Outcome)
+            scope.Outcome(index, outcome, reason);
+    };
     const qsizetype rootLength = WithTrailingSep(m_catalogue.PlatformPath()).size();
     // The entries ahead of the one in hand are planned and their file-system part is on its
     // way, up to the pool's lookahead of them; each is shown, stopped at and put in place
     // only in its turn, so what the log, the files and an error show is what a plain loop
     // gives. What was written ahead for entries never reached is removed with their saves.
-    TIoPool pool(m_context.IoDepth(),
+    TIoPool pool(m_context.IoDepthForJob(),
                  CombinedStorage(m_fileSystem.StorageOf(m_catalogue.PlatformPath()),
-                                 m_fileSystem.StorageOf(m_catalogue.ProjectPath())));
+                                 m_fileSystem.StorageOf(m_catalogue.ProjectPath())),
+                 m_context.ThreadRefusedNotice());
     struct TEntry
     {
         TProcessResult Result;
@@ -47,7 +54,8 @@ TBatchSummary TBatch::ProcessProjectFiles(bool updateMode)
     using TEntries = TOrderedPipeline<TEntry>;
     TEntries entries(
         pool, total,
-        [&](int i) {
+        [&](int k) {
+            const int i = order[size_t(k)];
             TEntries::TPlanned planned;
             if (list[size_t(i)].WorkDir.isEmpty())
                 return planned;
@@ -70,10 +78,12 @@ TBatchSummary TBatch::ProcessProjectFiles(bool updateMode)
             return planned;
         },
         [this] { return !m_context.StopRequested(); });
-    for (int i = 0; i < total; ++i) {
-        TEntry entry = entries.Take(i);
+    entries.SetShortage([](const TEntry& entry) { return IsOwnShortage(entry.Error); });
+    for (int k = 0; k < total; ++k) {
+        TEntry entry = entries.Take(k);
+        const int i = order[size_t(k)];
         const TPlatformRecord& rec = list[size_t(i)];
-        m_frontEnd.ShowProgress(TWork::Batch, i, total,
+        m_frontEnd.ShowProgress(TWork::Batch, k, total,
                                 rec.WorkDir.isEmpty()
                                     ? QStringView(rec.PrjFN)
                                     : FirstFolder(QStringView(rec.WorkDir).mid(rootLength)));
@@ -95,6 +105,11 @@ TBatchSummary TBatch::ProcessProjectFiles(bool updateMode)
                 else
                     ++summary.Errors;
             }
+            if (result.Written)
+                tell(i, updateMode && IsOutdated(rec) ? TBatchOutcome::Patched
+                                                      : TBatchOutcome::Written);
+            else if (result.Counts)
+                tell(i, TBatchOutcome::Failed, entry.Write.Reason);
             continue;
         }
         // A project file whose firmware folder is gone, unless the scan could not tell.
@@ -107,14 +122,17 @@ TBatchSummary TBatch::ProcessProjectFiles(bool updateMode)
             m_fileSystem.DeleteFile(m_catalogue.ProjectPath() + rec.PrjFN, rec.PrjStamp);
             ++summary.Ok;
             m_frontEnd.AppendLog(u"Delete Projectfile: "_s + rec.PrjFN);
+            tell(i, TBatchOutcome::Deleted);
         } catch (const TFileChangedError& e) {
             ++summary.Errors;
             m_frontEnd.AppendLog(u"ERROR Projectfile: " % rec.PrjFN % u" [" % e.Brief() % u']');
+            tell(i, TBatchOutcome::Failed, e.Brief());
         } catch (const TFileDeleteError& e) {
             // Counted without a log line of its own, as ever; the reason still reaches the
             // user, so the file can be found.
             ++summary.Errors;
             m_frontEnd.ShowWarning(e.Message());
+            tell(i, TBatchOutcome::Failed, e.Message());
         }
     }
     // Once for the whole batch: the saves renamed their files into place, but a power loss
@@ -132,14 +150,14 @@ TBatchSummary TBatch::ProcessProjectFiles(bool updateMode)
     return summary;
 }
 
-TBatchSummary TBatch::BCreateAllClick()
+TBatchSummary TBatch::BCreateAllClick(const TBatchScope& scope)
 {
     m_catalogue.ExpireScan();
-    return ProcessProjectFiles(false);
+    return ProcessProjectFiles(false, scope);
 }
 
-TBatchSummary TBatch::BUpdateClick()
+TBatchSummary TBatch::BUpdateClick(const TBatchScope& scope)
 {
     m_catalogue.ExpireScan();
-    return ProcessProjectFiles(true);
+    return ProcessProjectFiles(true, scope);
 }

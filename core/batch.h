@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entryselection.h"
+#include "entrystate.h"
 #include "filesystem.h"
 
 #include <QString>
@@ -25,6 +27,8 @@ struct TStagedWrite
 {
     TStagedSave Save;
     QString Line;
+    // Why nothing is saved, in a few words, when it is an error; empty otherwise.
+    QString Reason;
 };
 
 // One entry of a batch, worked out in the batch's order: what it counts as, and either what
@@ -47,6 +51,15 @@ struct TBatchSummary
     bool Stopped = false;
 };
 
+// What a batch works on, and who hears what it did with each entry. The outcome is told in
+// the entry's turn, on the batch's thread, for each entry written, patched, deleted or
+// failed on, with the reason of a failure.
+struct TBatchScope
+{
+    TEntrySelection Selection;
+    std::function<void(int index, TBatchOutcome outcome, const QString& reason)> Outcome;
+};
+
 // "All" and "Update": the project files written, patched or deleted from the catalogue as
 // the last refresh left it, with the starts the table gives.
 class TBatch
@@ -56,9 +69,10 @@ public:
 
     // Project file writer (projectwriter.cpp) and batch (batch.cpp).
     TProcessResult ProcessProjectFile(int index, bool updateMode);
-    TBatchSummary ProcessProjectFiles(bool updateMode);
-    TBatchSummary BCreateAllClick();
-    TBatchSummary BUpdateClick();
+    // A scope with a selection works on its entries only, by every rule of the whole batch.
+    TBatchSummary ProcessProjectFiles(bool updateMode, const TBatchScope& scope = {});
+    TBatchSummary BCreateAllClick(const TBatchScope& scope = {});
+    TBatchSummary BUpdateClick(const TBatchScope& scope = {});
 
 private:
     // ProcessProjectFile in its two halves, so that a batch can run the file-system part of

@@ -63,8 +63,9 @@ public:
     QStringList GetAbsentPlatformList();
     QStringList GetAbsentProjectList();
     QStringList GetUpdateList();
-    // Dumps the last scan found but could not read; each was told of as a warning.
-    int UnreadableDumpCount() const;
+    // Dumps and project files the last scan found but could not read, or would not (a project
+    // file larger than any the writer makes); each was told of as a warning.
+    int UnreadFileCount() const;
 
     // Platform tree scan (platformscan.cpp). The scans give false when a stop request ended
     // them early; the catalogue then holds only what was scanned so far.
@@ -74,8 +75,9 @@ public:
     // Project folder scan and comparison (projectscan.cpp).
     bool ScanProjects();
 
-    // Refresh and status report (refresh.cpp).
-    void TestFolders();
+    // Refresh and status report (refresh.cpp). False when a stop request ended the scans: the
+    // log then holds the one stopped line in place of the report.
+    bool TestFolders();
     void BTestFolderClick();
     // The rules the window enables its buttons by and the companion refuses a batch by, as
     // the last refresh left them.
@@ -108,7 +110,5 @@ private:
     THeldNames m_heldNames;
 };
 
-// The one line a stopped refresh writes in place of its report.
-inline constexpr auto kRefreshStoppedLine =
-    u"Stopped: the folders were not scanned to the end, so there is no report; press \"Test "
-    u"Folder\" to scan them again.";
+// The one line a stopped refresh writes in place of its report, in the front end's words.
+QString RefreshStoppedLine(const TFrontEnd& frontEnd);

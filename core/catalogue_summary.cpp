@@ -95,9 +95,10 @@ QStringList TCatalogue::GetUpdateList()
     return list;
 }
 
-int TCatalogue::UnreadableDumpCount() const
+int TCatalogue::UnreadFileCount() const
 {
     return int(
-        std::count_if(m_platformList.begin(), m_platformList.end(),
-                      [](const TPlatformRecord& r) { return r.Hold == THold::UnreadableDump; }));
+        std::count_if(m_platformList.begin(), m_platformList.end(), [](const TPlatformRecord& r) {
+            return r.Hold == THold::UnreadableDump || r.Hold == THold::LargeProjectFile;
+        }));
 }

@@ -17,6 +17,7 @@ enum class TFaultKind
     NameTooLong,
     Loop, // links round in a loop
     SharingViolation,
+    TooLarge, // more bytes than the reader takes (the tool's own finding)
     Other,
 };
 
@@ -40,6 +41,12 @@ struct TFileFault
     // The system's text for the code as it gave it, or the tool's own sentence.
     QString Reason;
 };
+
+// A text that another sentence follows, ended with a full stop where it has none: the
+// system's own texts (strerror's, Qt's) end without one, the tool's sentences with one.
+QString AsSentence(QString text);
+// first, then second, as two sentences of one message.
+QString JoinSentences(const QString& first, const QString& second);
 
 // The errors the platform would raise. Each carries a message that names the file or the
 // text concerned; the window shows it in a message box, the companion prints it to stderr.

@@ -137,6 +137,15 @@ TFileFault OutOfMemoryFault(QStringView path)
     return ToolFault(path, TFaultKind::Other, QStringLiteral("out of memory"));
 }
 
+TFileFault TooLargeFault(QStringView path, qint64 limit)
+{
+    constexpr qint64 kMiB = 1024 * 1024;
+    const QString bound = limit % kMiB == 0 ? QStringLiteral("%1 MiB").arg(limit / kMiB)
+                                            : QStringLiteral("%1 bytes").arg(limit);
+    return ToolFault(path, TFaultKind::TooLarge,
+                     QStringLiteral("It is larger than %1.").arg(bound));
+}
+
 TFileOpenError OpenFileError(const TFileFault& fault)
 {
     return Error<TFileOpenError>(QStringLiteral("Cannot open file \"%1\". %2"), fault);
@@ -150,6 +159,11 @@ TFileOpenError ReadFileError(const TFileFault& fault)
 TFileOpenError FileSizeError(const TFileFault& fault)
 {
     return Error<TFileOpenError>(QStringLiteral("Cannot read the size of \"%1\": %2"), fault);
+}
+
+TFileOpenError TooLargeFileError(const TFileFault& fault)
+{
+    return Error<TFileOpenError>(QStringLiteral("Cannot read file \"%1\". %2"), fault);
 }
 
 TFolderError ListFolderError(const TFileFault& fault)

@@ -45,11 +45,14 @@ TFileFault GoneAsFileFault(QStringView path);
 TFileFault NotMadeThereFault(QStringView path);
 TFileFault FileInPlaceFault(QStringView path);
 TFileFault OutOfMemoryFault(QStringView path);
+// A file of more than limit bytes, which a bounded read does not take.
+TFileFault TooLargeFault(QStringView path, qint64 limit);
 
 // The errors, each naming the fault's path and its reason.
 TFileOpenError OpenFileError(const TFileFault& fault);
 TFileOpenError ReadFileError(const TFileFault& fault);
 TFileOpenError FileSizeError(const TFileFault& fault);
+TFileOpenError TooLargeFileError(const TFileFault& fault);
 TFolderError ListFolderError(const TFileFault& fault);
 TFileCreateError CreateFileError(const TFileFault& fault);
 TFileCreateError CreateFolderError(const TFileFault& fault);

@@ -134,7 +134,9 @@ public:
     // Opens the path for reading when it names a file and gives the file's size as it was
     // then; the file is closed again, and others may read and write it meanwhile. -1 when
     // there is no such file (a folder does not count); raises TFileOpenError when the file
-    // exists but cannot be opened, or its size cannot be read.
+    // exists but cannot be opened, or its size cannot be read, and when path is a link whose
+    // target is missing (the fault's kind is then NotFound): the file it stands for may lie on
+    // a disk that is not mounted.
     virtual qint64 SizeIfFile(QStringView path) const = 0;
 
     // Reads up to len bytes from the start of the file at path and gives how many it read,
@@ -143,13 +145,16 @@ public:
     virtual qint64 ReadHead(const QString& path, char* buffer, qint64 len) const = 0;
 
     // The whole content of a file, and when asked, the stamp of the file read; TFileOpenError
-    // when it cannot be read or is not a regular file.
-    virtual QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const = 0;
+    // when it cannot be read or is not a regular file. With a limit (not negative), a file of
+    // more bytes raises TFileOpenError of the kind TooLarge, before more than about the limit
+    // is read or held, so that a huge file in the place of a small one costs no memory.
+    virtual QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                               qint64 limit = -1) const = 0;
 
     // The stamp ReadAll would give the file at path (links followed), its bytes read only
-    // where its time cannot tell; none when no regular file is there. TFileOpenError when the
-    // system cannot tell, or the bytes it needs cannot be read.
-    virtual TFileStamp StampFile(QStringView path) const = 0;
+    // where its time cannot tell, with the limit as ReadAll's; none when no regular file is
+    // there. TFileOpenError when the system cannot tell, or the bytes it needs cannot be read.
+    virtual TFileStamp StampFile(QStringView path, qint64 limit = -1) const = 0;
 
     // Replaces the file's content as one step: a temporary file beside it is written and
     // renamed over it, so a failure leaves the previous file as it was. A read-only file

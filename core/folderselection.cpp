@@ -12,9 +12,10 @@ void TCatalogue::ApplyPickedFolders(const QString& platformFolder, const QString
         m_platformInfo.PlatformPath = WithTrailingSep(platformFolder);
     if (!projectFolder.isEmpty())
         m_platformInfo.ProjectPath = WithTrailingSep(projectFolder);
-    TestFolders();
+    // A scan that was stopped found nothing yet: that says nothing of the folder.
+    const bool scanned = TestFolders();
     // Kept even so: the label shows what was chosen and later refreshes look there again.
-    if (!platformFolder.isEmpty() && m_platformInfo.PlatformCount == 0)
+    if (scanned && !platformFolder.isEmpty() && m_platformInfo.PlatformCount == 0)
         m_frontEnd.ShowMessage(u"Error"_s, u"This is not a valid Platform Folder!"_s);
 }
 

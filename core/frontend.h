@@ -90,4 +90,8 @@ public:
 
     virtual void SetCaption(const QString& caption) = 0;
     virtual QString ExecutablePath() const = 0;
+
+    // How the user has the folders scanned again, in words that "to scan them again" can
+    // follow: the window's button, unless the front end has no window.
+    virtual QString ScanAgainHint() const { return QStringLiteral("press \"Test Folder\""); }
 };

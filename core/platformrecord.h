@@ -11,8 +11,9 @@
 enum class THold : quint8
 {
     None,
-    UnreadableDump, // the dump is there but cannot be read
-    UnknownEntry,   // an entry it would pair with is a link that leads nowhere or in a loop
+    UnreadableDump,   // the dump is there but cannot be read
+    UnknownEntry,     // an entry it would pair with is a link that leads nowhere or in a loop
+    LargeProjectFile, // the project file is larger than any the writer makes, and not read
 };
 
 // One catalogue entry: a firmware folder with or without its project file, or a project

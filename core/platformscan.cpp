@@ -173,6 +173,8 @@ struct TDumpLook
     bool Found = false;
     qint64 Size = 0;
     std::exception_ptr OpenError;
+    // Why the dump cannot be told, when PRIMARY.BIN is a link whose target is missing.
+    QString Unknown;
 };
 
 TDumpLook LookAtDump(const TFileSystem& fs, const QString& folder, qsizetype rootLength)
@@ -187,8 +189,11 @@ TDumpLook LookAtDump(const TFileSystem& fs, const QString& folder, qsizetype roo
     try {
         size = fs.SizeIfFile(
             TJoinedPath{folder, QStringView(&kPathSep, 1), QStringView(kDumpFileName)}.View());
-    } catch (const TFileOpenError&) {
-        look.OpenError = std::current_exception();
+    } catch (const TFileOpenError& e) {
+        if (e.Fault().Kind == TFaultKind::NotFound)
+            look.Unknown = e.Reason();
+        else
+            look.OpenError = std::current_exception();
         return look;
     }
     look.Found = size >= 0;
@@ -205,7 +210,8 @@ bool TCatalogue::ScanPlatforms()
     QStringList folders;
     QStringList warnings;
     TUnknownEntries unknown;
-    TIoPool pool(m_context.IoDepth(), m_fileSystem.StorageOf(m_platformInfo.PlatformPath));
+    TIoPool pool(m_context.IoDepthForJob(), m_fileSystem.StorageOf(m_platformInfo.PlatformPath),
+                 m_context.ThreadRefusedNotice());
     // Listing a large tree on a share takes long as well: each camera folder is heard of.
     const auto visit = [this, &folders](QStringView camera) {
         m_frontEnd.ShowProgress(TWork::PlatformScan, int(folders.size()), 0, camera);
@@ -234,6 +240,7 @@ bool TCatalogue::ScanPlatforms()
     TOrderedFetch<TDumpLook> looks(pool, total, [this, &folders, rootLength](int i) {
         return LookAtDump(m_fileSystem, std::as_const(folders)[i], rootLength);
     });
+    looks.SetShortage([](const TDumpLook& look) { return IsOwnShortage(look.OpenError); });
     for (int i = 0; i < total; ++i) {
         const QString& path = folders[i];
         m_frontEnd.ShowProgress(TWork::PlatformScan, i, total,
@@ -243,6 +250,14 @@ bool TCatalogue::ScanPlatforms()
         TDumpLook look = looks.Take(i);
         if (look.PrjFN.isEmpty())
             continue;
+        if (!look.Unknown.isEmpty()) {
+            // As for a version folder that is such a link: its project file is neither
+            // absent nor an orphan.
+            m_frontEnd.ShowWarning(UnknownEntryWarning(
+                {path % kPathSep % QStringView(kDumpFileName), std::move(look.Unknown)}));
+            m_heldNames.AddName(look.PrjFN);
+            continue;
+        }
 
         TPlatformRecord record;
         // The path is not needed again, and has room for the separator.
@@ -256,8 +271,8 @@ bool TCatalogue::ScanPlatforms()
             try {
                 std::rethrow_exception(look.OpenError);
             } catch (const TFileOpenError& e) {
-                m_frontEnd.ShowWarning(e.Message() +
-                                       QStringLiteral(" Its project file is left as it is."));
+                m_frontEnd.ShowWarning(JoinSentences(
+                    e.Message(), QStringLiteral("Its project file is left as it is.")));
             }
             m_platformList.push_back(std::move(record));
             continue;

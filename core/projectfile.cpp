@@ -130,7 +130,7 @@ TProjectText DecodeProjectText(const QByteArray& bytes)
 
 TProjectText LoadProjectFile(const TFileSystem& fs, const QString& path)
 {
-    return DecodeProjectText(fs.ReadAll(path));
+    return DecodeProjectText(fs.ReadAll(path, nullptr, kMaxProjectFileSize));
 }
 
 QByteArray EncodeProjectText(const QStringList& lines)

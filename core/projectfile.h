@@ -59,7 +59,12 @@ template <typename F> void ForEachLineView(QStringView text, F&& f)
 using TLineViews = QVarLengthArray<QStringView, 8>;
 TLineViews CutLineViews(QStringView text);
 
-// Reads and decodes a project file; TFileOpenError naming it when it cannot be read.
+// The most of a project file that is read. The writer's files hold a few hundred bytes; one
+// larger than this is no file of ours to judge, and reading it whole could take all memory.
+inline constexpr qint64 kMaxProjectFileSize = 4 * 1024 * 1024;
+
+// Reads and decodes a project file; TFileOpenError naming it when it cannot be read, of the
+// kind TooLarge when it holds more than kMaxProjectFileSize bytes.
 TProjectText LoadProjectFile(const TFileSystem& fs, const QString& path);
 
 // The bytes of a project file: UTF-8 without mark, CR LF after every line.

@@ -2,6 +2,7 @@
 
 #include "asciilines.h"
 #include "catalogue.h"
+#include "errors.h"
 #include "filesystem.h"
 #include "frontend.h"
 #include "fwstart.h"
@@ -264,16 +265,6 @@ private:
     std::vector<bool> m_taken;
 };
 
-// An entry's match in the project folder's listing, and its file as the comparison reads it.
-struct TProjectRead
-{
-    qsizetype Pos = -1; // in the listing; -1 when nothing matched
-    QByteArray Bytes;
-    TFileStamp Stamp = {};
-    // What reading raised, for the entry's turn.
-    std::exception_ptr Error;
-};
-
 // Whether the comparison reads the entry's file. No file can hold a folder with a line break
 // (the writer refuses it), so no file is outdated for it either: comparing would find the
 // WORKDIR line different on every scan. A held entry's file is never written.
@@ -291,6 +282,43 @@ template <typename F> void ForEachLineFields(QStringView text, F&& f)
 template <typename F> void ForEachLineFields(QLatin1StringView text, F&& f)
 {
     ForEachAsciiLine(text, f);
+}
+
+// Whether the read failed only because the file is larger than any the writer makes; the
+// entry then holds it, and the warning names it. Such a file is none of ours to compare,
+// patch or replace, and like a dump that cannot be read it does not end the others' scan.
+bool HoldsLargeFile(const std::exception_ptr& error, TPlatformRecord& record, TFrontEnd& frontEnd)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TFileOpenError& e) {
+        if (e.Fault().Kind != TFaultKind::TooLarge)
+            return false;
+        record.Hold = THold::LargeProjectFile;
+        frontEnd.ShowWarning(e.Message() + u" It is left as it is."_s);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Whether the fields from 1 on, joined back by commas, give the folder: the writer puts the
+// folder after "WORKDIR," as it is, so a folder with a comma comes back in several fields.
+template <typename Fields> bool FieldsJoinTo(const Fields& fields, QStringView folder)
+{
+    qsizetype at = 0;
+    for (int i = 1; i < fields.Count(); ++i) {
+        if (i > 1) {
+            if (at == folder.size() || folder[at] != u',')
+                return false;
+            ++at;
+        }
+        const auto field = fields.At(i, QString(), 0);
+        if (field.size() > folder.size() - at || field != folder.sliced(at, field.size()))
+            return false;
+        at += field.size();
+    }
+    return at == folder.size();
 }
 
 // Records in the entry how the project file folder + name, whose text is given, differs from
@@ -312,7 +340,8 @@ void CompareProjectText(const TFwStart& table, QStringView folder, QStringView n
         if (keyword == "WORKDIR"_L1) {
             const View workDir = field(1);
             if (!workDir.isEmpty())
-                record.UpdateWorkDir = workDir != record.WorkDir;
+                record.UpdateWorkDir =
+                    workDir != record.WorkDir && !FieldsJoinTo(fields, record.WorkDir);
         } else if (keyword == "SEGMENT"_L1) {
             qint64 start = 0;
             if (!TryReadHex(field(3), start) || start < 0)
@@ -351,6 +380,44 @@ void CompareProjectFile(const TFwStart& table, QStringView folder, QStringView n
         CompareProjectText(table, folder, name, *ascii, record);
     else
         CompareProjectText(table, folder, name, QStringView(DecodeProjectBody(bytes)), record);
+}
+
+// An entry's match in the project folder's listing, and what its file told when it was read
+// and compared, on a pool thread when there are several.
+struct TProjectRead
+{
+    qsizetype Pos = -1;    // in the listing; -1 when nothing matched
+    TFileStamp Stamp = {}; // none when the file could not be read
+    // The record's fields as the comparison left them.
+    qint64 FirmStart = -1;
+    bool UpdateWorkDir = false;
+    bool UpdateFirmSize = false;
+    bool UpdateFirmStart = false;
+    // What reading or comparing raised, for the entry's turn.
+    std::exception_ptr Error;
+};
+
+// Reads the file name of folder matched to the record and compares it; the record itself is
+// left to the taker, which may be showing it meanwhile.
+TProjectRead ReadAndCompare(const TFileSystem& fs, const TFwStart& table, const QString& folder,
+                            const QString& name, qsizetype pos, TPlatformRecord record)
+{
+    TProjectRead read;
+    read.Pos = pos;
+    try {
+        const QByteArray bytes =
+            fs.ReadAll(TJoinedPath{folder, name}.View(), &read.Stamp, kMaxProjectFileSize);
+        // The name as the folder has it, as the table is searched by.
+        record.PrjFN = name;
+        CompareProjectFile(table, folder, name, bytes, record);
+    } catch (...) {
+        read.Error = std::current_exception();
+    }
+    read.FirmStart = record.FirmStart;
+    read.UpdateWorkDir = record.UpdateWorkDir;
+    read.UpdateFirmSize = record.UpdateFirmSize;
+    read.UpdateFirmStart = record.UpdateFirmStart;
+    return read;
 }
 
 } // namespace
@@ -409,21 +476,10 @@ bool TCatalogue::ScanProjects()
 
     TListingIndex index(listing);
     const int total = int(m_platformList.size());
-    const auto readAt = [this, &listing](qsizetype pos) {
-        TProjectRead read;
-        read.Pos = pos;
-        try {
-            read.Bytes = m_fileSystem.ReadAll(
-                TJoinedPath{m_platformInfo.ProjectPath, std::as_const(listing)[pos]}.View(),
-                &read.Stamp);
-        } catch (...) {
-            read.Error = std::current_exception();
-        }
-        return read;
-    };
     // Matching depends on nothing read: each entry is matched as it is planned, in turn, while
-    // its name is at hand, and its file is read ahead.
-    TIoPool pool(m_context.IoDepth(), m_fileSystem.StorageOf(m_platformInfo.ProjectPath));
+    // its name is at hand, and its file is read and compared ahead.
+    TIoPool pool(m_context.IoDepthForJob(), m_fileSystem.StorageOf(m_platformInfo.ProjectPath),
+                 m_context.ThreadRefusedNotice());
     using TReads = TOrderedPipeline<TProjectRead>;
     TReads reads(pool, total, [&](int i) {
         TReads::TPlanned planned;
@@ -433,9 +489,13 @@ bool TCatalogue::ScanProjects()
         const qsizetype pos = index.Take(record.PrjFN);
         planned.Ready.Pos = pos;
         if (pos >= 0 && IsToBeCompared(record))
-            planned.Work = [&readAt, pos] { return readAt(pos); };
+            planned.Work = [this, &listing, pos, record] {
+                return ReadAndCompare(m_fileSystem, m_fwStart, m_platformInfo.ProjectPath,
+                                      std::as_const(listing)[pos], pos, record);
+            };
         return planned;
     });
+    reads.SetShortage([](const TProjectRead& read) { return IsOwnShortage(read.Error); });
     const qsizetype rootLength = WithTrailingSep(m_platformInfo.PlatformPath).size();
     for (int i = 0; i < total; ++i) {
         TPlatformRecord& record = m_platformList[size_t(i)];
@@ -449,12 +509,16 @@ bool TCatalogue::ScanProjects()
         // The name as the folder has it; the index still reads the listing.
         record.PrjFN = std::as_const(listing)[read.Pos];
         record.ExistPrjFN = true;
-        if (read.Error)
+        // A file that was read keeps what its comparison found, up to a line it could not take.
+        if (read.Stamp.IsSet()) {
+            record.PrjStamp = read.Stamp;
+            record.FirmStart = read.FirmStart;
+            record.UpdateWorkDir = read.UpdateWorkDir;
+            record.UpdateFirmSize = read.UpdateFirmSize;
+            record.UpdateFirmStart = read.UpdateFirmStart;
+        }
+        if (read.Error && !HoldsLargeFile(read.Error, record, m_frontEnd))
             std::rethrow_exception(read.Error);
-        record.PrjStamp = read.Stamp;
-        if (record.Hold == THold::None)
-            CompareProjectFile(m_fwStart, m_platformInfo.ProjectPath, record.PrjFN, read.Bytes,
-                               record);
     }
 
     // The orphans after the entries, in one block of the size they need, each with its
@@ -471,16 +535,22 @@ bool TCatalogue::ScanProjects()
         const QString& name = std::as_const(listing)[orphans[size_t(o)]];
         if (m_heldNames.Holds(name))
             return TFileStamp{};
-        return m_fileSystem.StampFile(TJoinedPath{m_platformInfo.ProjectPath, name}.View());
+        return m_fileSystem.StampFile(TJoinedPath{m_platformInfo.ProjectPath, name}.View(),
+                                      kMaxProjectFileSize);
     });
     for (int o = 0; o < int(orphans.size()); ++o) {
         TPlatformRecord orphan;
         orphan.PrjFN = listing[orphans[size_t(o)]];
         orphan.ExistPrjFN = true;
-        orphan.PrjStamp = stamps.Take(o);
+        try {
+            orphan.PrjStamp = stamps.Take(o);
+        } catch (...) {
+            if (!HoldsLargeFile(std::current_exception(), orphan, m_frontEnd))
+                throw;
+        }
         if (m_heldNames.Holds(orphan.PrjFN))
             orphan.Hold = THold::UnknownEntry;
-        else if (!orphan.PrjStamp.IsSet())
+        else if (orphan.Hold == THold::None && !orphan.PrjStamp.IsSet())
             continue;
         m_platformList.push_back(std::move(orphan));
     }

@@ -33,6 +33,11 @@ QString ReadOsName(const TFileSystem& fs, const QString& dumpPath)
     return QString();
 }
 
+QString TooLargeLine(const QString& prjFN)
+{
+    return u"ERROR Projectfile: " % prjFN % u" [too large to be read]";
+}
+
 void AddChange(QString& description, const QString& item)
 {
     if (!description.isEmpty())
@@ -50,20 +55,30 @@ TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, co
         static_cast<qint64>(static_cast<quint64>(start) + static_cast<quint64>(rec.FirmSize));
     if (start < 0 || end <= 0 || osName.isEmpty()) {
         if (osName.isEmpty())
-            return {{}, u"ERROR Projectfile: " % rec.PrjFN % u" [Unknown OS]"};
-        return {{}, u"ERROR Projectfile: "_s + rec.PrjFN};
+            return {{}, u"ERROR Projectfile: " % rec.PrjFN % u" [Unknown OS]", u"Unknown OS"_s};
+        return {{}, u"ERROR Projectfile: "_s + rec.PrjFN, u"start or end out of range"_s};
     }
     const bool anyChange = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;
     if (!(updateMode && anyChange)) {
         return {fs.StageSave(path, EncodeProjectText(FreshProjectLines(rec.WorkDir, start, end))),
                 u"Write Projectfile: " % rec.PrjFN % u" [os: " % osName % u"; start: 0x" %
-                    FormatAddress(start) % u']'};
+                    FormatAddress(start) % u']',
+                {}};
     }
-    TProjectText text = LoadProjectFile(fs, path);
+    TProjectText text;
+    try {
+        text = LoadProjectFile(fs, path);
+    } catch (const TFileOpenError& e) {
+        // It grew past any file of ours since the scan read it: left as it is.
+        if (e.Fault().Kind != TFaultKind::TooLarge)
+            throw;
+        return {{}, TooLargeLine(rec.PrjFN), u"too large to be read"_s};
+    }
     // Writing back would lose or alter what we could not read faithfully.
     if (!text.RoundTrips)
         return {{},
-                u"ERROR Projectfile: "_s + rec.PrjFN + u" [cannot be written back unchanged]"_s};
+                u"ERROR Projectfile: "_s + rec.PrjFN + u" [cannot be written back unchanged]"_s,
+                u"cannot be written back unchanged"_s};
     QString description;
     for (qsizetype i = 0; i < text.Lines.size(); ++i) {
         QString& line = text.Lines[i];
@@ -81,7 +96,8 @@ TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, co
         }
     }
     return {fs.StageSave(path, EncodeProjectText(text.Lines)),
-            u"Update Projectfile: " % rec.PrjFN % u" [" % description % u']'};
+            u"Update Projectfile: " % rec.PrjFN % u" [" % description % u']',
+            {}};
 }
 
 // The file-system part of writing one project file, made on an I/O thread when there are
@@ -122,6 +138,13 @@ TFileWork TBatch::PlanProjectFile(int index, bool updateMode) const
     if (rec.Hold == THold::UnreadableDump) {
         work.Result.Counts = true;
         work.Ready.Line = u"ERROR Projectfile: " % rec.PrjFN % u" [dump cannot be read]";
+        work.Ready.Reason = u"dump cannot be read"_s;
+        return work;
+    }
+    if (rec.Hold == THold::LargeProjectFile) {
+        work.Result.Counts = true;
+        work.Ready.Line = TooLargeLine(rec.PrjFN);
+        work.Ready.Reason = u"too large to be read"_s;
         return work;
     }
     const bool anyChange = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;
@@ -133,6 +156,7 @@ TFileWork TBatch::PlanProjectFile(int index, bool updateMode) const
     // and every later Update would find the file outdated and add to it.
     if (HasLineBreak(rec.WorkDir)) {
         work.Ready.Line = u"ERROR Projectfile: " % rec.PrjFN % u" [line break in folder name]";
+        work.Ready.Reason = u"line break in folder name"_s;
         return work;
     }
 
@@ -160,6 +184,7 @@ TProcessResult TBatch::FinishProjectFile(int index, TProcessResult result, TStag
             m_frontEnd.AppendLog(u"ERROR Projectfile: " %
                                  m_catalogue.PlatformList()[size_t(index)].PrjFN % u" [" %
                                  e.Brief() % u']');
+            write.Reason = e.Brief();
             return result;
         }
         result.Written = true;

@@ -34,7 +34,13 @@ void ShowPath(TFrontEnd& frontEnd, TPathLabel label, const QString& path)
 
 } // namespace
 
-void TCatalogue::TestFolders()
+QString RefreshStoppedLine(const TFrontEnd& frontEnd)
+{
+    return u"Stopped: the folders were not scanned to the end, so there is no report; "_s +
+           frontEnd.ScanAgainHint() + u" to scan them again."_s;
+}
+
+bool TCatalogue::TestFolders()
 {
     // Until this scan has ended well, nothing it found may be written or deleted: an error
     // part-way leaves a catalogue that would take the unscanned dumps for gone.
@@ -51,12 +57,12 @@ void TCatalogue::TestFolders()
         if (!ScanPlatforms() || !ScanProjects()) {
             // The catalogue is partial: the report would name dumps as absent that were
             // merely not reached, and nothing may be written from it.
-            m_frontEnd.AppendLog(QString::fromUtf16(kRefreshStoppedLine));
+            m_frontEnd.AppendLog(RefreshStoppedLine(m_frontEnd));
             ShowPath(m_frontEnd, TPathLabel::PlatformFolder, m_platformInfo.PlatformPath);
             ShowPath(m_frontEnd, TPathLabel::ProjectFolder, m_platformInfo.ProjectPath);
             m_canProcess = {TRefusal::NotScanned, u"the last scan of the folders was stopped"_s};
             m_frontEnd.SetButtonEnabled(TButton::ProjectFolder, GetPlatformCount() > 0);
-            return;
+            return false;
         }
         const int platformCount = GetPlatformCount();
         firmwareFound = platformCount > 0;
@@ -87,6 +93,7 @@ void TCatalogue::TestFolders()
     m_frontEnd.SetButtonEnabled(TButton::ProjectFolder, firmwareFound);
     m_frontEnd.SetButtonEnabled(TButton::CreateAll, m_canProcess.Allowed());
     m_frontEnd.SetButtonEnabled(TButton::Update, CanUpdate().Allowed());
+    return true;
 }
 
 TCommandCheck TCatalogue::CheckFolders(bool platformExists, bool firmwareFound) const

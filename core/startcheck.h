@@ -19,6 +19,7 @@ enum class TStartDoubt
     FewStrings,        // fewer than kMinMatchedStrings: an empty, packed or encrypted dump
     FewStoredPointers, // under no start do words point to many of its strings
     NoStandOut,        // starts that explain many strings, none clearly more than the rest
+    ChangedWhileRead,  // the dump's size or time differed after the read: no verdict is sound
 };
 
 // What the check found for one image and one start.

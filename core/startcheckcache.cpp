@@ -6,7 +6,6 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
@@ -64,6 +63,7 @@ bool ParseEntry(const QByteArray& line, TStartCheckKey& key, TStartCheck& check)
         if (!ok)
             return false;
     }
+    // A dump that changed while it was read is never stored: such a line is not the cache's.
     if (f[4] < 0 || f[4] > qint64(TStartVerdict::CannotTell) || f[5] < 0 ||
         f[5] > qint64(TStartDoubt::NoStandOut))
         return false;
@@ -178,7 +178,9 @@ bool TStartCheckCache::Find(const TStartCheckKey& key, TStartCheck& check) const
 
 void TStartCheckCache::Store(const TStartCheckKey& key, const TStartCheck& check)
 {
-    if (key.Size < 0 || check.Search.Stopped)
+    // Neither a stopped check nor one of a dump that changed under the read tells what the
+    // dump of the key gives.
+    if (key.Size < 0 || check.Search.Stopped || check.Doubt == TStartDoubt::ChangedWhileRead)
         return;
     m_entries.insert(key, check);
     m_stored.insert(Identity(key), key);
@@ -203,10 +205,14 @@ void TStartCheckCache::Save()
         ++count;
     }
     try {
-        QDir().mkpath(m_folder);
+        m_fileSystem.MakeFolders(m_folder);
         m_fileSystem.SaveFile(FilePath(), QByteArray(kHeader) + Digest(body) + '\n' + body);
         m_stored.clear();
-    } catch (const TPlatformError&) {
+    } catch (const TPlatformError& e) {
+        // Without a word the user would wait for every check on every run, not knowing why.
+        m_problem =
+            u"The start-check cache \"%1\" cannot be written, so no check is kept. %2"_s.arg(
+                FilePath(), e.Message());
     }
 }
 

@@ -34,12 +34,12 @@ public:
 
     bool Find(const TStartCheckKey& key, TStartCheck& check) const;
     void Store(const TStartCheckKey& key, const TStartCheck& check);
-    // Writes the file when anything was stored. A cache that cannot be written only costs
-    // time on the next run, so that failure is not reported.
+    // Writes the file when anything was stored; when it cannot, Problem() tells why.
     void Save();
 
     QString FilePath() const;
-    // What keeps the cache from working at all, to be told once; empty when nothing does.
+    // What keeps the cache from working at all, found on loading or saving, to be told once;
+    // empty when nothing does. With a problem found on loading, Save writes nothing.
     QString Problem() const { return m_problem; }
 
 private:

@@ -36,6 +36,8 @@ QString DoubtText(TStartDoubt doubt)
         return u"few stored pointers to strings"_s;
     case TStartDoubt::NoStandOut:
         return u"no start stands out"_s;
+    case TStartDoubt::ChangedWhileRead:
+        return u"the dump changed while it was read"_s;
     case TStartDoubt::None:
     case TStartDoubt::FewStrings:
         break;
@@ -69,7 +71,11 @@ QString ItemLine(const TStartCheckItem& item, const QStringList& table)
     case TStartVerdict::CannotTell:
         break;
     }
-    QString line = head + QString::fromUtf16(kCannotTellText) + u" ("_s + strings;
+    QString line = head + QString::fromUtf16(kCannotTellText) + u" ("_s;
+    // Counts of bytes that are of no one state of the file would tell nothing.
+    if (c.Doubt == TStartDoubt::ChangedWhileRead)
+        return line + DoubtText(c.Doubt) + u')';
+    line += strings;
     if (c.Searched)
         line += u"; best %1 with %2, runner-up %3"_s.arg(Address(c.Search.Best.Start))
                     .arg(c.Search.Best.Matched)

@@ -14,6 +14,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -32,11 +33,23 @@ struct TWork
     bool Cached = false;
 };
 
-void CheckOne(TStartCheckItem& item, const TWork& work, TFileSystem& fs, qint64 step,
+void CheckOne(TStartCheckItem& item, TWork& work, TFileSystem& fs, qint64 step,
               const TStopRequest* stop)
 {
     try {
-        TFirmwareImage image(fs.ReadAll(work.Path), stop);
+        // A dump cut short or rewritten during the read gives bytes of no one file: a verdict
+        // on them, and a cache entry under either state's key, would be wrong. Taken again
+        // here, since the dump may have changed since the cache was asked, which is harmless.
+        work.Key = StartCheckKeyFor(work.Path, item.Start, step);
+        QByteArray bytes = fs.ReadAll(work.Path);
+        // A size that cannot be told either time is no change; the check is then not kept.
+        if (StartCheckKeyFor(work.Path, item.Start, step) != work.Key ||
+            (work.Key.Size >= 0 && bytes.size() != work.Key.Size)) {
+            item.Check.Doubt = TStartDoubt::ChangedWhileRead;
+            return;
+        }
+        // The bytes go once the image is made, not after the search.
+        TFirmwareImage image(std::exchange(bytes, QByteArray()), stop);
         if (image.Stopped())
             item.Check.Search.Stopped = true;
         else
@@ -94,16 +107,18 @@ bool VersionLess(const QString& a, const QString& b)
 }
 
 std::vector<TStartCheckItem> SelectStartChecks(const TPlatformList& list, const QStringList& table,
-                                               bool allVersions)
+                                               bool allVersions, const TEntrySelection& selection)
 {
     const TFwStartMatcher matcher(table);
     std::vector<TStartCheckItem> items;
     std::vector<QString> versions;
     QHash<QString, size_t> newest; // camera -> its item
-    for (const TPlatformRecord& rec : list) {
-        if (rec.WorkDir.isEmpty() || rec.PrjFN.isEmpty())
+    for (size_t index = 0; index < list.size(); ++index) {
+        const TPlatformRecord& rec = list[index];
+        if (rec.WorkDir.isEmpty() || rec.PrjFN.isEmpty() || !selection.Contains(int(index)))
             continue;
         TStartCheckItem item;
+        item.Index = int(index);
         QString version;
         CameraAndVersion(rec.WorkDir, item.Camera, version);
         item.Name = RemoveExtension(rec.PrjFN);
@@ -142,7 +157,6 @@ void RunStartChecks(std::vector<TStartCheckItem>& items, const TPlatformList& li
     std::vector<TWork> work(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         work[i].Path = dumpOf.value(items[i].PrjFN);
-        // Taken before the read, so that a dump changed meanwhile is read again next time.
         work[i].Key = StartCheckKeyFor(work[i].Path, items[i].Start, params.Step);
         work[i].Cached = cache.Find(work[i].Key, items[i].Check);
     }
@@ -179,5 +193,8 @@ void RunStartChecks(std::vector<TStartCheckItem>& items, const TPlatformList& li
             cache.Store(work[i].Key, items[i].Check);
     }
     items.resize(kept);
+    const bool told = !cache.Problem().isEmpty();
     cache.Save();
+    if (!told && !cache.Problem().isEmpty() && params.Warn)
+        params.Warn(cache.Problem());
 }

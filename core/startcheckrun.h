@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entryselection.h"
 #include "platformrecord.h"
 #include "startcheck.h"
 
@@ -18,7 +19,8 @@ struct TStartCheckParams
     qint64 Step = kAutoStartStep;
     int Jobs = 1;        // dumps checked at once
     QString CacheFolder; // empty: no cache
-    // Hears, once, what keeps the cache from working.
+    // Hears, once a run, what keeps the cache from working: before the checks, or after them
+    // when the cache cannot be written.
     std::function<void(const QString&)> Warn;
 };
 
@@ -28,6 +30,7 @@ struct TStartCheckItem
     QString Name;   // camera and version as the report names them
     QString Camera; // the camera's folder name
     QString PrjFN;
+    int Index = -1;    // the entry's position in the catalogue
     qint64 Start = -1; // the table's start; -1 when it gives none
     TStartCheck Check;
     QString Error; // the dump could not be read; Check is then empty
@@ -37,9 +40,10 @@ struct TStartCheckItem
 using TStartCheckProgress = std::function<void(int done, int total, const QString& camera)>;
 
 // The dumps of the catalogue to check, in its order: every one, or the newest version of
-// each camera.
+// each camera; of a selection, every one it holds, or the newest of each camera among them.
 std::vector<TStartCheckItem> SelectStartChecks(const TPlatformList& list, const QStringList& table,
-                                               bool allVersions);
+                                               bool allVersions,
+                                               const TEntrySelection& selection = {});
 
 // Checks each item's dump against its start, the cache's answers first. Items stay in their
 // order whatever the number of jobs. When stop is set, the items not done are left out.

@@ -11,6 +11,13 @@ class TStopRequest
 {
 public:
     void Request(int reason) noexcept { m_reason.store(reason, std::memory_order_relaxed); }
+    // As Request, but a stop already asked for keeps its reason: the run tells what stopped
+    // it first.
+    void RequestFirst(int reason) noexcept
+    {
+        int none = 0;
+        m_reason.compare_exchange_strong(none, reason, std::memory_order_relaxed);
+    }
     void Clear() noexcept { m_reason.store(0, std::memory_order_relaxed); }
     bool IsRequested() const noexcept { return m_reason.load(std::memory_order_relaxed) != 0; }
     int Reason() const noexcept { return m_reason.load(std::memory_order_relaxed); }

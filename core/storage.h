@@ -18,3 +18,19 @@ inline TStorage CombinedStorage(TStorage a, TStorage b)
         return TStorage::Unknown;
     return TStorage::Local;
 }
+
+// The processors this process may run on (its affinity, where the system has one), at least 1.
+int UsableProcessors();
+
+// At most wanted, and as many calls in flight as the process's limit of open files leaves
+// room for beside what it has open now.
+int CallsInFlightForDescriptors(int wanted);
+
+// At most wanted, and as many threads of work as a limit of the process's address space
+// leaves room for; 1 means none beside the caller. Where the space is limited, the threads
+// share one heap.
+int ThreadsForAddressSpace(int wanted);
+
+// How often the calling thread has given up the processor to wait (for I/O, mostly) rather
+// than been preempted; -1 where the system does not count it.
+long ThreadWaits();

@@ -7,8 +7,15 @@ class TStopRequest;
 // Ctrl+C (SIGINT), SIGTERM and SIGHUP become a stop request carrying the signal's number, so
 // that long work ends after the item in hand; a second signal, of any of the three kinds,
 // ends the process at once (saves are whole-file-or-nothing, so that still leaves no
-// half-written file). stop must outlive the process's work.
+// half-written file). SIGPIPE is ignored: a write to a pipe whose reader has gone fails with
+// EPIPE instead of ending the process in the middle of a file, and the writer asks for the
+// stop (kBrokenPipeSignal). stop must outlive the process's work.
 void StopOnSignals(TStopRequest& stop);
+
+// The reason of a stop because standard output's reader has gone: SIGPIPE's number, so that
+// the exit status is the 141 a shell knows from a program that a broken pipe ended, also on
+// Windows, which has no such signal.
+inline constexpr int kBrokenPipeSignal = 13;
 
 // SIGTERM and SIGHUP (a logout, a service manager stopping the program) made readable on a
 // descriptor that an event loop can watch, so that the window closes as if the user had

@@ -2,6 +2,8 @@
 
 #include "stoprequest.h"
 
+#include <functional>
+
 class TFrontEnd;
 class TFileSystem;
 
@@ -27,10 +29,18 @@ public:
     // errors come out as they do at 1.
     void SetIoDepth(int depth) { m_ioDepth = depth < 1 ? 1 : depth; }
     int IoDepth() const { return m_ioDepth; }
+    // The depth as far as the process's limit of open files allows it now, for a job about
+    // to start.
+    int IoDepthForJob() const;
+
+    // What a pool calls when the system refuses it a thread: a warning, once per run of the
+    // tool, since the limit holds for all the work that follows.
+    std::function<void()> ThreadRefusedNotice() const;
 
 private:
     TFrontEnd& m_frontEnd;
     TFileSystem& m_fileSystem;
     const TStopRequest* m_stop = nullptr;
     int m_ioDepth = 1;
+    mutable bool m_threadRefusedTold = false;
 };

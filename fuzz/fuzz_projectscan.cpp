@@ -69,8 +69,10 @@ TExpected Compare(const QStringList& lines, const QString& workDir, qint64 firmS
                 e.Raises = true;
                 return e;
             }
+            // The writer puts the folder in as it is: its commas cut it into the fields after
+            // the keyword.
             if (!f[1].isEmpty())
-                e.UpdateWorkDir = f[1] != workDir;
+                e.UpdateWorkDir = f[1] != workDir && f.mid(1).join(u',') != workDir;
         } else if (f[0] == u"SEGMENT"_s) {
             if (f.size() < 4) {
                 e.Raises = true;

@@ -1,7 +1,10 @@
 #include "coresettings.h"
 
 #include "fmaincore.h"
+#include "frontend.h"
 #include "settingsfile.h"
+
+using namespace Qt::StringLiterals;
 
 void PutSettingsIntoCore(const TSettings& settings, TFMainCore& core)
 {
@@ -11,6 +14,13 @@ void PutSettingsIntoCore(const TSettings& settings, TFMainCore& core)
     core.FwStart().SetFwStart(settings.FwStart);
     core.FwStart().NormalizeFwStartTable();
     core.Context().SetIoDepth(settings.IoDepth);
+    // The user added the key to change something: a value that changes nothing is told.
+    if (!settings.BadIoDepth.isEmpty())
+        core.Context().FrontEnd().ShowWarning(
+            u"The settings file \"%1\" gives IoDepth=%2, which is not a whole number from 1 "
+            u"to %3: %4 is used instead."_s.arg(settings.Location.FileName, settings.BadIoDepth)
+                .arg(kMaxIoDepth)
+                .arg(settings.IoDepth));
 }
 
 void TakeSettingsFromCore(const TFMainCore& core, TSettings& settings)

@@ -23,6 +23,10 @@ const QString kIoDepthKey = u"IoDepth"_s;
 // The longest value the settings hand out; longer ones are cut.
 constexpr qsizetype kMaxValueLength = 2047;
 
+// The most of a settings file that is read: its folders and table take a few kilobytes, and
+// a file far larger is none the tool wrote, which read whole could take all memory.
+constexpr qint64 kMaxSettingsFileSize = 4 * 1024 * 1024;
+
 QString Cut(QString value)
 {
     if (value.size() > kMaxValueLength) {
@@ -72,12 +76,8 @@ QList<std::optional<TProfileFile::TKey>> FwStartReadAs(const TProfileFile& file)
 // says all in its own message.
 QString ReasonFor(const TPlatformError& error, const QString& path)
 {
-    QString reason = error.Path() == path ? error.Reason() : QString();
-    if (reason.isEmpty())
-        return error.Message();
-    if (!reason.endsWith(u'.'))
-        reason += u'.';
-    return reason;
+    const QString reason = error.Path() == path ? error.Reason() : QString();
+    return AsSentence(reason.isEmpty() ? error.Message() : reason);
 }
 
 // Why a path that names something other than a file cannot be read as one.
@@ -144,7 +144,7 @@ TSettings ReadSettings(const TSettingsLocation& location, const TFileSystem& fs)
             return settings;
         if (const std::optional<QString> reason = NotAFileReason(kind))
             return unreadable(*reason);
-        bytes = fs.ReadAll(path);
+        bytes = fs.ReadAll(path, nullptr, kMaxSettingsFileSize);
     } catch (const TPlatformError& e) {
         return unreadable(ReasonFor(e, path));
     }
@@ -160,10 +160,13 @@ TSettings ReadSettings(const TSettingsLocation& location, const TFileSystem& fs)
     settings.LineEnd = file->LineEnd();
     settings.PlatformPath = Cut(file->Value(kMainSection, kPlatformPathKey).value_or(QString()));
     settings.ProjectPath = Cut(file->Value(kMainSection, kProjectPathKey).value_or(QString()));
+    const QString ioDepthText = file->Value(kMainSection, kIoDepthKey).value_or(QString());
     bool isNumber = false;
-    const int ioDepth = file->Value(kMainSection, kIoDepthKey).value_or(QString()).toInt(&isNumber);
+    const int ioDepth = ioDepthText.toInt(&isNumber);
     if (isNumber && ioDepth >= 1 && ioDepth <= kMaxIoDepth)
         settings.IoDepth = ioDepth;
+    else if (!ioDepthText.trimmed().isEmpty())
+        settings.BadIoDepth = Cut(ioDepthText);
 
     settings.FwStart = FwStartAsRead(*file);
     return settings;
@@ -193,7 +196,8 @@ void WriteSettings(const TSettings& settings, TFileSystem& fs)
         if (const std::optional<QString> reason = NotAFileReason(kind))
             throw WriteError(path, *reason);
         if (kind == TPathKind::File) {
-            const std::optional<TProfileFile> decoded = TProfileFile::Decode(fs.ReadAll(path));
+            const std::optional<TProfileFile> decoded =
+                TProfileFile::Decode(fs.ReadAll(path, nullptr, kMaxSettingsFileSize));
             if (!decoded)
                 throw LeftAsItIs(UndecodableProblem(path));
             file = *decoded;

@@ -41,6 +41,9 @@ struct TSettings
     // Calls in flight at once; only read, from an "IoDepth" key the user may add, since the
     // default suits nearly every share.
     int IoDepth = kDefaultIoDepth;
+    // The key's value as the file gives it when it is no depth from 1 to kMaxIoDepth (IoDepth
+    // then keeps the default); empty when the key is fine, empty or not there.
+    QString BadIoDepth;
 };
 
 // Reads the settings file. Never raises: what goes wrong is told by Status and Problem, and

@@ -1,5 +1,7 @@
 #include "startcheckcommand.h"
 
+#include "cataloguemodel.h"
+#include "cataloguepane.h"
 #include "logpane.h"
 #include "startcheckreport.h"
 #include "startcheckrun.h"
@@ -62,7 +64,7 @@ void AddStartCheckMenu(TFMain& window)
     });
 }
 
-TStartCheckOutcome RunStartCheck(TFMain& window, bool allVersions)
+TStartCheckOutcome RunStartCheck(TFMain& window, bool allVersions, const TEntrySelection& selection)
 {
     TFMainCore& core = window.Core();
     TStartCheckParams params;
@@ -73,7 +75,8 @@ TStartCheckOutcome RunStartCheck(TFMain& window, bool allVersions)
 
     const TPlatformList& list = core.Catalogue().PlatformList();
     const TFwStart& table = core.FwStart();
-    std::vector<TStartCheckItem> items = SelectStartChecks(list, table.sFwStart(), allVersions);
+    std::vector<TStartCheckItem> items =
+        SelectStartChecks(list, table.sFwStart(), allVersions, selection);
     RunStartChecks(
         items, list, core.Context().FileSystem(), params,
         [&window](int done, int total, const QString& camera) {
@@ -82,7 +85,7 @@ TStartCheckOutcome RunStartCheck(TFMain& window, bool allVersions)
         &window.CheckStop());
 
     return {StartCheckLines(items, table.sFwStart(), table.iniFwStart(), allVersions),
-            StartSuggestions(items)};
+            StartSuggestions(items), std::move(items)};
 }
 
 void ShowStartCheckOutcome(TFMain& window, const TStartCheckOutcome& outcome)
@@ -92,6 +95,7 @@ void ShowStartCheckOutcome(TFMain& window, const TStartCheckOutcome& outcome)
         window.AppendLog(line);
     MarkMisfits(*window.MDebug, window.FlushLog());
     window.StartSuggestions = outcome.Suggestions;
+    window.CataloguePane->Model().SetVerdicts(outcome.Items);
 }
 
 void ApplyStartSuggestionsCommand(TFMainCore& core,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "entryselection.h"
 #include "startcheckreport.h"
+#include "startcheckrun.h"
 
 #include <QStringList>
 
@@ -14,16 +16,19 @@ struct TStartCheckOutcome
 {
     QStringList Lines;
     std::vector<TStartSuggestion> Suggestions;
+    // Each dump checked, for the catalogue table's verdicts.
+    std::vector<TStartCheckItem> Items;
 };
 
 // The window's "Check" menu: the start check of the newest dump per camera or of every dump.
 void AddStartCheckMenu(TFMain& window);
 
-// Checks the catalogue of the last refresh, on the window's worker: the window's command
-// wrapper shows any error.
-TStartCheckOutcome RunStartCheck(TFMain& window, bool allVersions);
-// On the window's thread: appends the check's lines to the log, misfits marked, and keeps
-// the confident suggestions for Apply.
+// Checks the catalogue of the last refresh, or the entries selected of it, on the window's
+// worker: the window's command wrapper shows any error.
+TStartCheckOutcome RunStartCheck(TFMain& window, bool allVersions,
+                                 const TEntrySelection& selection = {});
+// On the window's thread: appends the check's lines to the log, misfits marked, keeps the
+// confident suggestions for Apply and gives the catalogue table its verdicts.
 void ShowStartCheckOutcome(TFMain& window, const TStartCheckOutcome& outcome);
 
 // Puts the last check's suggestions into the table and marks it changed, so that shut-down

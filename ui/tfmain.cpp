@@ -1,5 +1,7 @@
 #include "tfmain.h"
 
+#include "cataloguemodel.h"
+#include "cataloguepane.h"
 #include "coresettings.h"
 #include "folderpickers.h"
 #include "logpane.h"
@@ -160,19 +162,60 @@ void TFMain::BTestFolderClick()
 
 void TFMain::BCreateAllClick()
 {
-    RunWork([this] { m_core.Batch().BCreateAllClick(); });
+    RunBatch(false, {});
 }
 
 void TFMain::BUpdateClick()
 {
-    RunWork([this] { m_core.Batch().BUpdateClick(); });
+    RunBatch(true, {});
+}
+
+void TFMain::BUpdateSelectedClick(const TEntrySelection& selection)
+{
+    RunBatch(true, selection);
+}
+
+void TFMain::RunBatch(bool updateMode, const TEntrySelection& selection)
+{
+    // Gathered on the worker, shown once it has ended, also when an error ended it: the
+    // table then tells what was done up to there.
+    auto outcomes = std::make_shared<std::vector<TEntryOutcome>>();
+    RunWork(
+        [this, updateMode, selection, outcomes] {
+            TBatchScope scope{selection,
+                              [outcomes](int index, TBatchOutcome outcome, const QString& reason) {
+                                  outcomes->push_back({index, outcome, reason});
+                              }};
+            if (updateMode)
+                m_core.Batch().BUpdateClick(scope);
+            else
+                m_core.Batch().BCreateAllClick(scope);
+        },
+        {}, TCatalogueUse::Reads,
+        [this, outcomes] { CataloguePane->Model().SetOutcomes(*outcomes); });
 }
 
 void TFMain::MCheckStartsClick(bool allVersions)
 {
+    MCheckStarts(allVersions, {});
+}
+
+void TFMain::BCheckSelectedClick(const TEntrySelection& selection)
+{
+    MCheckStarts(true, selection);
+}
+
+void TFMain::MCheckStarts(bool allVersions, const TEntrySelection& selection)
+{
     auto outcome = std::make_shared<TStartCheckOutcome>();
-    RunWork([this, allVersions, outcome] { *outcome = RunStartCheck(*this, allVersions); },
-            [this, outcome] { ShowStartCheckOutcome(*this, *outcome); });
+    RunWork([this, allVersions, selection,
+             outcome] { *outcome = RunStartCheck(*this, allVersions, selection); },
+            [this, outcome] { ShowStartCheckOutcome(*this, *outcome); }, TCatalogueUse::Reads);
+}
+
+void TFMain::AllowCatalogueCommands()
+{
+    CataloguePane->SetAllowed(BCreateAll->isEnabled(), m_core.Catalogue().GetPlatformCount() > 0);
 }
 
 void TFMain::MCApplyStartsClick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entryselection.h"
 #include "fmaincore.h"
 #include "frontend.h"
 #include "settingsfile.h"
@@ -26,6 +27,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QSocketNotifier;
 class QStatusBar;
+class QTabWidget;
+class TCataloguePane;
 class QTimer;
 class TFileSystem;
 class TWorkProgress;
@@ -96,6 +99,11 @@ public:
     // The last check's confident suggestions, until they are applied (startcheckcommand.cpp).
     void MCApplyStartsClick();
     std::vector<TStartSuggestion> StartSuggestions;
+    // The catalogue tab's commands: "Update" and the start check of every dump, on the
+    // selected entries only.
+    void BUpdateSelectedClick(const TEntrySelection& selection);
+    void BCheckSelectedClick(const TEntrySelection& selection);
+    void MCheckStarts(bool allVersions, const TEntrySelection& selection);
 
     // TFrontEnd
     void AppendLog(const QString& line) override;
@@ -123,6 +131,9 @@ public:
     QPushButton* BCreateAll = nullptr;
     QPushButton* BUpdate = nullptr;
     QPlainTextEdit* MDebug = nullptr;
+    // The log and the catalogue table, one tab each; the log is the one shown at first.
+    QTabWidget* Tabs = nullptr;
+    TCataloguePane* CataloguePane = nullptr;
     QStatusBar* SB = nullptr;
     QMenu* MFile = nullptr;
     QAction* MFClose = nullptr;
@@ -137,18 +148,29 @@ private:
     QLabel* Label(TPathLabel label) const;
     QPushButton* Button(TButton button) const;
 
+    // Whether a command may rebuild the catalogue: the table lets go of it while one runs.
+    enum class TCatalogueUse
+    {
+        Rescans,
+        Reads,
+    };
     // Runs one command on the worker the way the application's default handler would: a
     // platform error ends the command and is shown in a message box, and the window stays
     // usable. shown runs on the window's thread after work that raised nothing, before the
-    // window takes commands again.
-    void RunWork(std::function<void()> work, std::function<void()> shown = {});
+    // window takes commands again; ended runs there after any work, before shown.
+    void RunWork(std::function<void()> work, std::function<void()> shown = {},
+                 TCatalogueUse use = TCatalogueUse::Rescans, std::function<void()> ended = {});
+    void RunBatch(bool updateMode, const TEntrySelection& selection);
+    // What the catalogue tab may do now, from the buttons the last refresh set.
+    void AllowCatalogueCommands();
     // The same on the window's thread, for the shut-down's write of the settings.
     void RunHere(const std::function<void()>& command);
     // Everything but the log, the Stop button and closing is disabled while work runs.
-    void BeginWork();
+    void BeginWork(TCatalogueUse use);
     void EndWork();
     // On the window's thread once the worker is done: its end shown, the window usable.
-    void FinishWork(const QString& error, const std::function<void()>& shown);
+    void FinishWork(const QString& error, const std::function<void()>& shown,
+                    const std::function<void()>& ended);
     void SetCommandsEnabled(bool enabled);
     // Whether the caller is the worker rather than the window's thread.
     bool OnWorker() const { return std::this_thread::get_id() != m_windowThread; }
@@ -172,6 +194,8 @@ private:
     bool m_working = false;
     // From the start of a command until its end was shown; WaitForWork waits for it.
     bool m_running = false;
+    // The running command may rebuild the catalogue: the table attaches to it at the end.
+    bool m_rescanning = false;
     // Closing was asked for while work ran; it happens when the work has ended.
     bool m_closeAfterWork = false;
     // Start-up has ended; a close before that writes nothing.

@@ -1,16 +1,21 @@
 #include "tfmain.h"
 
+#include "cataloguepane.h"
 #include "logview.h"
 #include "startcheckcommand.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
 
 #include <algorithm>
 #include <initializer_list>
@@ -91,13 +96,20 @@ void TFMain::CreateControls()
     BCreateAll = new QPushButton(QStringLiteral("All"), GroupBox1);
     BUpdate = new QPushButton(QStringLiteral("Update"), GroupBox1);
 
-    MDebug = new TLogView(client);
+    Tabs = new QTabWidget(client);
+    Tabs->setObjectName(QStringLiteral("Tabs"));
+    MDebug = new TLogView(Tabs);
     MDebug->setObjectName(QStringLiteral("MDebug"));
     MDebug->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     MDebug->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // A report can run to 200,000 lines; an undo record of each would cost more than it.
     MDebug->setUndoRedoEnabled(false);
     MDebug->setPlainText(QStringLiteral("MDebug"));
+    CataloguePane = new TCataloguePane(m_core, Tabs);
+    Tabs->addTab(MDebug, QStringLiteral("Log"));
+    Tabs->addTab(CataloguePane, QStringLiteral("Catalogue"));
+    CataloguePane->UpdateSelected = [this](const TEntrySelection& s) { BUpdateSelectedClick(s); };
+    CataloguePane->CheckSelected = [this](const TEntrySelection& s) { BCheckSelectedClick(s); };
 
     SB = statusBar();
     SB->setSizeGripEnabled(true);
@@ -133,8 +145,15 @@ void TFMain::CreateControls()
     connect(BUpdate, &QPushButton::clicked, this, [this] { BUpdateClick(); });
 
     setTabOrder(BPlatformFolder, BProjectFolder);
-    setTabOrder(BProjectFolder, MDebug);
-    setTabOrder(MDebug, BTestFolder);
+    // The tabs' own controls follow the tab bar; those of the tab not shown are passed over.
+    setTabOrder(BProjectFolder, Tabs);
+    setTabOrder(Tabs, MDebug);
+    setTabOrder(MDebug, CataloguePane->Filter);
+    setTabOrder(CataloguePane->Filter, CataloguePane->States);
+    setTabOrder(CataloguePane->States, CataloguePane->Table);
+    setTabOrder(CataloguePane->Table, CataloguePane->BUpdateSelected);
+    setTabOrder(CataloguePane->BUpdateSelected, CataloguePane->BCheckSelected);
+    setTabOrder(CataloguePane->BCheckSelected, BTestFolder);
     setTabOrder(BTestFolder, BUpdate);
     setTabOrder(BUpdate, BCreateAll);
 
@@ -184,13 +203,16 @@ void TFMain::LayoutControls()
 
     const int top = 2 * folderBoxHeight;
     Panel1->setGeometry(0, top, panelWidth, qMax(0, h - top));
-    MDebug->setGeometry(panelWidth, top, qMax(0, w - panelWidth), qMax(0, h - top));
+    Tabs->setGeometry(panelWidth, top, qMax(0, w - panelWidth), qMax(0, h - top));
     GroupBox1->setGeometry(3, qMax(0, Panel1->height() - processBoxHeight - 3), panelWidth - 6,
                            processBoxHeight);
 
     // Smaller than this, the controls would run into each other.
     const int panelLeast = s(14) + button.height() + s(8) + processBoxHeight + 3;
-    client->setMinimumSize(qMax(panelWidth + s(160), labelLeft + s(160)), top + panelLeast);
+    const QSize tabsLeast = Tabs->minimumSizeHint();
+    client->setMinimumSize(
+        std::max({panelWidth + s(160), panelWidth + tabsLeast.width(), labelLeft + s(160)}),
+        top + qMax(panelLeast, tabsLeast.height()));
 }
 
 bool TFMain::eventFilter(QObject* watched, QEvent* event)

@@ -2,8 +2,11 @@
 // window through the queue, and the end of it shown on the window's thread.
 #include "tfmain.h"
 
+#include "cataloguemodel.h"
+#include "cataloguepane.h"
 #include "errors.h"
 #include "folderpicker.h"
+#include "logline.h"
 #include "messagebox.h"
 #include "workprogress.h"
 
@@ -76,17 +79,21 @@ template <typename Call> void TFMain::OnWindow(Call&& call)
         call();
 }
 
-void TFMain::RunWork(std::function<void()> work, std::function<void()> shown)
+void TFMain::RunWork(std::function<void()> work, std::function<void()> shown, TCatalogueUse use,
+                     std::function<void()> ended)
 {
     // A click that slipped through while work runs waits for no one.
     if (m_working)
         return;
-    BeginWork();
-    m_worker = std::jthread([this, work = std::move(work), shown = std::move(shown)]() mutable {
+    BeginWork(use);
+    m_worker = std::jthread([this, work = std::move(work), shown = std::move(shown),
+                             ended = std::move(ended)]() mutable {
         m_sinceProgress.start();
         const QString error = ErrorOf(work);
         // The last the worker does: the window's thread joins it when it gets here.
-        m_queue.Post([this, error, shown = std::move(shown)] { FinishWork(error, shown); });
+        m_queue.Post([this, error, shown = std::move(shown), ended = std::move(ended)] {
+            FinishWork(error, shown, ended);
+        });
     });
 }
 
@@ -108,21 +115,31 @@ void TFMain::WaitForWork()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void TFMain::BeginWork()
+void TFMain::BeginWork(TCatalogueUse use)
 {
     m_working = true;
     m_running = true;
     m_stop.Clear();
     SetCommandsEnabled(false);
+    CataloguePane->SetAllowed(false, false);
+    // The table reads the catalogue where it lies: not while a scan rebuilds it.
+    m_rescanning = use == TCatalogueUse::Rescans;
+    if (m_rescanning)
+        CataloguePane->Model().Detach();
     m_progress->Begin();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     MeasureLabels();
     m_flushTimer->start();
 }
 
-void TFMain::FinishWork(const QString& error, const std::function<void()>& shown)
+void TFMain::FinishWork(const QString& error, const std::function<void()>& shown,
+                        const std::function<void()>& ended)
 {
     m_worker.join();
+    if (m_rescanning)
+        CataloguePane->Model().Attach();
+    if (ended)
+        ended();
     if (error.isEmpty() && shown)
         shown();
     FlushLog();
@@ -146,6 +163,7 @@ void TFMain::EndWork()
     m_progress->End();
     SetCommandsEnabled(true);
     m_working = false;
+    AllowCatalogueCommands();
 }
 
 void TFMain::MeasureLabels()
@@ -184,9 +202,9 @@ void TFMain::ForwardProgress(TWork work, int done, int total, QStringView camera
 void TFMain::AppendLog(const QString& line)
 {
     if (OnWorker())
-        m_queue.AppendLog(line);
+        m_queue.AppendLog(EscapedLogLine(line));
     else
-        m_pendingLog.append(line);
+        m_pendingLog.append(EscapedLogLine(line));
 }
 
 void TFMain::ClearLog()
@@ -221,7 +239,7 @@ void TFMain::SetButtonEnabled(TButton button, bool enabled)
 
 void TFMain::ShowWarning(const QString& text)
 {
-    OnWindow([this, text] { SB->showMessage(text); });
+    OnWindow([this, shown = EscapedLogLine(text)] { SB->showMessage(shown); });
 }
 
 void TFMain::ShowMessage(const QString& caption, const QString& text)

@@ -160,7 +160,15 @@ bool TPortableFileSystem::FolderExists(const QString& path) const
 qint64 TPortableFileSystem::SizeIfFile(QStringView view) const
 {
     const QString path = view.toString();
-    if (TypeOf(path, OpenFileError) != fs::file_type::regular)
+    const fs::file_type type = TypeOf(path, OpenFileError);
+    if (type == fs::file_type::not_found) {
+        // Asked only once nothing was found, so a file that is there costs no call.
+        std::error_code error;
+        if (fs::is_symlink(fs::symlink_status(FsPath(path), error)))
+            throw OpenFileError(
+                ErrorCodeFault(path, std::make_error_code(std::errc::no_such_file_or_directory)));
+    }
+    if (type != fs::file_type::regular)
         return -1;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -181,18 +189,23 @@ qint64 TPortableFileSystem::ReadHead(const QString& path, char* buffer, qint64 l
     return got;
 }
 
-QByteArray TPortableFileSystem::ReadAll(QStringView view, TFileStamp* stamp) const
+QByteArray TPortableFileSystem::ReadAll(QStringView view, TFileStamp* stamp, qint64 limit) const
 {
     const QString path = view.toString();
     try {
-        return ReadAllOrRaise(path, stamp);
+        return ReadAllOrRaise(path, stamp, limit);
     } catch (const std::bad_alloc&) {
         throw ReadFileError(OutOfMemoryFault(path));
     }
 }
 
-QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* stamp) const
+QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* stamp,
+                                               qint64 limit) const
 {
+    const auto checkSize = [&path, limit](qint64 size) {
+        if (limit >= 0 && size > limit)
+            throw TooLargeFileError(TooLargeFault(path, limit));
+    };
     std::error_code error;
     const fs::file_status status = fs::status(FsPath(path), error);
     if (error)
@@ -208,6 +221,8 @@ QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* 
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw OpenFileError(QtFault(path, file, TQtStep::Open));
 
+    // Before the room for it is made: a file of gigabytes in the place of a small one.
+    checkSize(file.size());
     // Room for a byte more than the size, so that the end is seen in the first pass.
     QByteArray content(file.size() + 1, Qt::Uninitialized);
     qint64 got = 0;
@@ -216,6 +231,7 @@ QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* 
         if (n < 0)
             throw ReadFileError(QtFault(path, file, TQtStep::ReadOrWrite));
         got += n;
+        checkSize(got);
         if (got < content.size())
             break;
         // The file grew while it was read; take what is there.
@@ -227,7 +243,7 @@ QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* 
     return content;
 }
 
-TFileStamp TPortableFileSystem::StampFile(QStringView view) const
+TFileStamp TPortableFileSystem::StampFile(QStringView view, qint64 limit) const
 {
     const QString path = view.toString();
     const qint64 readNs = NowNs();
@@ -242,7 +258,7 @@ TFileStamp TPortableFileSystem::StampFile(QStringView view) const
         throw OpenFileError(ErrorCodeFault(path, error));
     }
     if (!TimeTellsLaterChanges(modifiedNs, readNs))
-        ReadAll(path, &stamp);
+        ReadAll(path, &stamp, limit);
     return stamp;
 }
 

@@ -21,8 +21,9 @@ public:
     bool FolderExists(const QString& path) const override;
     qint64 SizeIfFile(QStringView path) const override;
     qint64 ReadHead(const QString& path, char* buffer, qint64 len) const override;
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override;
-    TFileStamp StampFile(QStringView path) const override;
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override;
+    TFileStamp StampFile(QStringView path, qint64 limit = -1) const override;
     TStagedSave StageSave(const QString& path, const QByteArray& content) override;
     void CommitSave(TStagedSave& save) override;
     bool DeleteFile(const QString& path, const TFileStamp& stamp = {}) override;
@@ -36,7 +37,7 @@ public:
     void MakeFolders(const QString& path) override;
 
 private:
-    QByteArray ReadAllOrRaise(const QString& path, TFileStamp* stamp) const;
+    QByteArray ReadAllOrRaise(const QString& path, TFileStamp* stamp, qint64 limit) const;
 
 #ifndef Q_OS_WIN
     TChangedFolders m_changedFolders;

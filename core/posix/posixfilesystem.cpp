@@ -21,11 +21,27 @@
 #include <limits>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
+
+// Whether the block device reads as rotating where the system tells (a partition's queue is
+// its disk's); false where it does not, as for the devices of memory or of a container.
+bool IsRotatingDevice(dev_t device)
+{
+    const QByteArray base =
+        "/sys/dev/block/" + QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
+    for (const char* queue : {"/queue/rotational", "/../queue/rotational"}) {
+        QFile flag(QString::fromLatin1(base + queue));
+        if (flag.open(QIODevice::ReadOnly))
+            return flag.read(1) == "1";
+    }
+    return false;
+}
+
 
 // The temporary name of this save, beside the target.
 QByteArray TempNameBeside(const QByteArray& target)
@@ -118,7 +134,23 @@ TStorage TPosixFileSystem::StorageOf(const QString& folder) const
     const std::shared_ptr<const TDescriptor> held = Held(folder);
     if ((held ? ::fstatfs(held->Fd, &st) : ::statfs(Native(folder).constData(), &st)) != 0)
         return TStorage::Unknown;
-    switch (static_cast<unsigned long>(st.f_type)) {
+    const TStorage kind = StorageOfType(static_cast<unsigned long>(st.f_type));
+    if (kind != TStorage::Local)
+        return kind;
+    // A rotating disk pays a seek for every call that misses the cache, which calls from
+    // several threads may make worse: there the calls' waiting decides.
+    struct stat folderStat
+    {};
+    if ((held ? ::fstat(held->Fd, &folderStat) : ::stat(Native(folder).constData(), &folderStat)) ==
+            0 &&
+        IsRotatingDevice(folderStat.st_dev))
+        return TStorage::Unknown;
+    return kind;
+}
+
+TStorage TPosixFileSystem::StorageOfType(unsigned long type)
+{
+    switch (type) {
     case 0xEF53:     // ext2, ext3, ext4
     case 0x58465342: // xfs
     case 0x9123683E: // btrfs
@@ -179,16 +211,25 @@ TPosixFileSystem::TAt TPosixFileSystem::At(QByteArrayView native) const
 // folder, something else that is no file, or nothing at all), TFileOpenError when a file is
 // there but refuses to open, or when the system cannot tell (too many open files, a path too
 // long): taking that for "no file" would make a dump count as gone. Non-blocking, so that a
-// FIFO of that name cannot hang a scan.
-int TPosixFileSystem::OpenExistingFile(QStringView path) const
+// FIFO of that name cannot hang a scan. With linkToNothingRaises, a link whose target is
+// missing raises too, with the kind NotFound.
+int TPosixFileSystem::OpenExistingFile(QStringView path, bool linkToNothingRaises) const
 {
     const TNativePath native(path);
     const TAt at = At(native.View());
     const int fd = OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
-        if (MeansNothingThere(KindOfErrno(err)))
+        if (MeansNothingThere(KindOfErrno(err))) {
+            // Asked only once the open found nothing, so a file that is there costs no call.
+            struct stat link
+            {};
+            if (linkToNothingRaises && err == ENOENT &&
+                ::fstatat(at.Folder, at.Path, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(link.st_mode))
+                throw OpenFileError(ErrnoFault(path, err));
             return -1;
+        }
         struct stat st
         {};
         if (::fstatat(at.Folder, at.Path, &st, 0) == 0 && !S_ISREG(st.st_mode))
@@ -342,7 +383,7 @@ bool TPosixFileSystem::FolderExists(const QString& path) const
 
 qint64 TPosixFileSystem::SizeIfFile(QStringView path) const
 {
-    const TDescriptor file(OpenExistingFile(path));
+    const TDescriptor file(OpenExistingFile(path, true));
     if (file.Fd < 0)
         return -1;
     struct stat st
@@ -368,17 +409,17 @@ qint64 TPosixFileSystem::ReadHead(const QString& path, char* buffer, qint64 len)
     return got;
 }
 
-QByteArray TPosixFileSystem::ReadAll(QStringView path, TFileStamp* stamp) const
+QByteArray TPosixFileSystem::ReadAll(QStringView path, TFileStamp* stamp, qint64 limit) const
 {
     try {
         if (!stamp)
-            return ReadAllOrRaise(path, nullptr);
+            return ReadAllOrRaise(path, nullptr, limit);
         // Before the file is looked at: a change after this moment is what the stamp must
         // tell.
         const qint64 readNs = NowNs();
         struct stat st
         {};
-        QByteArray content = ReadAllOrRaise(path, &st);
+        QByteArray content = ReadAllOrRaise(path, &st, limit);
         *stamp = StampOf(st);
         AddContentWhereTimeCannotTell(*stamp, ModifiedNs(st), readNs, content);
         return content;
@@ -387,8 +428,12 @@ QByteArray TPosixFileSystem::ReadAll(QStringView path, TFileStamp* stamp) const
     }
 }
 
-QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, struct stat* seen) const
+QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, struct stat* seen, qint64 limit) const
 {
+    const auto checkSize = [path, limit](qint64 size) {
+        if (limit >= 0 && size > limit)
+            throw TooLargeFileError(TooLargeFault(path, limit));
+    };
     const TNativePath native(path);
     const TAt at = At(native.View());
     const TDescriptor file(OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK));
@@ -400,6 +445,7 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, struct stat* seen)
             throw ReadFileError(ErrnoFault(path, errno));
         if (!S_ISREG(seen->st_mode))
             throw OpenFileError(NotARegularFileFault(path));
+        checkSize(seen->st_size);
     }
 
     // A project or settings file fits into the first read, and a read that comes back
@@ -408,8 +454,10 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, struct stat* seen)
     // that a folder, a FIFO or a device is refused before it is read on.
     char first[4096];
     const qint64 firstRead = ReadSpan(file.Fd, first, sizeof first, 0, 1);
-    if (firstRead > 0 && firstRead < qint64(sizeof first))
+    if (firstRead > 0 && firstRead < qint64(sizeof first)) {
+        checkSize(firstRead);
         return QByteArray(first, firstRead);
+    }
     const int readError = errno;
 
     struct stat st
@@ -420,6 +468,8 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, struct stat* seen)
         throw ReadFileError(ErrnoFault(path, readError));
     if (firstRead == 0)
         return QByteArray();
+    // Before the room for it is made: a file of gigabytes in the place of a small one.
+    checkSize(std::max(qint64(st.st_size), firstRead));
 
     const qint64 expected = st.st_size;
     QByteArray content;
@@ -435,6 +485,7 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, struct stat* seen)
         if (n < 0)
             throw ReadFileError(ErrnoFault(path, errno));
         got += n;
+        checkSize(got);
         if (got < content.size())
             break;
         // The file grew while it was read; take what is there.
@@ -444,7 +495,7 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, struct stat* seen)
     return content;
 }
 
-TFileStamp TPosixFileSystem::StampFile(QStringView path) const
+TFileStamp TPosixFileSystem::StampFile(QStringView path, qint64 limit) const
 {
     const qint64 readNs = NowNs();
     const TNativePath native(path);
@@ -461,7 +512,7 @@ TFileStamp TPosixFileSystem::StampFile(QStringView path) const
     if (TimeTellsLaterChanges(ModifiedNs(st), readNs))
         return StampOf(st);
     TFileStamp stamp;
-    ReadAll(path, &stamp);
+    ReadAll(path, &stamp, limit);
     return stamp;
 }
 

@@ -25,8 +25,9 @@ public:
     qint64 ReadHead(const QString& path, char* buffer, qint64 len) const override;
     // A short first read is taken as the end, as it is for a regular file, so only what
     // fills the first read, or gives nothing, is asked for its type.
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override;
-    TFileStamp StampFile(QStringView path) const override;
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override;
+    TFileStamp StampFile(QStringView path, qint64 limit = -1) const override;
     TStagedSave StageSave(const QString& path, const QByteArray& content) override;
     void CommitSave(TStagedSave& save) override;
     bool DeleteFile(const QString& path, const TFileStamp& stamp = {}) override;
@@ -38,6 +39,8 @@ public:
     // From the file system's type: the local disks Linux knows, and the network and FUSE
     // ones; Unknown for the rest.
     TStorage StorageOf(const QString& folder) const override;
+    // What a file system of the type statfs(2) gives lies on, as far as the type tells.
+    static TStorage StorageOfType(unsigned long type);
 
     TPathKind PathKind(const QString& path) const override;
     QString WriteTarget(const QString& path) const override;
@@ -45,7 +48,7 @@ public:
 
 private:
     // The file's status as it was opened goes to seen, when given.
-    QByteArray ReadAllOrRaise(QStringView path, struct stat* seen) const;
+    QByteArray ReadAllOrRaise(QStringView path, struct stat* seen, qint64 limit) const;
 
     // A path as the *at calls take it: relative to the deepest held folder it lies below,
     // or as it stands. Path points into the native text given, which must outlive it.
@@ -58,7 +61,7 @@ private:
     TAt At(QByteArrayView native) const;
     // The descriptor of the folder when it is held itself.
     std::shared_ptr<const TDescriptor> Held(const QString& folder) const;
-    int OpenExistingFile(QStringView path) const;
+    int OpenExistingFile(QStringView path, bool linkToNothingRaises = false) const;
     // Renames from over to only while nothing of that name is there; TFileChangedError when
     // something is.
     static void PutInPlaceIfAbsent(int fromFolder, const char* from, int toFolder, const char* to,

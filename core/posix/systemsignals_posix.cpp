@@ -19,6 +19,7 @@ const int* g_watched = nullptr;
 int g_watchedCount = 0;
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+static_assert(kBrokenPipeSignal == SIGPIPE);
 constexpr int kCloseSignals[] = {SIGTERM, SIGHUP};
 
 void Install(int signal, void (*handler)(int))
@@ -79,6 +80,7 @@ void StopOnSignals(TStopRequest& stop)
 {
     g_stop = &stop;
     Watch(kStopSignals, RequestStop);
+    Install(SIGPIPE, SIG_IGN);
 }
 
 int WatchCloseSignals(TStopRequest& stop)

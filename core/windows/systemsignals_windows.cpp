@@ -34,6 +34,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event)
 
 } // namespace
 
+// A write to a pipe whose reader has gone fails here with EPIPE as it is, without a signal.
 void StopOnSignals(TStopRequest& stop)
 {
     g_stop = &stop;

@@ -59,7 +59,7 @@ std::FILE* OpenScratchStream()
 }
 
 TCapturedRun RunCaptured(const QStringList& arguments, const QString& executablePath,
-                         TFileSystem& fileSystem, const TStopRequest* stop)
+                         TFileSystem& fileSystem, TStopRequest* stop)
 {
     std::FILE* out = OpenScratchStream();
     std::FILE* err = OpenScratchStream();

@@ -23,7 +23,7 @@ struct TCapturedRun
 
 // Runs the companion in this process, its streams caught in temporary files.
 TCapturedRun RunCaptured(const QStringList& arguments, const QString& executablePath,
-                         TFileSystem& fileSystem, const TStopRequest* stop = nullptr);
+                         TFileSystem& fileSystem, TStopRequest* stop = nullptr);
 
 // A read-write stream on a new file of this process's own scratch folder, or null (with a
 // test failure) if it cannot be made. Unlike std::tmpfile, whose names collide between

@@ -1,6 +1,7 @@
 // The companion's progress: on standard error only, in place on a terminal, plain lines with
 // --progress, none with --no-progress; standard output byte for byte the same in every case.
 #include "capturedrun.h"
+#include "childprogram.h"
 #include "companion.h"
 #include "defaultfilesystem.h"
 #include "fixturetree.h"
@@ -18,8 +19,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <functional>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -53,7 +52,7 @@ protected:
         for (const QString& name : projects.entryList(QDir::Files | QDir::Hidden))
             projects.remove(name);
     }
-    TCapturedRun Run(const QStringList& more, const TStopRequest* stop = nullptr)
+    TCapturedRun Run(const QStringList& more, TStopRequest* stop = nullptr)
     {
         EmptyProjects();
         return RunCaptured(Arguments(more), tree.Path(u"bin/plexu-projects-cli"_s), fs, stop);
@@ -141,32 +140,6 @@ private:
     int m_master = -1;
     int m_slave = -1;
 };
-
-// Runs the real program with its two streams on the given descriptors; gives its status.
-int RunProgram(const QString& program, const QStringList& arguments, int out, int err,
-               const std::function<void()>& whileRunning)
-{
-    QList<QByteArray> argv8{QFile::encodeName(program)};
-    for (const QString& argument : arguments)
-        argv8.append(argument.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& argument : argv8)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        ::execv(argv[0], argv.data());
-        std::_Exit(127);
-    }
-    int status = -1;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        whileRunning();
-        ::usleep(1000);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST_F(CompanionProgress, OnATerminalTheLineIsRedrawnInPlaceAndErasedAndTheOutputIsUnchanged)
 {

@@ -6,6 +6,8 @@
 #include "fwstarttable.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "qtprinters.h"
@@ -262,11 +264,12 @@ public:
             throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));
         return TDefaultFileSystem::SizeIfFile(path);
     }
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
     {
         if (path.contains(NativePath(u"/cam1/"_s)))
             throw TFileOpenError(u"Cannot open file \"%1\". Locked."_s.arg(path));
-        return TDefaultFileSystem::ReadAll(path, stamp);
+        return TDefaultFileSystem::ReadAll(path, stamp, limit);
     }
 };
 
@@ -312,6 +315,31 @@ TEST_F(Companion, AnUnreadableDumpIsToldOnceAndTheRestIsWritten)
     EXPECT_TRUE(all.OutLines().contains(u"Files ERROR: 1"_s));
 }
 
+// A project file far larger than any the tool writes is not read: told, left as it is with an
+// error line in the batch, and the run ends with 1. Sparse, so that it costs no disk.
+TEST_F(Companion, AProjectFileFarLargerThanAnyOfOursIsToldAndLeftAsItIs)
+{
+    WriteSamplePlatform(tree);
+    const QString large = tree.Path(u"projects/cam1_101b.prj"_s);
+    tree.WriteFile(u"projects/cam1_101b.prj"_s, "WORKDIR,/old/\r\n");
+    ASSERT_TRUE(QFile::resize(large, qint64(1) << 30));
+    const QString told =
+        u"plexu-projects-cli: Cannot read file \"%1\". It is larger than 4 MiB. It "
+        u"is left as it is.\n"_s.arg(large);
+    const TCapturedRun scan = Run(Folders());
+    EXPECT_EQ(scan.Status, kExitFailure);
+    EXPECT_EQ(scan.ErrText(), told);
+
+    const TCapturedRun update = Run(Folders() << u"--update"_s);
+    EXPECT_EQ(update.Status, kExitFailure);
+    EXPECT_EQ(update.ErrText(), told);
+    EXPECT_TRUE(
+        update.OutLines().contains(u"ERROR Projectfile: cam1_101b.prj [too large to be read]"_s))
+        << update.Out.data();
+    EXPECT_TRUE(update.OutLines().contains(u"Files OK       : 2"_s));
+    EXPECT_EQ(QFileInfo(large).size(), qint64(1) << 30);
+}
+
 TEST_F(Companion, SettingsThatCannotBeUsedAreToldBeforeAnythingRuns)
 {
     WriteSamplePlatform(tree);
@@ -347,6 +375,44 @@ TEST_F(Companion, UndecodableSettingsAreToldAndTheBuiltInTableIsUsed)
     EXPECT_EQ(run.OutLines().mid(0, BuiltInTableLines().size()), BuiltInTableLines());
     EXPECT_EQ(tree.ReadFile(u"plexu.ini"_s), odd);
 }
+
+// The user added the key to change the depth: a value that changes nothing is told, with
+// the depth the run uses, which --io-depth gives when it is there.
+TEST_F(Companion, AnIoDepthInTheSettingsThatIsNoDepthIsTold)
+{
+    WriteSamplePlatform(tree);
+    tree.WriteFile(u"plexu.ini"_s, "[FMain]\nIoDepth=lots\n");
+    const QString told = u"plexu-projects-cli: The settings file \"%1\" gives IoDepth=lots, which "
+                         u"is not a whole number from 1 to 256: %2 is used instead.\n"_s;
+    const TCapturedRun run = Run(Folders());
+    EXPECT_EQ(run.Status, kExitSuccess);
+    EXPECT_EQ(run.ErrText(), told.arg(tree.Path(u"plexu.ini"_s), u"16"_s));
+
+    const TCapturedRun given = Run(Folders() << u"--io-depth"_s << u"4"_s);
+    EXPECT_EQ(given.Status, kExitSuccess);
+    EXPECT_EQ(given.ErrText(), told.arg(tree.Path(u"plexu.ini"_s), u"4"_s));
+}
+
+#ifndef Q_OS_WIN
+// A name from disk never splits a line of the log: a line break in it shows as "\n". The
+// files keep the names as they are. Windows has no such names.
+TEST_F(Companion, ALineBreakInAFolderNameIsShownEscapedInItsLines)
+{
+    tree.WriteFile(u"platform/ca\nm/sub/v\r1/PRIMARY.BIN"_s, TFixtureTree::Dump(64, "vx"));
+    tree.WriteFile(u"projects/ca\nm_v\r1.prj"_s, "kept");
+    tree.WriteFile(u"projects/old\tone.prj"_s, "orphan");
+    const TCapturedRun run = Run(Folders() << u"--all"_s);
+    const QStringList lines = run.OutLines();
+    EXPECT_TRUE(lines.contains(u"   [1]: old\\tone [Delete]"_s)) << run.Out.constData();
+    EXPECT_TRUE(
+        lines.contains(u"ERROR Projectfile: ca\\nm_v\\r1.prj [line break in folder name]"_s))
+        << run.Out.constData();
+    EXPECT_TRUE(lines.contains(u"Delete Projectfile: old\\tone.prj"_s)) << run.Out.constData();
+    EXPECT_EQ(lines.constLast(), u"Files ERROR: 1"_s);
+    EXPECT_EQ(tree.ReadFile(u"projects/ca\nm_v\r1.prj"_s), QByteArray("kept"));
+    EXPECT_FALSE(tree.Exists(u"projects/old\tone.prj"_s));
+}
+#endif
 
 TEST_F(Companion, UsageErrorsHelpAndVersion)
 {

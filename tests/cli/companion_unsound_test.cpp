@@ -43,11 +43,12 @@ public:
                 folder, QString::fromLocal8Bit(std::strerror(EACCES))));
         return THookedFileSystem::ListFolder(folder, includeHidden);
     }
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
     {
         if (ExhaustMemory)
             throw std::bad_alloc();
-        return THookedFileSystem::ReadAll(path, stamp);
+        return THookedFileSystem::ReadAll(path, stamp, limit);
     }
     bool DeleteFile(const QString& path, const TFileStamp& stamp = {}) override
     {
@@ -55,10 +56,17 @@ public:
             BeforeDelete();
         return THookedFileSystem::DeleteFile(path, stamp);
     }
+    bool FolderExists(const QString& path) const override
+    {
+        if (BeforeFolderExists)
+            BeforeFolderExists(path);
+        return THookedFileSystem::FolderExists(path);
+    }
 
     QString RefusedFolder;
     bool ExhaustMemory = false;
     std::function<void()> BeforeDelete;
+    std::function<void(const QString&)> BeforeFolderExists;
 };
 
 class CompanionOnUnsoundTrees : public testing::Test
@@ -82,7 +90,7 @@ protected:
                 tree.Path(u"projects"_s),
                 batch};
     }
-    TCapturedRun Run(const QStringList& arguments, const TStopRequest* stop = nullptr)
+    TCapturedRun Run(const QStringList& arguments, TStopRequest* stop = nullptr)
     {
         return RunCaptured(arguments, tree.Path(u"bin/plexu-projects-cli"_s), fs, stop);
     }
@@ -145,6 +153,41 @@ TEST_F(CompanionOnUnsoundTrees, ASignalMidBatchFinishesTheFileInHandAndTellsTheS
 }
 
 #endif
+
+// A stop before the batch began: in the first moments, while the folders are scanned, or
+// between the report and the batch. The run says that the batch did not run, and a scan cut
+// short is no folder without firmware.
+TEST_F(CompanionOnUnsoundTrees, AStopBeforeTheBatchSaysItDidNotRun)
+{
+    const QString didNotRun = u"plexu-projects-cli: --all did not run: the run was stopped "
+                              u"before it began. Nothing was written.\n"_s;
+    {
+        SCOPED_TRACE("at once");
+        TStopRequest stop;
+        stop.Request(SIGINT);
+        const TCapturedRun run = Run(Arguments(u"--all"_s), &stop);
+        EXPECT_EQ(run.Status, 128 + SIGINT);
+        EXPECT_EQ(run.ErrText(), didNotRun);
+        EXPECT_EQ(run.OutLines().constLast(),
+                  u"Stopped: the folders were not scanned to the end, so there is no report; run "
+                  u"plexu-projects-cli without --all or --update to scan them again."_s);
+    }
+    {
+        SCOPED_TRACE("after the report");
+        TStopRequest stop;
+        // The last the refresh asks, once its report is out.
+        fs.BeforeFolderExists = [&](const QString& path) {
+            if (path.startsWith(tree.Path(u"projects"_s)))
+                stop.Request(SIGINT);
+        };
+        const TCapturedRun run = Run(Arguments(u"--all"_s), &stop);
+        fs.BeforeFolderExists = nullptr;
+        EXPECT_EQ(run.Status, 128 + SIGINT);
+        EXPECT_EQ(run.ErrText(), didNotRun);
+        EXPECT_EQ(run.OutLines().constLast(), u"   [3]: cam3_fw1 [Create]"_s);
+    }
+    EXPECT_EQ(Projects(), QStringList());
+}
 
 TEST_F(CompanionOnUnsoundTrees, EveryFileChangedHasItsLineOutBeforeTheNextChange)
 {

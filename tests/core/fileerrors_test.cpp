@@ -90,6 +90,26 @@ TEST(FileErrors, MessagesAreWordedFromTheFault)
     EXPECT_EQ(onFolder.Fault().Kind, TFaultKind::Io);
 }
 
+// The system's texts end without a full stop, the tool's with one: a sentence of the tool's
+// after either reads as a sentence of its own.
+TEST(FileErrors, ASentenceAfterAMessageFollowsAFullStop)
+{
+    const struct
+    {
+        QString First;
+        QString Joined;
+    } rows[] = {
+        {u"Cannot open file \"/a\". "_s + ErrnoFault({}, EIO).Reason,
+         u"Cannot open file \"/a\". "_s + ErrnoFault({}, EIO).Reason + u". Left."_s},
+        {u"Cannot open file \"/a\". Locked."_s, u"Cannot open file \"/a\". Locked. Left."_s},
+        {u"Is it?"_s, u"Is it? Left."_s},
+        {u"Gone!"_s, u"Gone! Left."_s},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(JoinSentences(row.First, u"Left."_s), row.Joined);
+    EXPECT_EQ(AsSentence(QString()), QString()) << "nothing to end";
+}
+
 TEST(FileErrors, TheBackEndsErrorsCarryTheKindThePathAndTheCode)
 {
     TFixtureTree tree;

@@ -187,10 +187,11 @@ TEST_F(FileStamps, ASameLengthEditInTheSameSecondIsNeitherOverwrittenNorDeleted)
 class TCountingFileSystem : public TDefaultFileSystem
 {
 public:
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
     {
         ++Reads;
-        return TDefaultFileSystem::ReadAll(path, stamp);
+        return TDefaultFileSystem::ReadAll(path, stamp, limit);
     }
     mutable std::atomic<int> Reads{0};
 };

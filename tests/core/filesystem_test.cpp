@@ -113,6 +113,18 @@ TEST(FileSystem, SizeIfFileTellsFilesFromOtherThings)
     EXPECT_EQ(fs.SizeIfFile(tree.Path(u"d"_s)), -1);
 #ifndef Q_OS_WIN
     EXPECT_EQ(fs.SizeIfFile(tree.Path(u"p"_s)), -1) << "a FIFO never blocks the scan";
+    ASSERT_EQ(::symlink("f", QFile::encodeName(tree.Path(u"link"_s)).constData()), 0);
+    EXPECT_EQ(fs.SizeIfFile(tree.Path(u"link"_s)), 16);
+    // What it stands for may be on a disk that is not mounted: that is no "no file".
+    ASSERT_EQ(
+        ::symlink("/nonexistent/plexu/f", QFile::encodeName(tree.Path(u"gone"_s)).constData()), 0);
+    try {
+        fs.SizeIfFile(tree.Path(u"gone"_s));
+        ADD_FAILURE() << "a link that leads nowhere passed for no file";
+    } catch (const TFileOpenError& e) {
+        EXPECT_EQ(e.Fault().Kind, TFaultKind::NotFound);
+        EXPECT_EQ(e.Path(), tree.Path(u"gone"_s));
+    }
 #endif
     EXPECT_EQ(fs.SizeIfFile(tree.Path(u"none"_s)), -1);
     EXPECT_THROW(fs.ReadAll(tree.Path(u"none"_s)), TFileOpenError);
@@ -150,6 +162,45 @@ TEST(FileSystem, ReadAllGivesEveryByteAndRefusesWhatIsNoFile)
             EXPECT_TRUE(e.Message().contains(u"not a regular file"_s)) << e.what();
             EXPECT_TRUE(e.Message().contains(path)) << e.what();
         }
+    }
+}
+
+TEST(FileSystem, ReadAllWithALimitGivesAFileUpToItAndRefusesOneByteMore)
+{
+    TFixtureTree tree;
+    TDefaultFileSystem fs;
+    // Below the size of the first read and above it; each with and without a stamp.
+    for (const qint64 limit : {100, 5000}) {
+        for (const qint64 size : {limit - 1, limit, limit + 1, 3 * limit}) {
+            const QByteArray bytes(size, 'x');
+            const QString name = u"f%1_%2"_s.arg(limit).arg(size);
+            tree.WriteFile(name, bytes);
+            for (const bool stamped : {false, true}) {
+                SCOPED_TRACE(name.toStdString() + (stamped ? " stamped" : ""));
+                TFileStamp stamp;
+                try {
+                    EXPECT_EQ(fs.ReadAll(tree.Path(name), stamped ? &stamp : nullptr, limit),
+                              bytes);
+                    EXPECT_LE(size, limit);
+                } catch (const TFileOpenError& e) {
+                    EXPECT_GT(size, limit) << e.what();
+                    EXPECT_EQ(e.Fault().Kind, TFaultKind::TooLarge);
+                    EXPECT_EQ(e.Message(), u"Cannot read file \"%1\". It is larger than %2 bytes."_s
+                                               .arg(tree.Path(name))
+                                               .arg(limit));
+                }
+            }
+        }
+    }
+    // Sparse, so that it costs no disk; refused before any room is made for it.
+    tree.WriteFile(u"huge"_s, "x");
+    ASSERT_TRUE(QFile::resize(tree.Path(u"huge"_s), qint64(2) << 30));
+    try {
+        fs.ReadAll(tree.Path(u"huge"_s), nullptr, 4 * 1024 * 1024);
+        ADD_FAILURE() << "read whole";
+    } catch (const TFileOpenError& e) {
+        EXPECT_EQ(e.Message(),
+                  u"Cannot read file \"%1\". It is larger than 4 MiB."_s.arg(tree.Path(u"huge"_s)));
     }
 }
 

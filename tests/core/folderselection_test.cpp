@@ -3,6 +3,7 @@
 #include "fmaincore.h"
 #include "fwstarttable.h"
 #include "recordingfrontend.h"
+#include "stoprequest.h"
 
 #include "qtprinters.h"
 
@@ -82,6 +83,19 @@ TEST_F(FolderSelection, RootWithoutFirmwareIsKeptWithAnErrorBox)
     EXPECT_EQ(core.Catalogue().PlatformPath(), tree.Path(u"empty/"_s));
     EXPECT_EQ(frontEnd.Log.value(1), u"Count Firms: 0"_s);
     EXPECT_FALSE(frontEnd.Buttons.value(TButton::ProjectFolder));
+}
+
+// The stop came before the scan had found anything: that says nothing of the folder.
+TEST_F(FolderSelection, AStoppedScanOfAPickedRootBringsNoErrorBox)
+{
+    TStopRequest stop;
+    stop.Request(1);
+    core.Context().SetStopRequest(&stop);
+    frontEnd.NextPick = tree.Path(u"plat"_s);
+    core.Catalogue().BPlatformFolderClick();
+    EXPECT_EQ(frontEnd.Log, QStringList{RefreshStoppedLine(frontEnd)});
+    EXPECT_TRUE(frontEnd.Messages.isEmpty());
+    EXPECT_EQ(core.Catalogue().PlatformPath(), tree.Path(u"plat/"_s));
 }
 
 TEST_F(FolderSelection, ProjectFolderNeverBringsTheErrorBox)

@@ -125,6 +125,46 @@ TEST_F(HeldEntries, LinksThatLeadNowhereOrLoopHoldTheProjectFilesTheyWouldPairWi
     }
 }
 
+TEST_F(HeldEntries, ADumpThatIsALinkLeadingNowhereHoldsItsProjectFile)
+{
+    AddDump(u"cam1"_s);
+    // Dumps kept on another disk: one not mounted, one there.
+    tree.MakeFolder(u"plat/cam2/sub/v1"_s);
+    Link(u"plat/cam2/sub/v1/PRIMARY.BIN"_s, "/nonexistent/plexu/cam2/PRIMARY.BIN");
+    tree.WriteFile(u"other/PRIMARY.BIN"_s, TFixtureTree::Dump(64, "dry"));
+    tree.MakeFolder(u"plat/cam3/sub/v1"_s);
+    Link(u"plat/cam3/sub/v1/PRIMARY.BIN"_s, "../../../../other/PRIMARY.BIN");
+    tree.WriteFile(u"prj/cam2_v1.prj"_s, kMine);
+
+    TDefaultFileSystem fs;
+    TFMainCore core(frontEnd, fs);
+    Start(core);
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "Update" : "All");
+        tree.WriteFile(u"prj/gone_v1.prj"_s, kMine);
+        frontEnd.Log.clear();
+        frontEnd.Warnings.clear();
+        core.Catalogue().TestFolders();
+        ASSERT_EQ(frontEnd.Warnings.size(), 1) << frontEnd.Warnings.join(u'\n').toStdString();
+        EXPECT_EQ(frontEnd.Warnings[0],
+                  u"Cannot tell what \"%1\" is: %2. It is taken to hold no dump, and no project "
+                  "file is written or deleted for it."_s.arg(
+                      tree.Path(u"plat/cam2/sub/v1/PRIMARY.BIN"_s), Reason(ENOENT)));
+        EXPECT_TRUE(frontEnd.Log.contains(u"Count Firms: 2"_s))
+            << frontEnd.Log.join(u'\n').toStdString();
+        EXPECT_TRUE(frontEnd.Log.contains(u"Absent Firms: 1"_s)) << "gone_v1 alone";
+        ASSERT_TRUE(core.Catalogue().CanProcess().Allowed());
+
+        const TBatchSummary summary =
+            update ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick();
+        EXPECT_EQ(summary.Errors, 0) << frontEnd.Log.join(u'\n').toStdString();
+        EXPECT_EQ(tree.ReadFile(u"prj/cam2_v1.prj"_s), kMine);
+        EXPECT_FALSE(tree.Exists(u"prj/gone_v1.prj"_s)) << "a true orphan still goes";
+        EXPECT_TRUE(tree.Exists(u"prj/cam1_v1.prj"_s));
+        EXPECT_TRUE(tree.Exists(u"prj/cam3_v1.prj"_s)) << "a link that leads to a dump is one";
+    }
+}
+
 // The system's answer when the type of a camera entry is asked for, as the back ends pass it
 // on: a link that leads nowhere or loops is listed as of unknown type, any other failure is
 // the listing's.
@@ -245,11 +285,11 @@ TEST_F(HeldEntries, AnUnreadableDumpIsToldOnceAndItsProjectFileLeftWithAnErrorLi
     core.Catalogue().TestFolders();
     ASSERT_EQ(frontEnd.Warnings.size(), 1);
     EXPECT_EQ(frontEnd.Warnings[0],
-              u"Cannot open file \"%1\". %2 Its project file is left as it is."_s.arg(
+              u"Cannot open file \"%1\". %2. Its project file is left as it is."_s.arg(
                   tree.Path(u"plat/cam1/sub/v1/PRIMARY.BIN"_s), Reason(EACCES)));
     EXPECT_TRUE(frontEnd.Log.contains(u"Count Firms: 2"_s));
     EXPECT_TRUE(frontEnd.Log.contains(u"Projectfiles For Update: 1"_s)) << "cam2_v1 alone";
-    EXPECT_EQ(core.Catalogue().UnreadableDumpCount(), 1);
+    EXPECT_EQ(core.Catalogue().UnreadFileCount(), 1);
 
     for (const bool update : {false, true}) {
         SCOPED_TRACE(update ? "Update" : "All");

@@ -4,6 +4,7 @@
 
 #include "defaultfilesystem.h"
 #include "errors.h"
+#include "fileerrors.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "fwstarttable.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -30,8 +32,8 @@ namespace {
 class TShuffledFileSystem : public TDefaultFileSystem
 {
 public:
-    // A disk whose calls wait as a share's do: only their waiting tells.
-    TStorage StorageOf(const QString&) const override { return TStorage::Unknown; }
+    // By default a disk whose calls wait as a share's do: only their waiting tells.
+    TStorage StorageOf(const QString&) const override { return Storage; }
     TFolderListing ListFolder(const QString& folder, bool includeHidden) const override
     {
         Delay(folder);
@@ -48,11 +50,12 @@ public:
         Delay(path);
         return TDefaultFileSystem::ReadHead(path, buffer, len);
     }
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
     {
         Delay(path);
         Fail<TFileOpenError>(path);
-        return TDefaultFileSystem::ReadAll(path, stamp);
+        return TDefaultFileSystem::ReadAll(path, stamp, limit);
     }
     TStagedSave StageSave(const QString& path, const QByteArray& content) override
     {
@@ -67,6 +70,12 @@ public:
     }
 
     QString Failing;
+    TStorage Storage = TStorage::Unknown;
+    // Each call waits MinDelay and up to three times as long again.
+    int MinDelayMicros = 1000;
+    // Above this many calls under way at once, opening and reading fail as when the process
+    // runs out of file descriptors; 0 for no such limit.
+    int DescriptorLimit = 0;
     // The most calls that were ever under way at once.
     mutable std::atomic<int> Running{0};
     mutable std::atomic<int> MostRunning{0};
@@ -80,8 +89,14 @@ private:
         }
         // A millisecond at least: Windows sleeps in whole ones, and less is none there, which
         // would leave some calls without the wait that makes the pool overlap them.
-        std::this_thread::sleep_for(std::chrono::microseconds(1000 + qHash(path) % 3000));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(MinDelayMicros + qHash(path) % (3 * MinDelayMicros)));
+        const bool overLimit = DescriptorLimit > 0 && Running > DescriptorLimit;
         --Running;
+        if (overLimit)
+            throw OpenFileError(TFileFault{TFaultKind::TooManyOpenFiles, path.toString(),
+                                           TCodeSource::Errno, EMFILE,
+                                           u"Too many open files"_s});
     }
     template <typename TError> void Fail(QStringView path) const
     {
@@ -127,6 +142,9 @@ protected:
         TFixtureTree copy;
         CopyFolder(tree.Root(), copy.Root());
         TShuffledFileSystem fs;
+        fs.Storage = storage;
+        fs.MinDelayMicros = minDelayMicros;
+        fs.DescriptorLimit = depth > 1 ? descriptorLimit : 0;
         TRecordingFrontEnd frontEnd;
         TFMainCore core(frontEnd, fs);
         core.InitState();
@@ -166,16 +184,19 @@ protected:
     }
 
     TFixtureTree tree;
+    TStorage storage = TStorage::Unknown;
+    int minDelayMicros = 1000;
+    int descriptorLimit = 0;
 };
 
-void ExpectSame(const TOutcome& serial, const TOutcome& overlapped)
+void ExpectSame(const TOutcome& serial, const TOutcome& overlapped, int overlapping = 5)
 {
     EXPECT_EQ(overlapped.Message, serial.Message);
     EXPECT_EQ(overlapped.Log, serial.Log);
     EXPECT_EQ(overlapped.ProjectFolder, serial.ProjectFolder)
         << "the same files with the same bytes, and no temporary file left";
     EXPECT_EQ(serial.MostRunning, 1);
-    EXPECT_GT(overlapped.MostRunning, 4) << "the calls did overlap";
+    EXPECT_GE(overlapped.MostRunning, overlapping) << "the calls did overlap";
 }
 
 TEST_F(InFlight, RefreshAndBatchesGiveTheSameLogAndFilesAsOneCallAtATime)
@@ -223,6 +244,67 @@ INSTANTIATE_TEST_SUITE_P(
                     TFaultCase{"save_refused_mid_batch", false, u"cam3_v2.prj"},
                     TFaultCase{"update_refused_mid_batch", true, u"cam5_v2.prj"}),
     [](const testing::TestParamInfo<TFaultCase>& info) { return std::string(info.param.Name); });
+
+// On a local disk the pool hands work over in runs of items and a camera's dumps together:
+// cameras of one version and of fifty, project files and faults early and late, all in the
+// order of one call at a time.
+class InFlightLocal : public InFlight, public testing::WithParamInterface<TFaultCase>
+{
+protected:
+    InFlightLocal()
+    {
+        storage = TStorage::Local;
+#ifdef _WIN32
+        // Windows sleeps in whole milliseconds; less is no sleep, and no overlap to see.
+        minDelayMicros = 1000;
+#else
+        minDelayMicros = 100;
+#endif
+        const int versions[] = {1, 50, 2, 7, 1, 33, 3, 1, 12, 5, 1, 40};
+        for (int c = 0; c < int(std::size(versions)); ++c) {
+            for (int v = 1; v <= versions[c]; ++v) {
+                const QString name = u"big%1_v%2"_s.arg(c).arg(v);
+                tree.WriteFile(u"plat/big%1/sub/v%2/PRIMARY.BIN"_s.arg(c).arg(v),
+                               TFixtureTree::Dump(64 + 4 * (v % 5), (c + v) % 11 ? "dry" : ""));
+                if ((c + v) % 4 == 1)
+                    tree.WriteFile(u"prj/"_s + name + u".prj"_s,
+                                   "WORKDIR,elsewhere\r\nSEGMENT,C,ROM,FF810000,PRIMARY.BIN\r\n"
+                                   "SEARCH,FF810000,FF810001,U,N\r\nXREF\r\n");
+            }
+        }
+    }
+};
+
+TEST_P(InFlightLocal, StopAtTheSameErrorWithTheSameFilesWritten)
+{
+    const TFaultCase& c = GetParam();
+    const TOutcome serial = Run(1, c.UpdateMode, QString::fromUtf16(c.Failing));
+    // Two processors are enough for threads on a local disk.
+    ExpectSame(serial, Run(16, c.UpdateMode, QString::fromUtf16(c.Failing)), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InFlightLocal,
+    testing::Values(TFaultCase{"all", false, u"none"}, TFaultCase{"update", true, u"none"},
+                    TFaultCase{"dump_unreadable_early", false, u"big0/sub/v1/PRIMARY.BIN"},
+                    TFaultCase{"dump_unreadable_late", true, u"big11/sub/v39/PRIMARY.BIN"},
+                    TFaultCase{"project_file_unreadable_late", true, u"big11_v37.prj"},
+                    TFaultCase{"save_refused_early", false, u"big1_v3.prj"},
+                    TFaultCase{"save_refused_late", false, u"big11_v40.prj"}),
+    [](const testing::TestParamInfo<TFaultCase>& info) { return std::string(info.param.Name); });
+
+// Calls in flight that take the process's descriptors make the one that runs short try again
+// with none beside it: no dump or file is taken for unreadable on that account.
+TEST_F(InFlight, RunningOutOfDescriptorsBesideOtherCallsIsNoFaultOfTheFile)
+{
+    descriptorLimit = 2;
+    for (const bool updateMode : {false, true}) {
+        SCOPED_TRACE(updateMode ? "Update" : "All");
+        const TOutcome serial = Run(1, updateMode);
+        ASSERT_TRUE(serial.Message.isEmpty()) << serial.Message.toStdString();
+        ExpectSame(serial, Run(16, updateMode));
+    }
+}
 
 TEST(OrderedFetch, GivesEveryResultAndErrorInOrderAndDropsWhatIsLeftWhenLeftEarly)
 {

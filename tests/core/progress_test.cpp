@@ -86,7 +86,7 @@ TEST_F(CoreProgress, AStoppedRefreshWritesOneLineAndAllowsNoBatch)
         frontEnd.StopAt = stopAt;
         core.Catalogue().TestFolders();
         EXPECT_EQ(int(frontEnd.Steps.size()), stopAt + 1) << "nothing after the stop";
-        EXPECT_EQ(frontEnd.Log, QStringList{QString::fromUtf16(kRefreshStoppedLine)});
+        EXPECT_EQ(frontEnd.Log, QStringList{RefreshStoppedLine(frontEnd)});
         EXPECT_EQ(core.Catalogue().CanProcess().Refusal, TRefusal::NotScanned);
         EXPECT_FALSE(frontEnd.Buttons.value(TButton::CreateAll));
         EXPECT_FALSE(frontEnd.Buttons.value(TButton::Update));

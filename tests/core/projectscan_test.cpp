@@ -248,13 +248,58 @@ INSTANTIATE_TEST_SUITE_P(
         TContentCase{"short_folder_line_raises", {"WORKDIR"}, "!", 0}),
     [](const testing::TestParamInfo<TContentCase>& info) { return std::string(info.param.Name); });
 
-TEST_F(ProjectScan, FolderWithACommaNeverComparesEqual)
+// A WORKDIR line for a folder with commas in it; "%W" stands for the folder, "%C" for the
+// part before its first comma, "%S" for it with one comma less.
+struct TCommaCase
 {
-    AddDump(u"c,d"_s, u"1"_s);
-    AddProject(u"c,d_1.prj"_s, WriterFile(WorkDir(u"c,d"_s, u"1"_s), "FF810000", "FF8100FF"));
-    Scan();
-    EXPECT_TRUE(core.Catalogue().PlatformList().front().UpdateWorkDir);
+    friend void PrintTo(const TCommaCase& c, std::ostream* os) { *os << c.Name; }
+    const char* Name;
+    const char* Line;
+    bool Outdated;
+};
+
+class FolderWithCommas : public ProjectScanBase, public testing::TestWithParam<TCommaCase>
+{};
+
+TEST_P(FolderWithCommas, IsCurrentWhenTheFieldsAfterTheKeywordJoinToIt)
+{
+    const TCommaCase& c = GetParam();
+    // Plain ASCII is read as bytes, anything else decoded: both must agree.
+    for (const QString& camera : {u"c,d"_s, u"c,\u00e4"_s}) {
+        SCOPED_TRACE(camera.toStdString());
+        QDir(tree.Path(u"plat"_s)).removeRecursively();
+        QDir(tree.Path(u"prj"_s)).removeRecursively();
+        AddDump(camera, u"1,,2"_s);
+        const QString workDir = WorkDir(camera, u"1,,2"_s);
+        QByteArray line(c.Line);
+        line.replace("%W", workDir.toUtf8())
+            .replace("%C", workDir.left(workDir.indexOf(u',')).toUtf8())
+            .replace("%S", workDir.toUtf8().replace(",,", ","));
+        AddProject(
+            camera + u"_1,,2.prj"_s,
+            line + "\r\nSEGMENT,C,ROM,FF810000,PRIMARY.BIN\r\nSEARCH,FF810000,FF8100FF,U,N\r\n");
+        Scan();
+        ASSERT_EQ(core.Catalogue().PlatformList().size(), 1u);
+        const TPlatformRecord& r = core.Catalogue().PlatformList().front();
+        ASSERT_TRUE(r.ExistPrjFN);
+        EXPECT_EQ(r.UpdateWorkDir, c.Outdated);
+        EXPECT_FALSE(r.UpdateFirmSize);
+        EXPECT_FALSE(r.UpdateFirmStart);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FolderWithCommas,
+    testing::Values(TCommaCase{"as_the_writer_puts_it", "WORKDIR,%W", false},
+                    TCommaCase{"quoted_whole", "WORKDIR,\"%W\"", false},
+                    TCommaCase{"quoted_whole_with_a_field_after_it", "WORKDIR,\"%W\",x", false},
+                    TCommaCase{"cut_at_its_first_comma", "WORKDIR,%C", true},
+                    TCommaCase{"with_a_field_more", "WORKDIR,%W,x", true},
+                    TCommaCase{"with_a_comma_at_the_end", "WORKDIR,%W,", true},
+                    TCommaCase{"with_a_comma_less", "WORKDIR,%S", true},
+                    TCommaCase{"of_another_folder_after_it", "WORKDIR,%W\r\nWORKDIR,%C", true},
+                    TCommaCase{"before_an_empty_one", "WORKDIR,%W\r\nWORKDIR,,%W", false}),
+    [](const testing::TestParamInfo<TCommaCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(ProjectScan, TableStartThatDoesNotReadKeepsTheFileStart)
 {
@@ -293,11 +338,12 @@ TEST_F(ProjectScan, MissingFieldEndsTheScanNamingFileLineAndField)
 class TUnreadableProjectFileSystem : public TDefaultFileSystem
 {
 public:
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
     {
         if (path.endsWith(kPathSep + u"cam_1.prj"_s))
             throw TFileOpenError(u"Cannot open file \"%1\". Permission denied"_s.arg(path));
-        return TDefaultFileSystem::ReadAll(path, stamp);
+        return TDefaultFileSystem::ReadAll(path, stamp, limit);
     }
 };
 
@@ -320,8 +366,11 @@ class TMemoryProjectFolder : public TDefaultFileSystem
 {
 public:
     TFolderListing ListFolder(const QString&, bool) const override { return {Entries, 0}; }
-    QByteArray ReadAll(QStringView, TFileStamp* = nullptr) const override { return "XREF\r\n"; }
-    TFileStamp StampFile(QStringView) const override { return {1, 0}; }
+    QByteArray ReadAll(QStringView, TFileStamp* = nullptr, qint64 = -1) const override
+    {
+        return "XREF\r\n";
+    }
+    TFileStamp StampFile(QStringView, qint64 = -1) const override { return {1, 0}; }
     std::vector<TDirEntry> Entries;
 };
 

@@ -1,4 +1,5 @@
 #include "defaultfilesystem.h"
+#include "fileerrors.h"
 #include "filesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
@@ -10,6 +11,7 @@
 #include "syntheticfirmware.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 
 #include "qtprinters.h"
@@ -17,22 +19,45 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <functional>
+#include <utility>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Counts the dumps read, so that a test can tell the cache's answers from fresh checks.
+// Counts the dumps read, so that a test can tell the cache's answers from fresh checks; can
+// change a dump right after it is read, and refuse saves as a folder without write access
+// does, since root writes into any folder.
 class TCountingFileSystem : public TDefaultFileSystem
 {
 public:
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
     {
-        if (path.endsWith(u"PRIMARY.BIN"))
-            ++DumpReads;
-        return TDefaultFileSystem::ReadAll(path, stamp);
+        if (!path.endsWith(u"PRIMARY.BIN"))
+            return TDefaultFileSystem::ReadAll(path, stamp, limit);
+        ++DumpReads;
+        QByteArray bytes = TDefaultFileSystem::ReadAll(path, stamp, limit);
+        if (AfterDumpRead)
+            std::exchange(AfterDumpRead, nullptr)();
+        return bytes;
+    }
+    TStagedSave StageSave(const QString& path, const QByteArray& content) override
+    {
+        if (RefuseSaves)
+            throw CreateFileError(ErrnoFault(path, EACCES));
+        return TDefaultFileSystem::StageSave(path, content);
     }
     mutable std::atomic<int> DumpReads = 0;
+    // Runs once, after the next dump's read.
+    mutable std::function<void()> AfterDumpRead;
+    bool RefuseSaves = false;
 };
 
 class StartCheckRun : public testing::Test
@@ -52,13 +77,14 @@ protected:
         TStartCheckParams params;
         params.AllVersions = allVersions;
         params.Jobs = jobs;
-        params.CacheFolder = tree.Path(u"cache"_s);
+        params.CacheFolder = CacheFolder;
         params.Warn = [this](const QString& text) { Told.append(text); };
         RunStartChecks(items, core.Catalogue().PlatformList(), fs, params);
         return items;
     }
 
     TFixtureTree tree;
+    QString CacheFolder = tree.Path(u"cache"_s);
     TCountingFileSystem fs;
     QStringList Told; // what the runs warned of
 };
@@ -144,6 +170,133 @@ TEST_F(StartCheckRun, ACacheThatIsAFolderIsToldOnceAndTheChecksRun)
         tree.Path(u"cache/start-checks.cache"_s));
     EXPECT_EQ(Told, (QStringList{told, told})) << "once a run";
     EXPECT_EQ(fs.DumpReads, 2);
+}
+
+// A cache that cannot be written costs every check on every run: the user hears why, once a
+// run, and the checks still run.
+TEST_F(StartCheckRun, ACacheThatCannotBeWrittenIsToldOnceARunAndTheChecksRun)
+{
+    tree.WriteFile(u"platform/cam1/sub/100a/PRIMARY.BIN"_s,
+                   SyntheticFirmware(64 << 10, 0xFF810000));
+    struct TCase
+    {
+        const char* Case;
+        QString Folder;  // the cache's
+        QString Culprit; // what the warning must name
+        QString Reason;  // how it must end, where every back end words it alike
+    };
+    std::vector<TCase> cases;
+    tree.WriteFile(u"c1/cache"_s, "x");
+    cases.push_back({"a file where the folder should be", tree.Path(u"c1/cache"_s),
+                     tree.Path(u"c1/cache"_s), QString()});
+    tree.WriteFile(u"c2/blocker"_s, "x");
+    cases.push_back({"a file where a parent should be", tree.Path(u"c2/blocker/cache"_s),
+                     tree.Path(u"c2/blocker/cache"_s), QString()});
+    tree.WriteFile(u"c3/start-checks.cache"_s, "from an older run");
+    QFile(tree.Path(u"c3/start-checks.cache"_s)).setPermissions(QFileDevice::ReadOwner);
+    cases.push_back({"a read-only cache file", tree.Path(u"c3"_s),
+                     tree.Path(u"c3/start-checks.cache"_s), ReadOnlyFileFault({}).Reason});
+#ifndef Q_OS_WIN
+    tree.MakeFolder(u"c4"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.Path(u"c4/start-checks.cache"_s)).constData(), 0644),
+              0);
+    cases.push_back({"a FIFO in the cache file's place", tree.Path(u"c4"_s),
+                     tree.Path(u"c4/start-checks.cache"_s), NotARegularFileFault({}).Reason});
+#endif
+    // Root writes into a folder without write access: there the seam refuses as it would.
+    tree.MakeFolder(u"c5"_s);
+    QFile(tree.Path(u"c5"_s)).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool writableAnyway = QFile(tree.Path(u"c5/probe"_s)).open(QIODevice::WriteOnly);
+    QFile::remove(tree.Path(u"c5/probe"_s));
+    cases.push_back({"a folder without write access", tree.Path(u"c5"_s),
+                     tree.Path(u"c5/start-checks.cache"_s), ErrnoFault({}, EACCES).Reason});
+
+    for (const TCase& c : cases) {
+        CacheFolder = c.Folder;
+        fs.RefuseSaves = writableAnyway && c.Folder == tree.Path(u"c5"_s);
+        Told.clear();
+        const int reads = fs.DumpReads;
+        EXPECT_EQ(Summary(Check(false)), u"cam1_100a:fits "_s) << c.Case;
+        EXPECT_EQ(Summary(Check(false)), u"cam1_100a:fits "_s) << c.Case;
+        EXPECT_EQ(fs.DumpReads, reads + 2) << c.Case;
+        ASSERT_EQ(Told.size(), 2) << c.Case << ": once a run";
+        EXPECT_EQ(Told[0], Told[1]) << c.Case;
+        const QString told = Told[0];
+        const QString head =
+            u"The start-check cache \"%1\" cannot be written, so no check is kept. "_s.arg(
+                QDir::toNativeSeparators(c.Folder + u"/start-checks.cache"_s));
+        EXPECT_TRUE(told.startsWith(head)) << c.Case << ": " << told.toStdString();
+        EXPECT_TRUE(told.mid(head.size()).contains(u'"' + c.Culprit + u'"'))
+            << c.Case << ": " << told.toStdString();
+        EXPECT_TRUE(told.endsWith(c.Reason)) << c.Case << ": " << told.toStdString();
+    }
+    QFile(tree.Path(u"c5"_s))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Bytes read while the dump was cut short or rewritten are of no one file: no verdict on
+// them, and nothing kept, so that the next run checks the dump as it is then.
+TEST_F(StartCheckRun, ADumpThatChangesWhileReadCannotBeToldAndIsNotKept)
+{
+    const QString dump = u"platform/cam1/sub/100a/PRIMARY.BIN"_s;
+    const QString path = tree.Path(dump);
+    // A time that differs from every earlier one, whatever the clock's steps.
+    int later = 0;
+    const auto moveOn = [&] {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << "a file's time is set while it is open";
+        EXPECT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(10 * ++later),
+                                     QFileDevice::FileModificationTime));
+    };
+    const struct
+    {
+        const char* Case;
+        std::function<void()> Change;
+    } cases[] = {
+        {"cut short", [&] { QFile(path).resize(16 << 10); }},
+        {"rewritten to the same size",
+         [&] {
+             tree.WriteFile(dump, SyntheticFirmware(64 << 10, 0xFF000000));
+             moveOn();
+         }},
+    };
+    for (const auto& c : cases) {
+        tree.WriteFile(dump, SyntheticFirmware(64 << 10, 0xFF810000));
+        moveOn();
+        fs.AfterDumpRead = c.Change;
+        const std::vector<TStartCheckItem> items = Check(false);
+        ASSERT_EQ(items.size(), 1u) << c.Case;
+        EXPECT_EQ(items[0].Check.Verdict, TStartVerdict::CannotTell) << c.Case;
+        EXPECT_EQ(StartCheckLines(items, BuiltInFwStartTable(), false, false)[2],
+                  u"cam1_100a 0xFF810000 cannot tell (the dump changed while it was read)"_s)
+            << c.Case;
+
+        const int reads = fs.DumpReads;
+        EXPECT_NE(Check(false)[0].Check.Doubt, TStartDoubt::ChangedWhileRead) << c.Case;
+        EXPECT_EQ(fs.DumpReads, reads + 1) << c.Case << ": the dump is read again";
+        Check(false);
+        EXPECT_EQ(fs.DumpReads, reads + 1) << c.Case << ": the sound check is kept";
+    }
+    EXPECT_TRUE(Told.isEmpty()) << Told.join(u'\n').toStdString();
+}
+
+// Whatever the caller hands it, the cache keeps no check of a dump that changed under it.
+TEST(StartCheckCache, KeepsNoCheckOfADumpThatChangedWhileRead)
+{
+    TFixtureTree tree;
+    TDefaultFileSystem fs;
+    const TStartCheckKey key{tree.Path(u"PRIMARY.BIN"_s), 4096, 1000, 0xFF810000, 0x10000};
+    TStartCheck changed;
+    changed.Doubt = TStartDoubt::ChangedWhileRead;
+    {
+        TStartCheckCache cache(fs, tree.Path(u"cache"_s));
+        cache.Store(key, changed);
+        TStartCheck found;
+        EXPECT_FALSE(cache.Find(key, found));
+        cache.Save();
+        EXPECT_TRUE(cache.Problem().isEmpty()) << cache.Problem().toStdString();
+    }
+    EXPECT_FALSE(tree.Exists(u"cache/start-checks.cache"_s)) << "nothing to write";
 }
 
 TEST_F(StartCheckRun, AnUnreadableDumpIsAnErrorLineAndTheOthersGoOn)

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "qtprinters.h"
 
@@ -78,11 +79,12 @@ protected:
     TFMainCore core{frontEnd, fs};
 };
 
-TEST_F(StrangeInputs, TenMegabyteLinesAreKeptOrReplacedWhole)
+TEST_F(StrangeInputs, MegabyteLinesAreKeptOrReplacedWhole)
 {
     AddDump(u"cam1"_s, u"fw1"_s);
     AddDump(u"cam2"_s, u"fw1"_s);
-    const QByteArray longText(10 * 1024 * 1024, 'x');
+    // As long as a file that is read may hold.
+    const QByteArray longText(kMaxProjectFileSize - 1024, 'x');
     const QByteArray tail = "SEGMENT,C,ROM,FF810000,PRIMARY.BIN\r\nSEARCH,FF810000,FF81001F,U,N\r\n"
                             "XREF\r\n";
     // cam1: a long line of its own, kept; cam2: a long folder field, replaced.
@@ -101,6 +103,76 @@ TEST_F(StrangeInputs, TenMegabyteLinesAreKeptOrReplacedWhole)
         << "the long line is kept byte for byte";
     EXPECT_EQ(tree.ReadFile(u"prj/cam2_fw1.prj"_s),
               "WORKDIR," + WorkDir(u"cam2"_s, u"fw1"_s) + "\r\n" + fixedTail);
+}
+
+TEST_F(StrangeInputs, ProjectFilesLargerThanAnyOfOursAreLeftAsTheyAreAndTheOthersGoOn)
+{
+    for (const QString& camera : {u"cam1"_s, u"cam2"_s, u"cam3"_s})
+        AddDump(camera, u"fw1"_s);
+    const QByteArray head = "WORKDIR,/old/\r\n";
+    // Sparse, so that they cost no disk: a byte past the bound, and 2 GiB.
+    const std::pair<QString, qint64> large[] = {{u"cam1_fw1.prj"_s, kMaxProjectFileSize + 1},
+                                                {u"cam3_fw1.prj"_s, qint64(2) << 30}};
+    for (const auto& [name, size] : large) {
+        tree.WriteFile(u"prj/"_s + name, head);
+        ASSERT_TRUE(QFile::resize(tree.Path(u"prj/"_s + name), size));
+    }
+    tree.WriteFile(u"prj/cam2_fw1.prj"_s, head);
+
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "Update" : "All");
+        frontEnd.Warnings.clear();
+        core.Catalogue().BTestFolderClick();
+        ASSERT_EQ(frontEnd.Warnings.size(), 2) << frontEnd.Log.join(u'\n').toStdString();
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(
+                frontEnd.Warnings[i],
+                u"Cannot read file \"%1\". It is larger than 4 MiB. It is left as it is."_s.arg(
+                    tree.Path(u"prj/"_s + large[i].first)));
+        EXPECT_TRUE(frontEnd.Log.contains(u"Absent Firms: 0"_s));
+        EXPECT_TRUE(frontEnd.Log.contains(u"Absent Projectfiles: 0"_s));
+        EXPECT_EQ(PendingUpdates(), update ? QStringList() : QStringList{u"cam2_fw1 [Work Dir]"_s});
+        EXPECT_EQ(core.Catalogue().UnreadFileCount(), 2);
+        ASSERT_TRUE(core.Catalogue().CanProcess().Allowed());
+
+        frontEnd.Log.clear();
+        const TBatchSummary summary =
+            update ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick();
+        EXPECT_EQ(summary.Errors, 2);
+        for (const auto& [name, size] : large) {
+            EXPECT_TRUE(
+                frontEnd.Log.contains(u"ERROR Projectfile: %1 [too large to be read]"_s.arg(name)))
+                << frontEnd.Log.join(u'\n').toStdString();
+            const QString path = tree.Path(u"prj/"_s + name);
+            EXPECT_EQ(QFileInfo(path).size(), size);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.read(head.size()), head);
+        }
+        EXPECT_TRUE(tree.ReadFile(u"prj/cam2_fw1.prj"_s)
+                        .startsWith("WORKDIR," + WorkDir(u"cam2"_s, u"fw1"_s)));
+        EXPECT_EQ(QDir(tree.Path(u"prj"_s)).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{u"cam1_fw1.prj"_s, u"cam2_fw1.prj"_s, u"cam3_fw1.prj"_s}))
+            << "nothing deleted, no temporary file left";
+    }
+}
+
+TEST_F(StrangeInputs, AFileThatGrowsPastTheBoundAfterTheScanIsNotPatched)
+{
+    AddDump(u"cam1"_s, u"fw1"_s);
+    AddDump(u"cam2"_s, u"fw1"_s);
+    for (const QString& name : {u"cam1_fw1.prj"_s, u"cam2_fw1.prj"_s})
+        tree.WriteFile(u"prj/"_s + name, "WORKDIR,/old/\r\n");
+    core.Catalogue().BTestFolderClick();
+    ASSERT_EQ(PendingUpdates(), (QStringList{u"cam1_fw1 [Work Dir]"_s, u"cam2_fw1 [Work Dir]"_s}));
+
+    ASSERT_TRUE(QFile::resize(tree.Path(u"prj/cam1_fw1.prj"_s), qint64(1) << 30));
+    const TBatchSummary summary = core.Batch().BUpdateClick();
+    EXPECT_TRUE(frontEnd.Log.contains(u"ERROR Projectfile: cam1_fw1.prj [too large to be read]"_s))
+        << frontEnd.Log.join(u'\n').toStdString();
+    EXPECT_EQ(summary.Errors, 1);
+    EXPECT_EQ(summary.Ok, 1) << "the batch goes on";
+    EXPECT_EQ(QFileInfo(tree.Path(u"prj/cam1_fw1.prj"_s)).size(), qint64(1) << 30);
 }
 
 TEST_F(StrangeInputs, BlanksCommasQuotesAndNonAsciiLettersInNames)
@@ -128,9 +200,36 @@ TEST_F(StrangeInputs, BlanksCommasQuotesAndNonAsciiLettersInNames)
     listed.sort();
     EXPECT_EQ(listed, expected) << "the orphan went, nothing else appeared";
 
-    // The comma cuts the folder field short, so that file never reads as current.
+    // The comma cuts the folder into fields, which join back to it: every file is current.
     core.Catalogue().BTestFolderClick();
-    EXPECT_EQ(PendingUpdates(), QStringList{u"cam,two_v 1.0ß [Work Dir]"_s});
+    EXPECT_EQ(PendingUpdates(), QStringList());
+}
+
+TEST_F(StrangeInputs, AFileOfAFolderWithCommasIsPatchedOnceAndThenCurrent)
+{
+    AddDump(u"cam,one"_s, u"v,1"_s);
+    AddDump(u"cam,two"_s, u"v1"_s);
+    const QByteArray segment = "SEGMENT,C,ROM,FF810000,PRIMARY.BIN\r\n";
+    const QByteArray current = "SEARCH,FF810000,FF81003F,U,N\r\nXREF\r\n";
+    // One with another size, one with another folder; both with a line of the user's.
+    tree.WriteFile(u"prj/cam,one_v,1.prj"_s, "WORKDIR," + WorkDir(u"cam,one"_s, u"v,1"_s) +
+                                                 "\r\n; mine\r\n" + segment +
+                                                 "SEARCH,FF810000,FF81001F,U,N\r\nXREF\r\n");
+    tree.WriteFile(u"prj/cam,two_v1.prj"_s,
+                   "WORKDIR,/old,place/\r\n; mine\r\n" + segment + current);
+
+    core.Catalogue().BTestFolderClick();
+    EXPECT_EQ(PendingUpdates(),
+              (QStringList{u"cam,one_v,1 [Firm Size]"_s, u"cam,two_v1 [Work Dir]"_s}));
+    EXPECT_EQ(core.Batch().BUpdateClick().Ok, 2);
+    EXPECT_EQ(tree.ReadFile(u"prj/cam,one_v,1.prj"_s),
+              "WORKDIR," + WorkDir(u"cam,one"_s, u"v,1"_s) + "\r\n; mine\r\n" + segment + current);
+    EXPECT_EQ(tree.ReadFile(u"prj/cam,two_v1.prj"_s),
+              "WORKDIR," + WorkDir(u"cam,two"_s, u"v1"_s) + "\r\n; mine\r\n" + segment + current);
+
+    core.Catalogue().BTestFolderClick();
+    EXPECT_EQ(PendingUpdates(), QStringList());
+    EXPECT_FALSE(core.Catalogue().CanUpdate().Allowed());
 }
 
 TEST_F(StrangeInputs, NamesThatDoNotDecodeAreLeftAlone)

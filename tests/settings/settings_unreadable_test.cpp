@@ -34,7 +34,11 @@ enum class TThing
     Folder,
     Fifo,
     DanglingLink,
+    HugeFile,
 };
+
+// Sparse, so that it costs no disk: the table, then zeros.
+constexpr qint64 kHugeSize = 200 * 1024 * 1024;
 
 struct TUnreadableCase
 {
@@ -71,6 +75,10 @@ TEST_P(SettingsUnreadable, IsToldByNameAndReasonAndNeverWritten)
     case TThing::DanglingLink:
         ASSERT_TRUE(QFile::link(tree.Path(u"gone.ini"_s), IniPath()));
         break;
+    case TThing::HugeFile:
+        tree.WriteFile(u"plexu-projects.ini"_s, kCustomTable);
+        ASSERT_TRUE(QFile::resize(IniPath(), kHugeSize));
+        break;
     }
 
     TFMainCore core{frontEnd, fs};
@@ -106,6 +114,13 @@ TEST_P(SettingsUnreadable, IsToldByNameAndReasonAndNeverWritten)
         EXPECT_TRUE(after.isSymLink());
         EXPECT_FALSE(tree.Exists(u"gone.ini"_s));
         break;
+    case TThing::HugeFile: {
+        EXPECT_EQ(after.size(), kHugeSize);
+        QFile file(IniPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(kCustomTable.size()), kCustomTable);
+        break;
+    }
     }
     EXPECT_EQ(QDir(tree.Root())
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -118,10 +133,33 @@ INSTANTIATE_TEST_SUITE_P(
                     TUnreadableCase{"folder", TThing::Folder, u"It is a folder."},
                     TUnreadableCase{"fifo", TThing::Fifo, u"It is not a regular file."},
                     TUnreadableCase{"dangling_link", TThing::DanglingLink,
-                                    u"It is a link to a file that does not exist."}),
+                                    u"It is a link to a file that does not exist."},
+                    TUnreadableCase{"far_larger_than_any_of_ours", TThing::HugeFile,
+                                    u"It is larger than 4 MiB."}),
     [](const testing::TestParamInfo<TUnreadableCase>& info) {
         return std::string(info.param.Name);
     });
+
+TEST(SettingsGrown, PastTheBoundBeforeShutDownIsToldAndNotReplaced)
+{
+    TFixtureTree tree;
+    TDefaultFileSystem fs;
+    const QString path = tree.Path(u"plexu-projects.ini"_s);
+    tree.WriteFile(u"plexu-projects.ini"_s, kCustomTable);
+    TSettings settings = ReadSettings(TSettingsLocation{path}, fs);
+    ASSERT_EQ(settings.Status, TSettingsStatus::Read);
+
+    ASSERT_TRUE(QFile::resize(path, kHugeSize));
+    settings.PlatformPath = u"/chosen/"_s;
+    try {
+        WriteSettings(settings, fs);
+        FAIL() << "shut-down said nothing";
+    } catch (const TSettingsWriteError& e) {
+        EXPECT_EQ(e.Message(), u"Cannot write the settings file \"%1\". It is larger than 4 MiB. "
+                               u"The chosen folders were not saved."_s.arg(path));
+    }
+    EXPECT_EQ(QFileInfo(path).size(), kHugeSize);
+}
 
 struct TUndecodableCase
 {

@@ -230,6 +230,38 @@ TEST_F(SettingsFile, ValuesAreCutAfter2047Characters)
         << "the prefix list lost its tail before it was normalised";
 }
 
+TEST_F(SettingsFile, AnIoDepthThatIsNoDepthIsToldAndTheDefaultUsed)
+{
+    struct TCase
+    {
+        const char* Value;
+        int Depth;
+        bool Told;
+    };
+    const TCase cases[] = {
+        {"1", 1, false},
+        {"256", 256, false},
+        {"", kDefaultIoDepth, false},
+        {"0", kDefaultIoDepth, true},
+        {"257", kDefaultIoDepth, true},
+        {"-4", kDefaultIoDepth, true},
+        {"eight", kDefaultIoDepth, true},
+        {"8x", kDefaultIoDepth, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Value);
+        frontEnd.Warnings.clear();
+        SetIniText(QByteArray("[FMain]\nIoDepth=") + c.Value + "\n");
+        StartUp();
+        EXPECT_EQ(core.Context().IoDepth(), c.Depth);
+        EXPECT_EQ(frontEnd.Warnings,
+                  c.Told ? QStringList{u"The settings file \"%1\" gives IoDepth=%2, which is not a "
+                                       u"whole number from 1 to 256: 16 is used instead."_s.arg(
+                                           IniPath(), QLatin1StringView(c.Value))}
+                         : QStringList());
+    }
+}
+
 TEST_F(SettingsFile, ShutDownLeavesTheUsersTableAsWrittenUnlessTheRunChangedIt)
 {
     const QByteArray table =

@@ -27,13 +27,14 @@ public:
         return TDefaultFileSystem::SizeIfFile(path);
     }
 
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
     {
         if (RefuseReads)
             throw OpenFileError(TFileFault{TFaultKind::Permission, path.toString(),
                                            TCodeSource::Errno, EACCES,
                                            QStringLiteral("Permission denied")});
-        return TDefaultFileSystem::ReadAll(path, stamp);
+        return TDefaultFileSystem::ReadAll(path, stamp, limit);
     }
 
     std::function<void()> AfterSave;

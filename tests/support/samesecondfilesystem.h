@@ -14,16 +14,17 @@
 class TSameSecondFileSystem : public TDefaultFileSystem
 {
 public:
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
     {
         ++Reads;
         ShowTheSecond(path);
-        return TDefaultFileSystem::ReadAll(path, stamp);
+        return TDefaultFileSystem::ReadAll(path, stamp, limit);
     }
-    TFileStamp StampFile(QStringView path) const override
+    TFileStamp StampFile(QStringView path, qint64 limit = -1) const override
     {
         ShowTheSecond(path);
-        return TDefaultFileSystem::StampFile(path);
+        return TDefaultFileSystem::StampFile(path, limit);
     }
     void CommitSave(TStagedSave& save) override
     {

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ QString Name(const QWidget* widget)
 
 // What a user would see go wrong: clipped texts, controls running into each other or out
 // of their parent, controls on a group box's title.
-QStringList LayoutFaults(const TFMain& window)
+QStringList LayoutFaultsInView(const TFMain& window)
 {
     QStringList faults;
     const QWidget* client = window.centralWidget();
@@ -53,6 +54,8 @@ QStringList LayoutFaults(const TFMain& window)
         }
     }
     for (const QPushButton* button : client->findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(&window))
+            continue;
         const QSize hint = button->sizeHint();
         if (hint.width() > button->width() || hint.height() > button->height())
             faults << u"%1 is %2x%3, its text needs %4x%5"_s.arg(Name(button))
@@ -64,6 +67,20 @@ QStringList LayoutFaults(const TFMain& window)
     for (const QLabel* label : {window.LPlatformFolder, window.LProjectFolder})
         if (label->sizeHint().height() > label->height())
             faults << u"%1 is too low for its font"_s.arg(Name(label));
+    return faults;
+}
+
+// The same with each of the tabs beside the panel shown in turn; the log's is shown again
+// after.
+QStringList LayoutFaults(TFMain& window)
+{
+    QStringList faults;
+    for (int tab = window.Tabs->count() - 1; tab >= 0; --tab) {
+        window.Tabs->setCurrentIndex(tab);
+        QApplication::processEvents();
+        for (const QString& fault : LayoutFaultsInView(window))
+            faults << window.Tabs->tabText(tab) + u": "_s + fault;
+    }
     return faults;
 }
 

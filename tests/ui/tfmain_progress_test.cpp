@@ -151,7 +151,9 @@ TEST_F(WindowAtWork, AStoppedRefreshSaysSoAndHoldsTheBatchesBack)
     window->WaitForWork();
     fs.BeforeOpen = nullptr;
 
-    EXPECT_EQ(window->LogLines(), QStringList{QString::fromUtf16(kRefreshStoppedLine)});
+    EXPECT_EQ(window->LogLines(),
+              QStringList{u"Stopped: the folders were not scanned to the end, so there is no "
+                          u"report; press \"Test Folder\" to scan them again."_s});
     EXPECT_FALSE(window->BCreateAll->isEnabled());
     EXPECT_FALSE(window->BUpdate->isEnabled());
     EXPECT_FALSE(window->Core().Catalogue().CanProcess().Allowed());

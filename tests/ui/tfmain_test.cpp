@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStringEncoder>
 
 #include <gtest/gtest.h>
@@ -251,6 +252,25 @@ TEST_F(MainWindow, SettingsThatCannotBeUsedAreToldAndLeftAsTheyAre)
     second->MFCloseClick();
     EXPECT_EQ(TMessageBox::Recorded().size(), 1);
     EXPECT_TRUE(QFileInfo(IniPath()).isDir());
+}
+
+TEST_F(MainWindow, ABadIoDepthIsToldInTheStatusBarAndANameNeverSplitsALogLine)
+{
+    MakeSampleTree();
+#ifndef Q_OS_WIN
+    tree.WriteFile(u"fw/ca\nm/sub/v1/PRIMARY.BIN"_s, TFixtureTree::Dump(64, "vx"));
+#endif
+    StoreSettings(tree.Path(u"fw/"_s), tree.Path(u"prj/"_s));
+    tree.WriteFile(u"bin/plexu-projects.ini"_s,
+                   tree.ReadFile(u"bin/plexu-projects.ini"_s) + "IoDepth=0\r\n");
+    auto window = Open();
+    EXPECT_EQ(window->SB->currentMessage(),
+              u"The settings file \"%1\" gives IoDepth=0, which is not a whole number from 1 to "
+              u"256: 16 is used instead."_s.arg(IniPath()));
+#ifndef Q_OS_WIN
+    EXPECT_TRUE(window->LogLines().contains(u"   [1]: ca\\nm_v1"_s))
+        << window->LogLines().join(u'|').toStdString();
+#endif
 }
 
 TEST_F(MainWindow, ClosingWritesTheSettings)

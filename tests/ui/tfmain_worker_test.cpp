@@ -55,10 +55,11 @@ public:
         Wait();
         return THookedFileSystem::ReadHead(path, buffer, len);
     }
-    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr) const override
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
     {
         Wait();
-        return THookedFileSystem::ReadAll(path, stamp);
+        return THookedFileSystem::ReadAll(path, stamp, limit);
     }
     TStagedSave StageSave(const QString& path, const QByteArray& content) override
     {
