@@ -21,27 +21,11 @@
 #include <limits>
 #include <string>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
-
-// Whether the block device reads as rotating where the system tells (a partition's queue is
-// its disk's); false where it does not, as for the devices of memory or of a container.
-bool IsRotatingDevice(dev_t device)
-{
-    const QByteArray base =
-        "/sys/dev/block/" + QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
-    for (const char* queue : {"/queue/rotational", "/../queue/rotational"}) {
-        QFile flag(QString::fromLatin1(base + queue));
-        if (flag.open(QIODevice::ReadOnly))
-            return flag.read(1) == "1";
-    }
-    return false;
-}
-
 
 // The temporary name of this save, beside the target.
 QByteArray TempNameBeside(const QByteArray& target)
@@ -134,23 +118,7 @@ TStorage TPosixFileSystem::StorageOf(const QString& folder) const
     const std::shared_ptr<const TDescriptor> held = Held(folder);
     if ((held ? ::fstatfs(held->Fd, &st) : ::statfs(Native(folder).constData(), &st)) != 0)
         return TStorage::Unknown;
-    const TStorage kind = StorageOfType(static_cast<unsigned long>(st.f_type));
-    if (kind != TStorage::Local)
-        return kind;
-    // A rotating disk pays a seek for every call that misses the cache, which calls from
-    // several threads may make worse: there the calls' waiting decides.
-    struct stat folderStat
-    {};
-    if ((held ? ::fstat(held->Fd, &folderStat) : ::stat(Native(folder).constData(), &folderStat)) ==
-            0 &&
-        IsRotatingDevice(folderStat.st_dev))
-        return TStorage::Unknown;
-    return kind;
-}
-
-TStorage TPosixFileSystem::StorageOfType(unsigned long type)
-{
-    switch (type) {
+    switch (static_cast<unsigned long>(st.f_type)) {
     case 0xEF53:     // ext2, ext3, ext4
     case 0x58465342: // xfs
     case 0x9123683E: // btrfs

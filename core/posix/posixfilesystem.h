@@ -39,8 +39,6 @@ public:
     // From the file system's type: the local disks Linux knows, and the network and FUSE
     // ones; Unknown for the rest.
     TStorage StorageOf(const QString& folder) const override;
-    // What a file system of the type statfs(2) gives lies on, as far as the type tells.
-    static TStorage StorageOfType(unsigned long type);
 
     TPathKind PathKind(const QString& path) const override;
     QString WriteTarget(const QString& path) const override;
