@@ -252,6 +252,23 @@ TEST_F(FileStamps, AnOrphanChangedAfterTheScanIsLeftWithAnErrorLine)
     EXPECT_FALSE(tree.Exists(Relative(u"prj/also_v1.prj"_s)));
 }
 
+TEST_F(FileStamps, AnOrphanTooLargeToReadWhereItsTimeCannotTellIsHeld)
+{
+    Write(u"prj/huge_v1.prj"_s, "x");
+    // Sparse, so that it costs no disk.
+    ASSERT_TRUE(QFile::resize(Path(u"prj/huge_v1.prj"_s), 5 * 1024 * 1024));
+    TSameSecondFileSystem fs;
+    TFMainCore core(frontEnd, fs);
+    Start(core);
+    core.Catalogue().TestFolders();
+    EXPECT_EQ(
+        frontEnd.Warnings,
+        QStringList{u"Cannot read file \"%1\". It is larger than 4 MiB. It is left as it is."_s.arg(
+            Path(u"prj/huge_v1.prj"_s))});
+    EXPECT_EQ(core.Batch().BCreateAllClick().Total, 0);
+    EXPECT_TRUE(tree.Exists(Relative(u"prj/huge_v1.prj"_s)));
+}
+
 #ifdef Q_OS_LINUX
 // An ext4 file system made with 128-byte inodes, which keep whole seconds, mounted from an
 // image in a temporary folder for as long as it lives. It needs root and loop devices; where
