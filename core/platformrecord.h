@@ -11,6 +11,7 @@ enum class THold : quint8
     None,
     UnreadableDump, // the dump is there but cannot be read
     UnknownEntry,   // an entry it would pair with is a link that leads nowhere or in a loop
+    CaseTwin,       // no dump's, but its name differs only in letter case from a matched file's
 };
 
 // One catalogue entry: a firmware folder with or without its project file, or a project
@@ -28,6 +29,9 @@ struct TPlatformRecord
     THold Hold = THold::None;
     // The project file as the scan read it (see TFileStamp); 0 when it was not read.
     quint64 PrjStamp = 0;
+    // The first entry whose project file name is this one's, letter case aside, when other
+    // firmware entries have it too (the first itself included); -1 when none does.
+    int FirstOfName = -1;
 };
 
 using TPlatformList = std::vector<TPlatformRecord>;

@@ -308,6 +308,10 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
         if (now != condition.Stamp)
             throw ChangedFileError(save.Target());
     }
+    TFileStamp placed = 0;
+    // The temporary file is the one put in place, and a move keeps its size and time.
+    if (save.KeepsPlacedStamp() && !StampOf(staged.Temp, placed, error))
+        throw CreateFileError(ErrorCodeFault(save.Target(), error));
 #ifdef Q_OS_WIN
     // The move refuses a taken name by itself when it may not replace.
     const TReplaceFailure failure = ReplaceWithFile(
@@ -326,6 +330,7 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
             fs::remove(staged.Temp, error);
             staged.Temp.clear();
             save.Done();
+            save.SetPlacedStamp(placed);
             return;
         }
         if (error == std::errc::file_exists || fs::exists(fs::symlink_status(staged.Target, error)))
@@ -338,6 +343,7 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
 #endif
     staged.Temp.clear();
     save.Done();
+    save.SetPlacedStamp(placed);
 }
 
 bool TPortableFileSystem::DeleteFile(const QString& path)
