@@ -6,6 +6,7 @@
 #include "frontend.h"
 #include "iopool.h"
 #include "paths.h"
+#include "sharedfiles.h"
 #include "workcontext.h"
 
 #include <QStringBuilder>
@@ -51,6 +52,7 @@ TBatchSummary TBatch::ProcessProjectFiles(bool updateMode, const TBatchScope& sc
         // leaves it unsaid.
         std::exception_ptr Error;
     };
+    TSharedFiles shared;
     using TEntries = TOrderedPipeline<TEntry>;
     TEntries entries(
         pool, total,
@@ -97,7 +99,7 @@ TBatchSummary TBatch::ProcessProjectFiles(bool updateMode, const TBatchScope& sc
         if (!rec.WorkDir.isEmpty()) {
             if (entry.Error)
                 std::rethrow_exception(entry.Error);
-            const TProcessResult result = FinishProjectFile(i, entry.Result, entry.Write);
+            const TProcessResult result = FinishProjectFile(i, entry.Result, entry.Write, shared);
             if (result.Counts) {
                 ++summary.Total;
                 if (result.Written)

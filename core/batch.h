@@ -10,6 +10,7 @@
 
 class TCatalogue;
 class TFrontEnd;
+class TSharedFiles;
 class TFwStart;
 class TWorkContext;
 
@@ -78,7 +79,8 @@ private:
     // ProcessProjectFile in its two halves, so that a batch can run the file-system part of
     // the next entries while it shows and puts in place the one in hand.
     TFileWork PlanProjectFile(int index, bool updateMode) const;
-    TProcessResult FinishProjectFile(int index, TProcessResult result, TStagedWrite& write);
+    TProcessResult FinishProjectFile(int index, TProcessResult result, TStagedWrite& write,
+                                     TSharedFiles& shared);
 
     const TWorkContext& m_context;
     TFrontEnd& m_frontEnd;

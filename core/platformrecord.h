@@ -14,6 +14,7 @@ enum class THold : quint8
     UnreadableDump,   // the dump is there but cannot be read
     UnknownEntry,     // an entry it would pair with is a link that leads nowhere or in a loop
     LargeProjectFile, // the project file is larger than any the writer makes, and not read
+    CaseTwin,         // no dump's, but its name differs only in letter case from a matched file's
 };
 
 // One catalogue entry: a firmware folder with or without its project file, or a project
@@ -32,6 +33,9 @@ struct TPlatformRecord
     // The project file as the scan read it, or for an orphan looked at it; none when it did
     // not.
     TFileStamp PrjStamp = {};
+    // The first entry whose project file name is this one's, letter case aside, when other
+    // firmware entries have it too (the first itself included); -1 when none does.
+    int FirstOfName = -1;
 };
 
 using TPlatformList = std::vector<TPlatformRecord>;

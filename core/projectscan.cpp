@@ -10,6 +10,7 @@
 #include "paths.h"
 #include "platformscan.h"
 #include "projectfile.h"
+#include "sharednames.h"
 #include "textrules.h"
 #include "workcontext.h"
 
@@ -68,14 +69,15 @@ private:
 };
 
 // The listing, searchable by name without regard to letter case. Each name is found at most
-// once and always the first still unmatched one in folder order, as a front-to-back search
-// of a shrinking list would. The listing must not change while the index is in use.
+// once, and always the first still unmatched one in folder order of those asked for: the name
+// as it stands (TakeExact), or any that equals it but for letter case (Take). The listing
+// must not change while the index is in use.
 //
 // A listing of plain ASCII names in listing order, as folders give, is searched by its order,
-// on the names as they stand: the catalogue comes in nearly the same order, so each name is
-// first looked for right after the last one found; a name out of turn is looked for near
-// there, then by a binary search. Any other listing is searched through a hash of its folded
-// names.
+// on the names as they stand: names that fold alike lie side by side there, and the catalogue
+// comes in nearly the same order, so each name is first looked for right after the last one
+// found; a name out of turn is looked for near there, then by a binary search. Any other
+// listing is searched through a hash of its folded names.
 class TListingIndex
 {
 public:
@@ -92,15 +94,34 @@ public:
             Chain();
     }
 
-    // Position of the first unmatched name equal to name, now matched; -1 when there is none.
+    // Position of the first unmatched name that is name as it stands, now matched; -1 when
+    // there is none. others tells whether unmatched names equal to it but for letter case are
+    // listed.
+    qsizetype TakeExact(const QString& name, bool& others)
+    {
+        others = false;
+        return Mark(FirstAlike(name, [&](qsizetype pos) {
+            if (m_taken[size_t(pos)])
+                return false;
+            if (m_listing[pos] == name)
+                return true;
+            others = true;
+            return false;
+        }));
+    }
+
+    // Position of the first unmatched name equal to name without regard to letter case, now
+    // matched; -1 when there is none.
     qsizetype Take(const QString& name)
     {
-        const qsizetype pos = m_sorted ? FindInOrder(name) : FindChained(m_folder.Fold(name));
-        if (pos >= 0) {
-            m_taken[size_t(pos)] = true;
-            m_cursor = pos + 1;
-        }
-        return pos;
+        return Mark(FirstAlike(name, [this](qsizetype pos) { return !m_taken[size_t(pos)]; }));
+    }
+
+    // A matched position whose name equals the one at pos but for letter case; -1 when there
+    // is none.
+    qsizetype TakenAlike(qsizetype pos)
+    {
+        return FirstAlike(m_listing[pos], [this](qsizetype at) { return m_taken[size_t(at)]; });
     }
 
     TListingIndex(const TListingIndex&) = delete;
@@ -153,8 +174,28 @@ private:
         return true;
     }
 
-    qsizetype FindInOrder(const QString& name)
+    qsizetype Mark(qsizetype pos)
     {
+        if (pos >= 0) {
+            m_taken[size_t(pos)] = true;
+            m_cursor = pos + 1;
+        }
+        return pos;
+    }
+
+    // The first of the listed positions whose names fold like name, in listing order, that
+    // accept takes; -1 when it takes none.
+    template <typename F> qsizetype FirstAlike(const QString& name, F&& accept)
+    {
+        if (!m_sorted) {
+            const auto it = m_first.constFind(m_folder.Fold(name));
+            for (qsizetype pos = it == m_first.cend() ? -1 : it.value(); pos >= 0;
+                 pos = m_next[size_t(pos)]) {
+                if (accept(pos))
+                    return pos;
+            }
+            return -1;
+        }
         QStringView key = name;
         if (!IsAscii(key)) {
             // A letter beyond ASCII may fold into it (the Kelvin sign to "k"); one that does
@@ -163,15 +204,24 @@ private:
             if (!IsAscii(key))
                 return -1;
         }
-        // Each name taken is the first unmatched one of its run of equal keys, and the cursor
-        // comes right after it: a run that goes on there has nothing unmatched before.
-        const qsizetype first =
-            m_cursor < Size() && SameLetters(m_listing[m_cursor], key) ? m_cursor : LowerBound(key);
-        for (qsizetype pos = first; pos < Size() && SameLetters(m_listing[pos], key); ++pos) {
-            if (!m_taken[size_t(pos)])
+        for (qsizetype pos = RunStart(key); pos < Size() && SameLetters(m_listing[pos], key);
+             ++pos) {
+            if (accept(pos))
                 return pos;
         }
         return -1;
+    }
+
+    // The first position of the run of names that fold like key, or where it would begin.
+    // The run mostly begins at the cursor, right after the name last taken.
+    qsizetype RunStart(QStringView key) const
+    {
+        if (m_cursor >= Size() || !SameLetters(m_listing[m_cursor], key))
+            return LowerBound(key);
+        qsizetype pos = m_cursor;
+        while (pos > 0 && SameLetters(m_listing[pos - 1], key))
+            --pos;
+        return pos;
     }
 
     // The first position whose name does not sort before key. It is looked for near the
@@ -218,18 +268,8 @@ private:
         return QStringView(m_keys).sliced(from, m_offsets[size_t(pos) + 1] - from);
     }
 
-    qsizetype FindChained(QStringView key)
-    {
-        const auto it = m_first.find(key);
-        if (it == m_first.end() || it.value() < 0)
-            return -1;
-        const qsizetype pos = it.value();
-        it.value() = m_next[size_t(pos)];
-        return pos;
-    }
-
-    // Per folded name its first unmatched position; the later ones chain through m_next. The
-    // folded names lie in one text, which the keys view.
+    // Per folded name its first position; the later ones chain through m_next. The folded
+    // names lie in one text, which the keys view.
     void Chain()
     {
         qsizetype total = 0;
@@ -420,6 +460,34 @@ TProjectRead ReadAndCompare(const TFileSystem& fs, const TFwStart& table, const 
     return read;
 }
 
+// Each entry's position in the listing, -1 for none. Every name is first looked for as it
+// stands, and only then, for the entries still without a file, without regard to letter case:
+// no entry takes the file that bears another entry's name exactly.
+std::vector<qsizetype> MatchEntries(TListingIndex& index, const TPlatformList& list)
+{
+    std::vector<qsizetype> matches(list.size(), -1);
+    std::vector<size_t> inOtherCase;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].PrjFN.isEmpty())
+            continue;
+        bool others = false;
+        matches[i] = index.TakeExact(list[i].PrjFN, others);
+        if (matches[i] < 0 && others)
+            inOtherCase.push_back(i);
+    }
+    for (size_t i : inOtherCase)
+        matches[i] = index.Take(list[i].PrjFN);
+    return matches;
+}
+
+QString CaseTwinWarning(const QString& folder, const QString& matched, const QString& twin)
+{
+    return QStringLiteral("The project files \"%1\" and \"%2\" have names that differ only "
+                          "in letter case: the first is taken for its dump, and the second is "
+                          "kept as it is, not deleted as an orphan.")
+        .arg(folder + matched, folder + twin);
+}
+
 } // namespace
 
 int FindProjectFiles(TFileSystem& fs, const QString& folder, QStringList& list,
@@ -450,6 +518,8 @@ int FindProjectFiles(TFileSystem& fs, const QString& folder, QStringList& list,
 
 bool TCatalogue::ScanProjects()
 {
+    for (const QString& warning : MarkSharedNames(m_platformList))
+        m_frontEnd.ShowWarning(warning);
     QStringList listing;
     TUnknownEntries unknown;
     const int undecodable =
@@ -475,18 +545,17 @@ bool TCatalogue::ScanProjects()
         return true;
 
     TListingIndex index(listing);
+    const std::vector<qsizetype> matches = MatchEntries(index, m_platformList);
     const int total = int(m_platformList.size());
-    // Matching depends on nothing read: each entry is matched as it is planned, in turn, while
-    // its name is at hand, and its file is read and compared ahead.
+    // Matching depends on nothing read: the matched entries' files are read and compared
+    // ahead.
     TIoPool pool(m_context.IoDepthForJob(), m_fileSystem.StorageOf(m_platformInfo.ProjectPath),
                  m_context.ThreadRefusedNotice());
     using TReads = TOrderedPipeline<TProjectRead>;
     TReads reads(pool, total, [&](int i) {
         TReads::TPlanned planned;
         const TPlatformRecord& record = m_platformList[size_t(i)];
-        if (record.PrjFN.isEmpty())
-            return planned;
-        const qsizetype pos = index.Take(record.PrjFN);
+        const qsizetype pos = matches[size_t(i)];
         planned.Ready.Pos = pos;
         if (pos >= 0 && IsToBeCompared(record))
             planned.Work = [this, &listing, pos, record] {
@@ -548,10 +617,18 @@ bool TCatalogue::ScanProjects()
             if (!HoldsLargeFile(std::current_exception(), orphan, m_frontEnd))
                 throw;
         }
-        if (m_heldNames.Holds(orphan.PrjFN))
+        // Its dump may lie behind a camera or version entry that could not be told.
+        if (m_heldNames.Holds(orphan.PrjFN)) {
             orphan.Hold = THold::UnknownEntry;
-        else if (orphan.Hold == THold::None && !orphan.PrjStamp.IsSet())
+        } else if (const qsizetype twin = index.TakenAlike(orphans[size_t(o)]); twin >= 0) {
+            // Its name is a dump's in other letters: that dump is not gone, and which of the
+            // two files was meant for it nothing tells, so neither is deleted on this evidence.
+            orphan.Hold = THold::CaseTwin;
+            m_frontEnd.ShowWarning(CaseTwinWarning(WithTrailingSep(m_platformInfo.ProjectPath),
+                                                   listing[twin], orphan.PrjFN));
+        } else if (orphan.Hold == THold::None && !orphan.PrjStamp.IsSet()) {
             continue;
+        }
         m_platformList.push_back(std::move(orphan));
     }
     return true;

@@ -6,6 +6,7 @@
 #include "frontend.h"
 #include "fwstart.h"
 #include "projectfile.h"
+#include "sharedfiles.h"
 #include "textrules.h"
 
 #include <QStringBuilder>
@@ -174,16 +175,22 @@ TFileWork TBatch::PlanProjectFile(int index, bool updateMode) const
     return work;
 }
 
-TProcessResult TBatch::FinishProjectFile(int index, TProcessResult result, TStagedWrite& write)
+TProcessResult TBatch::FinishProjectFile(int index, TProcessResult result, TStagedWrite& write,
+                                         TSharedFiles& shared)
 {
+    const TPlatformList& list = m_catalogue.PlatformList();
+    if (index < 0 || index >= qsizetype(list.size()))
+        return result;
+    const TPlatformRecord& rec = list[size_t(index)];
+    // The file under its name is held for an earlier entry, which told of it.
+    if (!shared.Take(rec))
+        return {};
     if (write.Save.IsStaged()) {
         try {
-            m_fileSystem.CommitSave(write.Save);
+            shared.Commit(m_fileSystem, rec, write.Save);
         } catch (const TFileChangedError& e) {
             // Only this file is concerned, and it is left as it is: the batch goes on.
-            m_frontEnd.AppendLog(u"ERROR Projectfile: " %
-                                 m_catalogue.PlatformList()[size_t(index)].PrjFN % u" [" %
-                                 e.Brief() % u']');
+            m_frontEnd.AppendLog(u"ERROR Projectfile: " % rec.PrjFN % u" [" % e.Brief() % u']');
             write.Reason = e.Brief();
             return result;
         }
@@ -198,5 +205,6 @@ TProcessResult TBatch::ProcessProjectFile(int index, bool updateMode)
 {
     TFileWork work = PlanProjectFile(index, updateMode);
     TStagedWrite write = work.Io ? work.Io() : std::move(work.Ready);
-    return FinishProjectFile(index, work.Result, write);
+    TSharedFiles shared;
+    return FinishProjectFile(index, work.Result, write, shared);
 }

@@ -357,6 +357,10 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
         }
         CheckStillStamped(save.Target(), now.Identity, condition.Stamp, TStampedAct::Save);
     }
+    TFileStamp placed = {};
+    // The temporary file is the one put in place, and a move keeps its size and time.
+    if (save.KeepsPlacedStamp() && !StampOf(staged.Temp, placed, error))
+        throw CreateFileError(ErrorCodeFault(save.Target(), error));
 #ifdef Q_OS_WIN
     // The move refuses a taken name by itself when it may not replace.
     const TReplaceFailure failure = ReplaceWithFile(
@@ -375,6 +379,7 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
             fs::remove(staged.Temp, error);
             staged.Temp.clear();
             save.Done();
+            save.SetPlacedStamp(placed);
             return;
         }
         if (error == std::errc::file_exists || fs::exists(fs::symlink_status(staged.Target, error)))
@@ -387,6 +392,7 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
 #endif
     staged.Temp.clear();
     save.Done();
+    save.SetPlacedStamp(placed);
 }
 
 bool TPortableFileSystem::DeleteFile(const QString& path, const TFileStamp& stamp)

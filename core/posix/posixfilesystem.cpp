@@ -577,6 +577,15 @@ void TPosixFileSystem::CommitSave(TStagedSave& save)
     const TAt to = At(staged.Target);
     const auto fail = [&save](int err) { return CreateFileError(ErrnoFault(save.Target(), err)); };
     const TSaveCondition& condition = save.Condition();
+    TFileStamp placed = {};
+    if (save.KeepsPlacedStamp()) {
+        // The temporary file is the one put in place, and a rename keeps its stamp.
+        struct stat st
+        {};
+        if (::fstatat(staged.Folder(), staged.Path(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            throw fail(errno);
+        placed = StampOf(st);
+    }
     if (condition.Kind == TSaveCondition::TKind::Absent) {
         PutInPlaceIfAbsent(staged.Folder(), staged.Path(), to.Folder, to.Path, save.Target());
     } else {
@@ -596,6 +605,7 @@ void TPosixFileSystem::CommitSave(TStagedSave& save)
     }
     staged.Temp.clear();
     save.Done();
+    save.SetPlacedStamp(placed);
 }
 
 void TPosixFileSystem::PutInPlaceIfAbsent(int fromFolder, const char* from, int toFolder,

@@ -141,6 +141,29 @@ TEST_F(Companion, BatchErrorsGiveStatusOneAfterTheWholeBatch)
     EXPECT_EQ(ProjectFiles().size(), 3) << "the good dumps still got their files";
 }
 
+// The folders a/sub/b_c and a_b/sub/c make one project file name: told once on standard
+// error, and every batch ends well, each leaving the state the next refresh reports.
+TEST_F(Companion, DumpsThatMakeOneProjectFileNameAreToldAndEveryBatchEndsWell)
+{
+    tree.WriteFile(u"platform/a/sub/b_c/PRIMARY.BIN"_s, TFixtureTree::Dump(64, "vx"));
+    tree.WriteFile(u"platform/a_b/sub/c/PRIMARY.BIN"_s, TFixtureTree::Dump(128, "dry"));
+    tree.MakeFolder(u"projects"_s);
+    const TCapturedRun all = Run(Folders() << u"--all"_s);
+    EXPECT_EQ(all.Status, kExitSuccess) << all.Out.data();
+    EXPECT_EQ(all.ErrText().count(u"make one project file name, \"a_b_c.prj\""_s), 1)
+        << all.Err.data();
+
+    const QStringList report = Run(Folders()).OutLines();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const TCapturedRun update = Run(Folders() << u"--update"_s);
+        EXPECT_EQ(update.Status, kExitSuccess) << update.Out.data();
+        EXPECT_EQ(update.OutLines().last(), u"Files ERROR: 0"_s);
+        EXPECT_EQ(Run(Folders()).OutLines(), report);
+    }
+    EXPECT_EQ(ProjectFiles(), QStringList{u"a_b_c.prj"_s});
+}
+
 struct TRefusedCase
 {
     friend void PrintTo(const TRefusedCase& c, std::ostream* os) { *os << c.Name; }

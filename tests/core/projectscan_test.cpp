@@ -60,7 +60,8 @@ protected:
         QStringList names;
         for (const TPlatformRecord& r : core.Catalogue().PlatformList())
             names.append(r.PrjFN + (r.ExistPrjFN ? u" +"_s : u" -"_s) +
-                         (r.WorkDir.isEmpty() ? u" orphan"_s : QString()));
+                         (r.WorkDir.isEmpty() ? u" orphan"_s : QString()) +
+                         (r.Hold == THold::CaseTwin ? u" kept"_s : QString()));
         return names;
     }
 
@@ -140,9 +141,77 @@ TEST_F(ProjectScan, NamesEqualButForCaseAreEachMatchedOnceInListingOrder)
         AddProject(QString::fromLatin1(name), content);
     Scan();
     EXPECT_EQ(Names(), (QStringList{u"A_B_C.prj +"_s, u"A_b_C.prj +"_s, u"x_1.prj -"_s,
-                                    u"a_b_c.prj + orphan"_s}));
+                                    u"a_b_c.prj + orphan kept"_s}));
+}
+
+// The entry's own name is taken first wherever it lies in the listing; the file in other
+// letters, which the listing puts first, is neither its file nor an orphan to delete.
+TEST_F(ProjectScan, TheExactNameIsMatchedFirstAndItsCaseTwinIsKept)
+{
+    tree.WriteFile(u"plat/cam/sub/100a/PRIMARY.BIN"_s, TFixtureTree::Dump(0x100, "vx"));
+    const QByteArray mine = "WORKDIR,/elsewhere/\r\n; my notes\r\nXREF\r\n";
+    AddProject(u"CAM_100A.prj"_s, mine);
+    AddProject(u"cam_100a.prj"_s, WriterFile(WorkDir(u"cam"_s, u"100a"_s), "FF810000", "FF8100FF"));
+    core.Catalogue().SetPlatformPath(tree.Path(u"plat/"_s));
+    core.Catalogue().SetProjectPath(tree.Path(u"prj/"_s));
+    core.Catalogue().TestFolders();
+    EXPECT_EQ(Names(), (QStringList{u"cam_100a.prj +"_s, u"CAM_100A.prj + orphan kept"_s}));
+    EXPECT_EQ(frontEnd.Warnings,
+              QStringList{u"The project files \"%1\" and \"%2\" have names that differ only in "
+                          u"letter case: the first is taken for its dump, and the second is kept "
+                          u"as it is, not deleted as an orphan."_s.arg(
+                              tree.Path(u"prj/cam_100a.prj"_s), tree.Path(u"prj/CAM_100A.prj"_s))});
+    EXPECT_TRUE(frontEnd.Log.contains(u"Absent Firms: 0"_s));
+    EXPECT_TRUE(frontEnd.Log.contains(u"Projectfiles For Update: 0"_s)) << "the file is current";
+
+    for (const bool update : {true, false}) {
+        SCOPED_TRACE(update ? "Update" : "All");
+        core.Catalogue().TestFolders();
+        const TBatchSummary summary =
+            update ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick();
+        EXPECT_EQ(summary.Errors, 0);
+        EXPECT_FALSE(frontEnd.Log.join(u'\n').contains(u"Delete Projectfile"_s));
+        EXPECT_EQ(tree.ReadFile(u"prj/CAM_100A.prj"_s), mine);
+        EXPECT_TRUE(tree.ReadFile(u"prj/cam_100a.prj"_s)
+                        .startsWith("WORKDIR," + WorkDir(u"cam"_s, u"100a"_s).toUtf8()));
+    }
 }
 #endif
+
+// Each name is told of once, with every folder that makes it; names in other letters are
+// grouped too (one file where the disk does not tell case apart) but not told of.
+TEST_F(ProjectScan, DumpsThatMakeOneNameAreGroupedAndToldOfOnceNamingTheirFolders)
+{
+    AddDump(u"a"_s, u"b_c_d"_s);
+    AddDump(u"a_b"_s, u"c_d"_s);
+    AddDump(u"a_b_c"_s, u"d"_s);
+    AddDump(u"q_r"_s, u"s"_s);
+    AddDump(u"q"_s, u"R_s"_s);
+    AddDump(u"z"_s, u"9"_s);
+    Scan();
+    std::vector<int> firsts;
+    for (const TPlatformRecord& r : core.Catalogue().PlatformList())
+        firsts.push_back(r.FirstOfName);
+    EXPECT_EQ(firsts, (std::vector<int>{0, 0, 0, 3, 3, -1}));
+    const auto folder = [this](const char* relative) {
+        return u'"' + tree.Path(u"plat/"_s + QString::fromLatin1(relative)) + u'"';
+    };
+    EXPECT_EQ(
+        frontEnd.Warnings,
+        QStringList{u"The dumps in %1, %2 and %3 make one project file name, "
+                    u"\"a_b_c_d.prj\": each one's file replaces the one before it, and the "
+                    u"last one's stays. Rename a folder to give each dump a file of its own."_s.arg(
+                        folder("a/sub/b_c_d"), folder("a_b/sub/c_d"), folder("a_b_c/sub/d"))});
+
+    frontEnd.Warnings.clear();
+    QFile::remove(tree.Path(u"plat/a_b_c/sub/d/PRIMARY.BIN"_s));
+    Scan();
+    ASSERT_EQ(frontEnd.Warnings.size(), 1);
+    EXPECT_TRUE(frontEnd.Warnings[0].startsWith(
+        u"The dumps in %1 and %2 make one project file name, \"a_b_c_d.prj\": "_s.arg(
+            folder("a/sub/b_c_d"), folder("a_b/sub/c_d"))))
+        << frontEnd.Warnings[0].toStdString();
+}
 
 TEST_F(ProjectScan, EmptyProjectFolderLeavesEveryEntryWithoutFile)
 {
@@ -374,20 +443,19 @@ public:
     std::vector<TDirEntry> Entries;
 };
 
-// What a front-to-back search of a shrinking listing gives: for each entry the listed name it
-// takes (empty for none), then the names left over.
+// What two front-to-back searches of a shrinking listing give, one for the names as they
+// stand and then one without regard to case for the entries still without: for each entry
+// the listed name it takes (empty for none), then the names left over.
 QStringList LinearSearchMatches(const QStringList& catalogue, QStringList listing)
 {
-    QStringList result;
-    for (const QString& name : catalogue) {
-        QString taken;
-        for (qsizetype i = 0; i < listing.size(); ++i) {
-            if (QString::compare(listing[i], name, Qt::CaseInsensitive) == 0) {
-                taken = listing.takeAt(i);
-                break;
+    QStringList result(catalogue.size());
+    for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (qsizetype e = 0; e < catalogue.size(); ++e) {
+            for (qsizetype i = 0; i < listing.size() && result[e].isEmpty(); ++i) {
+                if (QString::compare(listing[i], catalogue[e], cs) == 0)
+                    result[e] = listing.takeAt(i);
             }
         }
-        result.append(taken);
     }
     return result + listing;
 }
@@ -405,7 +473,7 @@ struct TMatchingCase
 class ProjectScanMatching : public testing::TestWithParam<TMatchingCase>
 {};
 
-TEST_P(ProjectScanMatching, GivesWhatALinearCaseInsensitiveSearchGives)
+TEST_P(ProjectScanMatching, GivesWhatLinearSearchesForExactThenAnyCaseGive)
 {
     const TMatchingCase& c = GetParam();
     // Letters whose case pairs go beyond A-Z, the Kelvin sign among them (it folds to "k");
@@ -458,6 +526,19 @@ TEST_P(ProjectScanMatching, GivesWhatALinearCaseInsensitiveSearchGives)
     const QStringList expected = LinearSearchMatches(catalogue, listing);
     ASSERT_GT(expected.size(), catalogue.size()) << "some names should be left over";
     EXPECT_EQ(actual, expected);
+
+    // A name left over is kept when a matched one equals it but for case.
+    const QStringList matched = expected.mid(0, catalogue.size());
+    QStringList twins;
+    QStringList held;
+    for (qsizetype i = catalogue.size(); i < expected.size(); ++i) {
+        if (matched.contains(expected[i], Qt::CaseInsensitive))
+            twins.append(expected[i]);
+        if (core.Catalogue().PlatformList()[size_t(i)].Hold == THold::CaseTwin)
+            held.append(expected[i]);
+    }
+    ASSERT_FALSE(twins.isEmpty()) << "some names left over should have a matched twin";
+    EXPECT_EQ(held, twins);
 }
 
 INSTANTIATE_TEST_SUITE_P(
