@@ -198,6 +198,10 @@ public:
 
 TEST_F(FileStamps, OnlyAFileWhoseTimeCannotTellIsReadAgainBeforeItIsReplacedOrDeleted)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "under Wine the times this test sets do not read back as set, so neither "
+                    "case can be made there; the rule itself is tested on its own";
+#endif
     const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
     const struct
     {

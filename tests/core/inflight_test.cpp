@@ -297,6 +297,10 @@ INSTANTIATE_TEST_SUITE_P(
 // with none beside it: no dump or file is taken for unreadable on that account.
 TEST_F(InFlight, RunningOutOfDescriptorsBesideOtherCallsIsNoFaultOfTheFile)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no limit of open files per process; the portable back end's "
+                    "saves look at their targets through this seam and word its faults anew";
+#endif
     descriptorLimit = 2;
     for (const bool updateMode : {false, true}) {
         SCOPED_TRACE(updateMode ? "Update" : "All");

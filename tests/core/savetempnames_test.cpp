@@ -55,12 +55,18 @@ TEST(SaveTempNames, ATemporaryNameFitsWhereverItsFileNameFitsAndTellsItsOwner)
     for (const TNameCase& c : cases) {
         SCOPED_TRACE(c.What);
         const QString temp = SaveTempName(c.Name);
+        QStringList forms{temp};
+#ifndef _WIN32
+        // In bytes, as the POSIX back end counts; Windows names are units, and its local
+        // encoding need not hold every letter.
         const QByteArray bytes = SaveTempName(QFile::encodeName(c.Name));
-        // In bytes, as the POSIX back end counts, and in the units of the portable one.
         EXPECT_LE(bytes.size(), std::max(QFile::encodeName(c.Name).size(), kShortSaveTempName))
             << bytes.toStdString();
+        forms.append(QFile::decodeName(bytes));
+#endif
+        // In the units of the portable back end.
         EXPECT_LE(Units(temp), std::max(Units(c.Name), kShortSaveTempName)) << temp.toStdString();
-        for (const QString& made : {temp, QFile::decodeName(bytes)}) {
+        for (const QString& made : std::as_const(forms)) {
             // Whole characters only: the name reads back as the same units.
             EXPECT_EQ(QFile::decodeName(QFile::encodeName(made)), made);
             EXPECT_FALSE(made.contains(QChar::ReplacementCharacter));
