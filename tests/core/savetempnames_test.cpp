@@ -67,8 +67,9 @@ TEST(SaveTempNames, ATemporaryNameFitsWhereverItsFileNameFitsAndTellsItsOwner)
         // In the units of the portable back end.
         EXPECT_LE(Units(temp), std::max(Units(c.Name), kShortSaveTempName)) << temp.toStdString();
         for (const QString& made : std::as_const(forms)) {
-            // Whole characters only: the name reads back as the same units.
-            EXPECT_EQ(QFile::decodeName(QFile::encodeName(made)), made);
+            // Whole characters only: the name reads back as the same units (a lone half of a
+            // surrogate pair would not).
+            EXPECT_EQ(QString::fromUtf8(made.toUtf8()), made);
             EXPECT_FALSE(made.contains(QChar::ReplacementCharacter));
             EXPECT_TRUE(made.endsWith(u".tmp"_s));
             const qsizetype dot = c.Name.lastIndexOf(u'.');
