@@ -176,6 +176,11 @@ public:
     // owns.
     ~TOrderedPipeline()
     {
+        // Runs not yet begun are not begun, and those under way end after the item in hand.
+        for (TItem& item : m_items) {
+            if (item.Run)
+                item.Run->Dropped.store(true, std::memory_order_relaxed);
+        }
         for (TItem& item : m_items) {
             if (item.Run && item.Run->Done.valid())
                 item.Run->Done.wait();
@@ -252,6 +257,8 @@ private:
         std::vector<T> Results;
         std::vector<std::exception_ptr> Errors;
         std::future<void> Done;
+        // Set when the taker has stopped waiting for what is left of the run.
+        std::atomic<bool> Dropped = false;
     };
 
     struct TItem
@@ -296,6 +303,8 @@ private:
         run->Errors.resize(run->Work.size());
         run->Done = m_pool.Run([run = run.get(), shortage = &m_shortage] {
             for (size_t i = 0; i < run->Work.size(); ++i) {
+                if (run->Dropped.load(std::memory_order_relaxed))
+                    return;
                 try {
                     run->Results[i] = run->Work[i]();
                 } catch (...) {
