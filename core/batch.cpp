@@ -52,7 +52,7 @@ TBatchSummary TBatch::ProcessProjectFiles(bool updateMode, const TBatchScope& sc
         // leaves it unsaid.
         std::exception_ptr Error;
     };
-    TSharedFiles shared;
+    TSharedFiles shared(list);
     using TEntries = TOrderedPipeline<TEntry>;
     TEntries entries(
         pool, total,

@@ -84,6 +84,8 @@ QString ScannedReason(const TPlatformRecord& rec)
         return names.join(u", "_s);
     }
     case TEntryState::Held:
+        if (rec.Hold == THold::CaseTwin)
+            return u"its name is a matched file's in other letters"_s;
         return u"the type of an entry it pairs with cannot be told"_s;
     case TEntryState::DumpUnreadable:
         return u"dump cannot be read"_s;

@@ -103,20 +103,20 @@ public:
     const TSaveCondition& Condition() const { return m_condition; }
     void SetCondition(const TSaveCondition& condition) { m_condition = condition; }
 
-    // Asked for before CommitSave: the stamp of the file it put in place, so that a later
-    // save of the same name can be put in place on it. It costs a call, so only when asked;
-    // 0 until then.
-    void KeepPlacedStamp() { m_keepPlacedStamp = true; }
-    bool KeepsPlacedStamp() const { return m_keepPlacedStamp; }
-    TFileStamp PlacedStamp() const { return m_placedStamp; }
-    void SetPlacedStamp(TFileStamp stamp) { m_placedStamp = stamp; }
+    // Asked for before CommitSave, with the digest of the content (ContentDigest): the stamp
+    // of the file it put in place, so that a later save of the same name can be put in place
+    // on it. It costs a call, so only when asked; none until then.
+    void KeepPlacedStamp(quint64 contentDigest) { m_placedDigest = contentDigest; }
+    quint64 PlacedDigest() const { return m_placedDigest; } // 0 when not asked
+    const TFileStamp& PlacedStamp() const { return m_placedStamp; }
+    void SetPlacedStamp(const TFileStamp& stamp) { m_placedStamp = stamp; }
 
 private:
     QString m_target;
     std::unique_ptr<TStagedFile> m_file;
     TSaveCondition m_condition;
-    bool m_keepPlacedStamp = false;
-    TFileStamp m_placedStamp = {};
+    quint64 m_placedDigest = 0;
+    TFileStamp m_placedStamp;
 };
 
 // The file-system operations the core uses, by path. A back end talks to the operating

@@ -593,16 +593,20 @@ bool TCatalogue::ScanProjects()
     // The orphans after the entries, in one block of the size they need, each with its
     // stamp, so that the batch deletes it only while it is still the file seen here. One gone
     // by then is no orphan. Its dump may lie behind a camera or version entry that could not
-    // be told: then it is held, and never deleted.
+    // be told: then it is held, and never deleted. So is one whose name a matched file has in
+    // other letters (its twin).
     std::vector<qsizetype> orphans;
+    std::vector<qsizetype> twins;
     for (qsizetype i = 0; i < listing.size(); ++i) {
-        if (!index.IsTaken(i))
+        if (!index.IsTaken(i)) {
             orphans.push_back(i);
+            twins.push_back(index.TakenAlike(i));
+        }
     }
     m_platformList.reserve(m_platformList.size() + orphans.size());
     TOrderedFetch<TFileStamp> stamps(pool, int(orphans.size()), [&](int o) {
         const QString& name = std::as_const(listing)[orphans[size_t(o)]];
-        if (m_heldNames.Holds(name))
+        if (m_heldNames.Holds(name) || twins[size_t(o)] >= 0)
             return TFileStamp{};
         return m_fileSystem.StampFile(TJoinedPath{m_platformInfo.ProjectPath, name}.View(),
                                       kMaxProjectFileSize);
@@ -617,10 +621,9 @@ bool TCatalogue::ScanProjects()
             if (!HoldsLargeFile(std::current_exception(), orphan, m_frontEnd))
                 throw;
         }
-        // Its dump may lie behind a camera or version entry that could not be told.
         if (m_heldNames.Holds(orphan.PrjFN)) {
             orphan.Hold = THold::UnknownEntry;
-        } else if (const qsizetype twin = index.TakenAlike(orphans[size_t(o)]); twin >= 0) {
+        } else if (const qsizetype twin = twins[size_t(o)]; twin >= 0) {
             // Its name is a dump's in other letters: that dump is not gone, and which of the
             // two files was meant for it nothing tells, so neither is deleted on this evidence.
             orphan.Hold = THold::CaseTwin;

@@ -2,6 +2,7 @@
 #include "catalogue.h"
 #include "errors.h"
 #include "fileerrors.h"
+#include "filestamp.h"
 #include "filesystem.h"
 #include "frontend.h"
 #include "fwstart.h"
@@ -46,6 +47,17 @@ void AddChange(QString& description, const QString& item)
     description += item;
 }
 
+// Writes the content beside the file; for a name that other entries have too, with what a
+// later save of that name knows the file by (TSharedFiles).
+TStagedSave StageContent(TFileSystem& fs, const TPlatformRecord& rec, const QString& path,
+                         const QByteArray& content)
+{
+    TStagedSave save = fs.StageSave(path, content);
+    if (rec.FirstOfName >= 0)
+        save.KeepPlacedStamp(ContentDigest(content));
+    return save;
+}
+
 // What writing one project file reads and writes beside it, whatever is there by then.
 TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, const QString& path,
                                  qint64 start, bool updateMode)
@@ -61,7 +73,8 @@ TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, co
     }
     const bool anyChange = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;
     if (!(updateMode && anyChange)) {
-        return {fs.StageSave(path, EncodeProjectText(FreshProjectLines(rec.WorkDir, start, end))),
+        return {StageContent(fs, rec, path,
+                             EncodeProjectText(FreshProjectLines(rec.WorkDir, start, end))),
                 u"Write Projectfile: " % rec.PrjFN % u" [os: " % osName % u"; start: 0x" %
                     FormatAddress(start) % u']',
                 {}};
@@ -96,7 +109,7 @@ TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, co
                 AddChange(description, u"Firm Size"_s);
         }
     }
-    return {fs.StageSave(path, EncodeProjectText(text.Lines)),
+    return {StageContent(fs, rec, path, EncodeProjectText(text.Lines)),
             u"Update Projectfile: " % rec.PrjFN % u" [" % description % u']',
             {}};
 }
@@ -182,8 +195,8 @@ TProcessResult TBatch::FinishProjectFile(int index, TProcessResult result, TStag
     if (index < 0 || index >= qsizetype(list.size()))
         return result;
     const TPlatformRecord& rec = list[size_t(index)];
-    // The file under its name is held for an earlier entry, which told of it.
-    if (!shared.Take(rec))
+    // The file under its name is held for another entry, which told of it.
+    if (!shared.MayWrite(rec))
         return {};
     if (write.Save.IsStaged()) {
         try {
@@ -205,6 +218,6 @@ TProcessResult TBatch::ProcessProjectFile(int index, bool updateMode)
 {
     TFileWork work = PlanProjectFile(index, updateMode);
     TStagedWrite write = work.Io ? work.Io() : std::move(work.Ready);
-    TSharedFiles shared;
+    TSharedFiles shared(m_catalogue.PlatformList());
     return FinishProjectFile(index, work.Result, write, shared);
 }

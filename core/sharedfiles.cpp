@@ -2,15 +2,18 @@
 
 #include "errors.h"
 
-bool TSharedFiles::Take(const TPlatformRecord& rec)
+TSharedFiles::TSharedFiles(const TPlatformList& list)
 {
-    if (rec.FirstOfName < 0)
-        return true;
-    if (rec.ExistPrjFN) {
-        Know(rec, {rec.PrjStamp, !rec.PrjStamp.IsSet()});
-        return true;
+    // What the scan saw holds whichever of the entries a batch comes to.
+    for (const TPlatformRecord& rec : list) {
+        if (rec.FirstOfName >= 0 && rec.ExistPrjFN)
+            Know(rec, {rec.PrjStamp, !rec.PrjStamp.IsSet()});
     }
-    return !m_byName.value(rec.PrjFN).Held;
+}
+
+bool TSharedFiles::MayWrite(const TPlatformRecord& rec) const
+{
+    return rec.FirstOfName < 0 || rec.ExistPrjFN || !m_byName.value(rec.PrjFN).Held;
 }
 
 void TSharedFiles::Commit(TFileSystem& fs, const TPlatformRecord& rec, TStagedSave& save)
@@ -19,7 +22,6 @@ void TSharedFiles::Commit(TFileSystem& fs, const TPlatformRecord& rec, TStagedSa
         fs.CommitSave(save);
         return;
     }
-    save.KeepPlacedStamp();
     if (!rec.ExistPrjFN) {
         const TKnown exact = m_byName.value(rec.PrjFN);
         const TKnown alike = m_byGroup.value(rec.FirstOfName);

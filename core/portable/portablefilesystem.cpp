@@ -357,10 +357,16 @@ void TPortableFileSystem::CommitSave(TStagedSave& save)
         }
         CheckStillStamped(save.Target(), now.Identity, condition.Stamp, TStampedAct::Save);
     }
-    TFileStamp placed = {};
-    // The temporary file is the one put in place, and a move keeps its size and time.
-    if (save.KeepsPlacedStamp() && !StampOf(staged.Temp, placed, error))
-        throw CreateFileError(ErrorCodeFault(save.Target(), error));
+    TFileStamp placed;
+    if (save.PlacedDigest() != 0) {
+        // The temporary file is the one put in place, and a move keeps its size and time. Its
+        // time is now, which tells no later change within the clock's tick: the digest does.
+        qint64 modifiedNs = 0;
+        if (!StampOf(staged.Temp, placed, error, &modifiedNs))
+            throw CreateFileError(ErrorCodeFault(save.Target(), error));
+        if (!TimeTellsLaterChanges(modifiedNs, NowNs()))
+            placed.Content = save.PlacedDigest();
+    }
 #ifdef Q_OS_WIN
     // The move refuses a taken name by itself when it may not replace.
     const TReplaceFailure failure = ReplaceWithFile(

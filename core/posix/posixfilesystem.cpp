@@ -577,14 +577,17 @@ void TPosixFileSystem::CommitSave(TStagedSave& save)
     const TAt to = At(staged.Target);
     const auto fail = [&save](int err) { return CreateFileError(ErrnoFault(save.Target(), err)); };
     const TSaveCondition& condition = save.Condition();
-    TFileStamp placed = {};
-    if (save.KeepsPlacedStamp()) {
-        // The temporary file is the one put in place, and a rename keeps its stamp.
+    TFileStamp placed;
+    if (save.PlacedDigest() != 0) {
+        // The temporary file is the one put in place, and a rename keeps its stamp. Its time
+        // is now, which tells no later change within the clock's tick: the digest does.
         struct stat st
         {};
         if (::fstatat(staged.Folder(), staged.Path(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             throw fail(errno);
         placed = StampOf(st);
+        if (!TimeTellsLaterChanges(ModifiedNs(st), NowNs()))
+            placed.Content = save.PlacedDigest();
     }
     if (condition.Kind == TSaveCondition::TKind::Absent) {
         PutInPlaceIfAbsent(staged.Folder(), staged.Path(), to.Folder, to.Path, save.Target());

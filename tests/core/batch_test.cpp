@@ -1,4 +1,5 @@
 #include "defaultfilesystem.h"
+#include "entryselection.h"
 #include "errors.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
@@ -8,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <filesystem>
+#include <utility>
 
 #include "qtprinters.h"
 
@@ -273,19 +277,54 @@ TEST_F(SharedName, EachBatchWritesTheFileForEachInTurnAndLeavesOneState)
 }
 
 // A file the scan matched to the first entry, which "Update" finds current, is the one the
-// later entry replaces.
+// later entry replaces, also in a batch on the later one alone.
 TEST_F(SharedName, TheFileTheScanMatchedToTheFirstIsTheLatersToReplace)
 {
-    tree.WriteFile(u"prj/a_b_c.prj"_s,
-                   "WORKDIR," + tree.Path(u"plat/a/sub/b_c/"_s).toUtf8() + "\r\nXREF\r\n");
-    TDefaultFileSystem fs;
+    for (const bool alone : {false, true}) {
+        SCOPED_TRACE(alone ? "the later alone" : "both");
+        tree.WriteFile(u"prj/a_b_c.prj"_s,
+                       "WORKDIR," + tree.Path(u"plat/a/sub/b_c/"_s).toUtf8() + "\r\nXREF\r\n");
+        TDefaultFileSystem fs;
+        TFMainCore core(frontEnd, fs);
+        Start(core);
+        Refresh(core);
+        frontEnd.Log.clear();
+        TBatchScope scope;
+        if (alone)
+            scope.Selection = TEntrySelection({1});
+        const TBatchSummary update = core.Batch().BUpdateClick(scope);
+        EXPECT_EQ(update.Errors, 0) << LogText();
+        EXPECT_EQ(update.Total, 1) << "the first one's file is current";
+        EXPECT_TRUE(IsFileOf(u"a_b_c.prj"_s, u"a_b/sub/c"_s));
+    }
+}
+
+// An edit that keeps the file's size and time (whole seconds, or within the clock's tick)
+// made after the first one's file was put in place: only its bytes tell it.
+TEST_F(SharedName, AnEditThatKeepsSizeAndTimeAfterTheFirstWasPutInPlaceIsLeftAsItIs)
+{
+    THookedFileSystem fs;
     TFMainCore core(frontEnd, fs);
     Start(core);
     Refresh(core);
-    const TBatchSummary update = Run(core, true);
-    EXPECT_EQ(update.Errors, 0) << LogText();
-    EXPECT_EQ(update.Total, 1) << "the first one's file is current";
-    EXPECT_TRUE(IsFileOf(u"a_b_c.prj"_s, u"a_b/sub/c"_s));
+    const std::filesystem::path path = QFile::encodeName(tree.Path(u"prj/a_b_c.prj"_s)).data();
+    QByteArray edited;
+    fs.AfterSave = [&] {
+        if (!edited.isEmpty())
+            return;
+        const auto time = std::filesystem::last_write_time(path);
+        edited = tree.ReadFile(u"prj/a_b_c.prj"_s).replace("XREF", "XREG");
+        QFile file(tree.Path(u"prj/a_b_c.prj"_s));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(edited), edited.size());
+        file.close();
+        std::filesystem::last_write_time(path, time);
+    };
+    const TBatchSummary all = Run(core, false);
+    EXPECT_EQ(frontEnd.Log.value(3), u"ERROR Projectfile: a_b_c.prj [changed after the scan]"_s)
+        << LogText();
+    EXPECT_EQ(all.Errors, 1);
+    EXPECT_EQ(tree.ReadFile(u"prj/a_b_c.prj"_s), edited);
 }
 
 struct TBehindCase
@@ -311,10 +350,11 @@ TEST_P(SharedNameBehind, AFileThatIsNeitherTheScansNorTheBatchsIsLeftAsItIs)
     TFMainCore core(frontEnd, fs);
     Start(core);
     Refresh(core);
+    bool edited = false;
     if (c.AfterFirstSave)
         fs.AfterSave = [&] {
-            tree.WriteFile(u"prj/a_b_c.prj"_s, kMine);
-            fs.AfterSave = nullptr;
+            if (!std::exchange(edited, true))
+                tree.WriteFile(u"prj/a_b_c.prj"_s, kMine);
         };
     else
         tree.WriteFile(u"prj/a_b_c.prj"_s, kMine);
