@@ -566,6 +566,13 @@ TStagedSave TPosixFileSystem::StageSave(const QString& path, const QByteArray& c
     }
     if (needsChmod && ::fchmod(file.Fd, keepMode) != 0)
         throw fail(errno);
+#ifdef SYNC_FILE_RANGE_WRITE
+    // The data starts on its way to the disk here, while other saves are staged beside this
+    // one: a rename over a file makes ext4 write the new file's data first, which would
+    // otherwise happen a file at a time as the saves are put in place in their order. A hint
+    // only: what fails to reach the disk is told by the flush that ends the batch.
+    ::sync_file_range(file.Fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     if (::close(std::exchange(file.Fd, -1)) != 0)
         throw fail(errno);
     return TStagedSave(path, std::move(staged));
