@@ -86,6 +86,8 @@ QString ScannedReason(const TPlatformRecord& rec)
     case TEntryState::Held:
         if (rec.Hold == THold::CaseTwin)
             return u"its name is a matched file's in other letters"_s;
+        if (rec.Hold == THold::LargeProjectFile)
+            return u"too large to be read"_s;
         return u"the type of an entry it pairs with cannot be told"_s;
     case TEntryState::DumpUnreadable:
         return u"dump cannot be read"_s;

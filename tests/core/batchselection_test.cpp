@@ -270,6 +270,14 @@ TEST(EntryState, EveryStateHasItsWordsAndABatchOutcomeOverridesTheScan)
     held.PrjFN = u"x_1.prj"_s;
     held.Hold = THold::UnknownEntry;
     EXPECT_EQ(ScannedState(held), TEntryState::Held);
+    // Each way of holding a file tells its own reason.
+    for (const auto& [hold, reason] :
+         {std::pair{THold::UnknownEntry, u"the type of an entry it pairs with cannot be told"_s},
+          std::pair{THold::CaseTwin, u"its name is a matched file's in other letters"_s},
+          std::pair{THold::LargeProjectFile, u"too large to be read"_s}}) {
+        held.Hold = hold;
+        EXPECT_EQ(ScannedReason(held), reason);
+    }
     held.WorkDir = u"/fw/x/sub/1/"_s;
     held.Hold = THold::UnreadableDump;
     EXPECT_EQ(ScannedState(held), TEntryState::DumpUnreadable);
