@@ -10,6 +10,7 @@
 
 class TFileSystem;
 class TFrontEnd;
+struct TProjectListing;
 class TFwStart;
 class TWorkContext;
 
@@ -72,8 +73,10 @@ public:
     bool ScanPlatforms();
     static qint64 AlignFirmSize(qint64 size);
 
-    // Project folder scan and comparison (projectscan.cpp).
+    // Project folder scan and comparison (projectscan.cpp), with the folder's listing as it was
+    // taken, or taken right here.
     bool ScanProjects();
+    bool ScanProjects(TProjectListing listing);
 
     // Refresh and status report (refresh.cpp). False when a stop request ended the scans: the
     // log then holds the one stopped line in place of the report.

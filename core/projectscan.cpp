@@ -516,14 +516,25 @@ int FindProjectFiles(TFileSystem& fs, const QString& folder, QStringList& list,
     return listing.Undecodable;
 }
 
+TProjectListing ListProjectFolder(TFileSystem& fs, const QString& folder)
+{
+    TProjectListing listing;
+    listing.Undecodable = FindProjectFiles(fs, folder, listing.Names, &listing.Unknown);
+    return listing;
+}
+
 bool TCatalogue::ScanProjects()
+{
+    return ScanProjects(ListProjectFolder(m_fileSystem, m_platformInfo.ProjectPath));
+}
+
+bool TCatalogue::ScanProjects(TProjectListing taken)
 {
     for (const QString& warning : MarkSharedNames(m_platformList))
         m_frontEnd.ShowWarning(warning);
-    QStringList listing;
-    TUnknownEntries unknown;
-    const int undecodable =
-        FindProjectFiles(m_fileSystem, m_platformInfo.ProjectPath, listing, &unknown);
+    QStringList& listing = taken.Names;
+    const TUnknownEntries& unknown = taken.Unknown;
+    const int undecodable = taken.Undecodable;
     if (undecodable > 0)
         m_frontEnd.ShowWarning(
             UndecodableNamesWarning(WithTrailingSep(m_platformInfo.ProjectPath), undecodable));

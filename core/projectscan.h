@@ -13,3 +13,14 @@ class TFileSystem;
 // names the listing left out as undecodable.
 int FindProjectFiles(TFileSystem& fs, const QString& folder, QStringList& list,
                      TUnknownEntries* unknown = nullptr);
+
+// The project folder's listing as a scan takes it: its project files' names in listing order,
+// its entries of unknown type, and how many names it left out. What killed saves left there is
+// removed on the way.
+struct TProjectListing
+{
+    QStringList Names;
+    TUnknownEntries Unknown;
+    int Undecodable = 0;
+};
+TProjectListing ListProjectFolder(TFileSystem& fs, const QString& folder);

@@ -2,11 +2,15 @@
 #include "filesystem.h"
 #include "frontend.h"
 #include "pathshortening.h"
+#include "projectscan.h"
 #include "textrules.h"
+#include "workcontext.h"
 
 #include <QStringBuilder>
 
 #include <charconv>
+#include <future>
+#include <system_error>
 
 using namespace Qt::StringLiterals;
 
@@ -54,7 +58,23 @@ bool TCatalogue::TestFolders()
     if (platformExists) {
         // A zero length forces the first summary call to recount, also for an empty catalogue.
         m_platformInfo.LastPlatformRecordLength = 0;
-        if (!ScanPlatforms() || !ScanProjects()) {
+        // The project folder is listed while the platform tree is scanned: neither depends on
+        // the other, and a large folder takes one thread a while. Its errors still come in
+        // their turn, after the platform tree's.
+        std::future<TProjectListing> listing;
+        if (m_context.IoDepthForJob() > 1) {
+            try {
+                listing = std::async(std::launch::async, [this] {
+                    return ListProjectFolder(m_fileSystem, m_platformInfo.ProjectPath);
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had: listed in turn below.
+            }
+        }
+        const auto scanProjects = [this, &listing] {
+            return listing.valid() ? ScanProjects(listing.get()) : ScanProjects();
+        };
+        if (!ScanPlatforms() || !scanProjects()) {
             // The catalogue is partial: the report would name dumps as absent that were
             // merely not reached, and nothing may be written from it.
             m_frontEnd.AppendLog(RefreshStoppedLine(m_frontEnd));
