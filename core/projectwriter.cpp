@@ -35,10 +35,14 @@ QString ReadOsName(const TFileSystem& fs, const QString& dumpPath)
     return QString();
 }
 
-QString TooLargeLine(const QString& prjFN)
+// What the writer gives for an entry whose file it leaves as it is: the error line with its
+// reason in brackets, and the reason alone.
+TStagedWrite Refused(const QString& prjFN, const QString& reason)
 {
-    return u"ERROR Projectfile: " % prjFN % u" [too large to be read]";
+    return {{}, u"ERROR Projectfile: " % prjFN % u" [" % reason % u']', reason};
 }
+
+const QString kTooLarge = QStringLiteral("too large to be read");
 
 void AddChange(QString& description, const QString& item)
 {
@@ -68,7 +72,7 @@ TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, co
         static_cast<qint64>(static_cast<quint64>(start) + static_cast<quint64>(rec.FirmSize));
     if (start < 0 || end <= 0 || osName.isEmpty()) {
         if (osName.isEmpty())
-            return {{}, u"ERROR Projectfile: " % rec.PrjFN % u" [Unknown OS]", u"Unknown OS"_s};
+            return Refused(rec.PrjFN, u"Unknown OS"_s);
         return {{}, u"ERROR Projectfile: "_s + rec.PrjFN, u"start or end out of range"_s};
     }
     const bool anyChange = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;
@@ -86,13 +90,11 @@ TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, co
         // It grew past any file of ours since the scan read it: left as it is.
         if (e.Fault().Kind != TFaultKind::TooLarge)
             throw;
-        return {{}, TooLargeLine(rec.PrjFN), u"too large to be read"_s};
+        return Refused(rec.PrjFN, kTooLarge);
     }
     // Writing back would lose or alter what we could not read faithfully.
     if (!text.RoundTrips)
-        return {{},
-                u"ERROR Projectfile: "_s + rec.PrjFN + u" [cannot be written back unchanged]"_s,
-                u"cannot be written back unchanged"_s};
+        return Refused(rec.PrjFN, u"cannot be written back unchanged"_s);
     QString description;
     for (qsizetype i = 0; i < text.Lines.size(); ++i) {
         QString& line = text.Lines[i];
@@ -151,14 +153,12 @@ TFileWork TBatch::PlanProjectFile(int index, bool updateMode) const
     }
     if (rec.Hold == THold::UnreadableDump) {
         work.Result.Counts = true;
-        work.Ready.Line = u"ERROR Projectfile: " % rec.PrjFN % u" [dump cannot be read]";
-        work.Ready.Reason = u"dump cannot be read"_s;
+        work.Ready = Refused(rec.PrjFN, u"dump cannot be read"_s);
         return work;
     }
     if (rec.Hold == THold::LargeProjectFile) {
         work.Result.Counts = true;
-        work.Ready.Line = TooLargeLine(rec.PrjFN);
-        work.Ready.Reason = u"too large to be read"_s;
+        work.Ready = Refused(rec.PrjFN, kTooLarge);
         return work;
     }
     const bool anyChange = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;
@@ -169,8 +169,7 @@ TFileWork TBatch::PlanProjectFile(int index, bool updateMode) const
     // The folder is written as one line of the file: a line break in it would cut the line,
     // and every later Update would find the file outdated and add to it.
     if (HasLineBreak(rec.WorkDir)) {
-        work.Ready.Line = u"ERROR Projectfile: " % rec.PrjFN % u" [line break in folder name]";
-        work.Ready.Reason = u"line break in folder name"_s;
+        work.Ready = Refused(rec.PrjFN, u"line break in folder name"_s);
         return work;
     }
 
@@ -203,8 +202,8 @@ TProcessResult TBatch::FinishProjectFile(int index, TProcessResult result, TStag
             shared.Commit(m_fileSystem, rec, write.Save);
         } catch (const TFileChangedError& e) {
             // Only this file is concerned, and it is left as it is: the batch goes on.
-            m_frontEnd.AppendLog(u"ERROR Projectfile: " % rec.PrjFN % u" [" % e.Brief() % u']');
-            write.Reason = e.Brief();
+            write = Refused(rec.PrjFN, e.Brief());
+            m_frontEnd.AppendLog(write.Line);
             return result;
         }
         result.Written = true;
