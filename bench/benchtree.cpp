@@ -1,9 +1,9 @@
 #include "benchtree.h"
 
-#include "fwstarttable.h"
+#include "base/paths.h"
 #include "parallelremove.h"
-#include "paths.h"
-#include "projectfile.h"
+#include "projectfile/projectfile.h"
+#include "starttable/fwstarttable.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {

@@ -1,10 +1,10 @@
 #include "cataloguetablebench.h"
 
 #include "cataloguemodel.h"
-#include "defaultfilesystem.h"
 #include "fmaincore.h"
-#include "fwstarttable.h"
+#include "fs/defaultfilesystem.h"
 #include "recordingfrontend.h"
+#include "starttable/fwstarttable.h"
 #include "stopwatch.h"
 
 #include <malloc.h>

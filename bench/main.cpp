@@ -5,13 +5,13 @@
 #include "busyload.h"
 #include "cataloguetablebench.h"
 #include "companionrunner.h"
-#include "defaultfilesystem.h"
 #include "floors.h"
 #include "fmaincore.h"
-#include "fwstarttable.h"
+#include "fs/defaultfilesystem.h"
 #include "latencymode.h"
 #include "recordingfrontend.h"
 #include "startcheckbench.h"
+#include "starttable/fwstarttable.h"
 #include "stopwatch.h"
 #include "tfmain.h"
 #include "timedjobs.h"
@@ -220,8 +220,7 @@ TSizeFigures RunSize(int dumps, int runs, const TBenchOptions& options)
             const auto runTool = [&] {
                 phases.SetState += Seconds([&] { tree->SetState(state); });
                 ResetPeakMemory();
-                const TTiming tool =
-                    TimeOperation(*tree, op, nullptr, dropCache, options.IoDepth);
+                const TTiming tool = TimeOperation(*tree, op, nullptr, dropCache, options.IoDepth);
                 peak = std::max(peak, PeakMemoryMiB());
                 times.push_back(tool.Wall);
                 cpuTimes.push_back(tool.Cpu);

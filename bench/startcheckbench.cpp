@@ -1,7 +1,7 @@
 #include "startcheckbench.h"
 
-#include "firmwareimage.h"
-#include "startcheck.h"
+#include "startcheck/firmwareimage.h"
+#include "startcheck/startcheck.h"
 #include "syntheticfirmware.h"
 
 #include <QByteArray>

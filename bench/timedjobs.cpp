@@ -1,9 +1,9 @@
 #include "timedjobs.h"
-#include "defaultfilesystem.h"
+#include "fs/defaultfilesystem.h"
 
-#include "filesystem.h"
 #include "floors.h"
 #include "fmaincore.h"
+#include "fs/filesystem.h"
 #include "recordingfrontend.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "benchtree.h"
-#include "iodepth.h"
 #include "stopwatch.h"
+#include "work/iodepth.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,8 +49,8 @@ struct TBenchOptions
     QString Folder;       // where the temporary tree goes; the system's temporary folder if empty
     double LatencyMs = 0; // above 0: every file-system call of the jobs waits that long
     int IoDepth = kDefaultIoDepth;
-    int Busy = 0; // processes that keep a core each busy while the jobs are timed
+    int Busy = 0;                // processes that keep a core each busy while the jobs are timed
     bool StartCheckOnly = false; // --only start-check: the start check's line and nothing else
-    bool Cold = false; // --cold: the page cache is dropped before every timed run
+    bool Cold = false;           // --cold: the page cache is dropped before every timed run
     bool CatalogueTableOnly = false; // --only catalogue-table: the window's table of entries
 };

@@ -1,7 +1,7 @@
 #include "brokenpipe.h"
 
-#include "stoprequest.h"
-#include "systemsignals.h"
+#include "work/stoprequest.h"
+#include "work/systemsignals.h"
 
 #include <cerrno>
 

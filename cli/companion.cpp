@@ -1,20 +1,20 @@
 #include "companion.h"
 
+#include "base/errors.h"
+#include "base/paths.h"
 #include "companionoptions.h"
 #include "companionstartcheck.h"
 #include "coresettings.h"
-#include "errors.h"
-#include "filesystem.h"
 #include "fmaincore.h"
+#include "fs/filesystem.h"
 #include "jsonreport.h"
 #include "onlypatterns.h"
-#include "paths.h"
 #include "progressline.h"
 #include "settingsfile.h"
-#include "startcheckrun.h"
+#include "startcheck/startcheckrun.h"
 #include "stdoutfrontend.h"
-#include "stoprequest.h"
-#include "systemsignals.h"
+#include "work/stoprequest.h"
+#include "work/systemsignals.h"
 
 #include <QDir>
 #include <QFileInfo>

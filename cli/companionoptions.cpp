@@ -1,7 +1,7 @@
 #include "companionoptions.h"
 
 #include "settingslocation.h"
-#include "startsearch.h"
+#include "startcheck/startsearch.h"
 
 #include <QCommandLineParser>
 

@@ -3,11 +3,11 @@
 #include "companion.h"
 #include "companionoptions.h"
 #include "fmaincore.h"
-#include "frontend.h"
-#include "startcheckcache.h"
-#include "startcheckreport.h"
-#include "startcheckrun.h"
-#include "stoprequest.h"
+#include "startcheck/startcheckcache.h"
+#include "startcheck/startcheckreport.h"
+#include "startcheck/startcheckrun.h"
+#include "work/frontend.h"
+#include "work/stoprequest.h"
 
 #include <algorithm>
 #include <thread>

@@ -1,9 +1,9 @@
 #include "jsonreport.h"
 
+#include "base/textrules.h"
+#include "catalogue/platformscan.h"
 #include "fmaincore.h"
-#include "fwstarttable.h"
-#include "platformscan.h"
-#include "textrules.h"
+#include "starttable/fwstarttable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

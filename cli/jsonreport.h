@@ -1,8 +1,8 @@
 #pragma once
 
-#include "batch.h"
+#include "batch/batch.h"
 #include "entrystatus.h"
-#include "startcheckreport.h"
+#include "startcheck/startcheckreport.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "companion.h"
-#include "defaultfilesystem.h"
+#include "fs/defaultfilesystem.h"
 #include "outputflusher.h"
-#include "stoprequest.h"
-#include "systemsignals.h"
+#include "work/stoprequest.h"
+#include "work/systemsignals.h"
 
 #include <QCoreApplication>
 

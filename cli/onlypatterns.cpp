@@ -1,6 +1,6 @@
 #include "onlypatterns.h"
 
-#include "entrystate.h"
+#include "catalogue/entrystate.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "entryselection.h"
-#include "platformrecord.h"
+#include "catalogue/entryselection.h"
+#include "catalogue/platformrecord.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "stdoutfrontend.h"
 
+#include "base/logline.h"
 #include "brokenpipe.h"
 #include "companionoptions.h"
-#include "logline.h"
 #include "progressline.h"
 
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frontend.h"
+#include "work/frontend.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "entrystatus.h"
 
-#include "startcheckreport.h"
-#include "startcheckrun.h"
-#include "textrules.h"
+#include "base/textrules.h"
+#include "startcheck/startcheckreport.h"
+#include "startcheck/startcheckrun.h"
 
 using namespace Qt::StringLiterals;
 

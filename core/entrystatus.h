@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entrystate.h"
+#include "catalogue/entrystate.h"
 
 #include <QHash>
 #include <QString>

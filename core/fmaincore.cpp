@@ -1,6 +1,6 @@
 #include "fmaincore.h"
 
-#include "frontend.h"
+#include "work/frontend.h"
 
 TFMainCore::TFMainCore(TFrontEnd& frontEnd, TFileSystem& fileSystem)
     : m_context(frontEnd, fileSystem)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "batch.h"
-#include "catalogue.h"
-#include "fwstart.h"
+#include "batch/batch.h"
+#include "catalogue/catalogue.h"
 #include "settingsvalue.h"
-#include "workcontext.h"
+#include "starttable/fwstart.h"
+#include "work/workcontext.h"
 
 class TFileSystem;
 class TFrontEnd;

@@ -1,7 +1,7 @@
 // Cutting a comma list: without quotes it is a plain split at every comma, and joining any
 // list of items and cutting the result gives the same items back.
+#include "base/textrules.h"
 #include "fuzzfailure.h"
-#include "textrules.h"
 
 #include <QStringList>
 

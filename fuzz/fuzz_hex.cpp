@@ -1,9 +1,9 @@
 // The hexadecimal conversion: the soft and the strict form agree with each other and with a
 // plain reading of the rule (one or more hexadecimal digits, at most 16 significant ones),
 // and a written address reads back as the same value.
-#include "errors.h"
+#include "base/errors.h"
+#include "base/textrules.h"
 #include "fuzzfailure.h"
-#include "textrules.h"
 
 #include <QString>
 

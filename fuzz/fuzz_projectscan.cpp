@@ -2,16 +2,15 @@
 // read by the platform and project scans as in a refresh. The flags and the start must be
 // what a plain reading of the rules gives, line by line and field by field; a missing field
 // (list index) is the one error the rules allow, and the scan never changes the file.
-#include "defaultfilesystem.h"
-#include "errors.h"
-#include "defaultfilesystem.h"
+#include "base/errors.h"
+#include "base/textrules.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
+#include "fs/defaultfilesystem.h"
 #include "fuzzfailure.h"
-#include "fwstarttable.h"
-#include "projectfile.h"
+#include "projectfile/projectfile.h"
 #include "recordingfrontend.h"
-#include "textrules.h"
+#include "starttable/fwstarttable.h"
 
 #include <QStringList>
 

@@ -2,16 +2,15 @@
 // has change flags set, written by the Update command. Either the file stays as it was, or
 // it reads back as the same number of lines, each flagged keyword line replaced and every
 // other line kept exactly.
-#include "defaultfilesystem.h"
-#include "errors.h"
-#include "defaultfilesystem.h"
+#include "base/errors.h"
+#include "base/textrules.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
+#include "fs/defaultfilesystem.h"
 #include "fuzzfailure.h"
-#include "fwstarttable.h"
-#include "projectfile.h"
+#include "projectfile/projectfile.h"
 #include "recordingfrontend.h"
-#include "textrules.h"
+#include "starttable/fwstarttable.h"
 
 #include <QStringList>
 

@@ -3,18 +3,18 @@
 // list in normal form); a shut-down leaves a file it could not read or decode as it was,
 // keeps every line the tool does not own, and writing the settings back and reading them
 // again gives the same folders and table.
+#include "base/errors.h"
+#include "base/textrules.h"
 #include "coresettings.h"
-#include "errors.h"
-#include "defaultfilesystem.h"
-#include "hookedfilesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
+#include "fs/defaultfilesystem.h"
 #include "fuzzfailure.h"
-#include "fwstarttable.h"
-#include "recordingfrontend.h"
+#include "hookedfilesystem.h"
 #include "profilefile.h"
+#include "recordingfrontend.h"
 #include "settingsfile.h"
-#include "textrules.h"
+#include "starttable/fwstarttable.h"
 
 #include <QStringList>
 

@@ -2,9 +2,9 @@
 // its counts are what counting the start on its own gives, and its verdict follows from
 // them. The first byte picks the step and whether a start is given, the next four are that
 // start, the rest is the dump.
-#include "firmwareimage.h"
 #include "fuzzfailure.h"
-#include "startcheck.h"
+#include "startcheck/firmwareimage.h"
+#include "startcheck/startcheck.h"
 
 #include <QByteArray>
 #include <QtEndian>

@@ -1,8 +1,8 @@
 #include "coresettings.h"
 
 #include "fmaincore.h"
-#include "frontend.h"
 #include "settingsfile.h"
+#include "work/frontend.h"
 
 using namespace Qt::StringLiterals;
 

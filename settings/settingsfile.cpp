@@ -1,9 +1,9 @@
 #include "settingsfile.h"
 
-#include "errors.h"
-#include "filesystem.h"
-#include "fwstarttable.h"
-#include "paths.h"
+#include "base/errors.h"
+#include "base/paths.h"
+#include "fs/filesystem.h"
+#include "starttable/fwstarttable.h"
 
 #include <QFileInfo>
 #include <QHash>

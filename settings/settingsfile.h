@@ -1,8 +1,8 @@
 #pragma once
 
-#include "iodepth.h"
 #include "profilefile.h"
 #include "settingslocation.h"
+#include "work/iodepth.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "settingslocation.h"
 
-#include "errors.h"
-#include "filesystem.h"
-#include "paths.h"
-#include "textrules.h"
+#include "base/errors.h"
+#include "base/paths.h"
+#include "base/textrules.h"
+#include "fs/filesystem.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>

@@ -1,9 +1,9 @@
 #include "cataloguemodel.h"
 
+#include "base/textrules.h"
+#include "catalogue/platformscan.h"
 #include "fmaincore.h"
-#include "platformscan.h"
-#include "startcheckrun.h"
-#include "textrules.h"
+#include "startcheck/startcheckrun.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "entrystatus.h"
-#include "fwstarttable.h"
+#include "starttable/fwstarttable.h"
 
 #include <QAbstractTableModel>
 

@@ -1,8 +1,8 @@
 #include "cataloguepane.h"
 
+#include "catalogue/platformscan.h"
 #include "cataloguemodel.h"
 #include "fmaincore.h"
-#include "platformscan.h"
 
 #include <QAction>
 #include <QApplication>

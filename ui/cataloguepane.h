@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entryselection.h"
+#include "catalogue/entryselection.h"
 
 #include <QUrl>
 #include <QWidget>

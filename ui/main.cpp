@@ -1,5 +1,5 @@
-#include "defaultfilesystem.h"
 #include "displayprobe.h"
+#include "fs/defaultfilesystem.h"
 #include "tfmain.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 #include "cataloguemodel.h"
 #include "cataloguepane.h"
 #include "logpane.h"
-#include "startcheckreport.h"
-#include "startcheckrun.h"
+#include "startcheck/startcheckreport.h"
+#include "startcheck/startcheckrun.h"
 #include "tfmain.h"
 
 #include <QAction>

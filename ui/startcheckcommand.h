@@ -1,8 +1,8 @@
 #pragma once
 
-#include "entryselection.h"
-#include "startcheckreport.h"
-#include "startcheckrun.h"
+#include "catalogue/entryselection.h"
+#include "startcheck/startcheckreport.h"
+#include "startcheck/startcheckrun.h"
 
 #include <QStringList>
 

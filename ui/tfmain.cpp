@@ -1,14 +1,14 @@
 #include "tfmain.h"
 
+#include "catalogue/folderselection.h"
 #include "cataloguemodel.h"
 #include "cataloguepane.h"
 #include "coresettings.h"
-#include "folderpickers.h"
 #include "logpane.h"
 #include "messagebox.h"
 #include "settingsfile.h"
 #include "startcheckcommand.h"
-#include "systemsignals.h"
+#include "work/systemsignals.h"
 #include "workprogress.h"
 
 #include <QApplication>

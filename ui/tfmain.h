@@ -1,12 +1,12 @@
 #pragma once
 
-#include "entryselection.h"
+#include "catalogue/entryselection.h"
 #include "fmaincore.h"
-#include "frontend.h"
 #include "settingsfile.h"
-#include "startcheckcache.h"
-#include "startcheckreport.h"
-#include "stoprequest.h"
+#include "startcheck/startcheckcache.h"
+#include "startcheck/startcheckreport.h"
+#include "work/frontend.h"
+#include "work/stoprequest.h"
 #include "workqueue.h"
 
 #include <QElapsedTimer>

@@ -22,8 +22,8 @@
 #include <utility>
 
 // The numbers below are the window's design sizes at 96 dpi, and the controls never get
-// smaller than they say: in a larger font every distance grows with the font's height, and buttons grow further to
-// fit their texts. The log and the path labels take up whatever the window gains.
+// smaller than they say: in a larger font every distance grows with the font's height, and buttons
+// grow further to fit their texts. The log and the path labels take up whatever the window gains.
 namespace {
 
 // The line height of the design's font: its labels are 13 pixels high.

@@ -2,11 +2,11 @@
 // window through the queue, and the end of it shown on the window's thread.
 #include "tfmain.h"
 
+#include "base/errors.h"
+#include "base/logline.h"
 #include "cataloguemodel.h"
 #include "cataloguepane.h"
-#include "errors.h"
 #include "folderpicker.h"
-#include "logline.h"
 #include "messagebox.h"
 #include "workprogress.h"
 

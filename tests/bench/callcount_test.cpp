@@ -3,9 +3,9 @@
 // dump than the least work by path does, nor more than it makes today.
 
 #include "benchtree.h"
-#include "iodepth.h"
 #include "latencyfs.h"
 #include "timedjobs.h"
+#include "work/iodepth.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // Faults in a companion run: a disk that fills up in the middle of a batch, and standard
 // output that cannot take the log. The run fails with a message that names the cause, and
 // no project file is left half-written.
+#include "base/errors.h"
 #include "capturedrun.h"
 #include "companion.h"
-#include "errors.h"
-#include "filesystem.h"
 #include "fillingdiskfilesystem.h"
 #include "fixturetree.h"
+#include "fs/filesystem.h"
 
 #include <QDir>
 #include <QFile>

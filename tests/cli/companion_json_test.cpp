@@ -1,12 +1,12 @@
 // The companion's --json report and its --only selection.
+#include "base/errors.h"
+#include "base/paths.h"
 #include "capturedrun.h"
 #include "companion.h"
 #include "companionoptions.h"
-#include "defaultfilesystem.h"
-#include "errors.h"
 #include "fixturetree.h"
-#include "paths.h"
-#include "stoprequest.h"
+#include "fs/defaultfilesystem.h"
+#include "work/stoprequest.h"
 
 #include <QDir>
 #include <QFile>

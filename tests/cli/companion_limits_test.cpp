@@ -50,8 +50,7 @@ struct TLimit
 };
 
 class CompanionUnderLimits : public testing::TestWithParam<TLimit>
-{
-};
+{};
 
 TEST_P(CompanionUnderLimits, WritesAndReportsAsWithoutThem)
 {
@@ -67,11 +66,12 @@ TEST_P(CompanionUnderLimits, WritesAndReportsAsWithoutThem)
     }
     tree.WriteFile(u"prj/gone_v1.prj"_s, "XREF\r\n");
     tree.WriteFile(u"empty.ini"_s, "");
-    const QStringList arguments{u"--settings"_s, tree.Path(u"empty.ini"_s), u"--platform"_s,
-                                tree.Path(u"plat"_s), u"--projects"_s, tree.Path(u"prj"_s)};
+    const QStringList arguments{u"--settings"_s, tree.Path(u"empty.ini"_s),
+                                u"--platform"_s, tree.Path(u"plat"_s),
+                                u"--projects"_s, tree.Path(u"prj"_s)};
 
-    const TLimitedRun all = RunLimited(arguments + QStringList{u"--all"_s}, limit.Resource,
-                                       limit.Value);
+    const TLimitedRun all =
+        RunLimited(arguments + QStringList{u"--all"_s}, limit.Resource, limit.Value);
     EXPECT_EQ(all.Status, 0) << all.Err.constData();
     EXPECT_FALSE(all.Err.contains("Cannot")) << all.Err.constData();
     EXPECT_TRUE(all.Out.contains("Files OK       : 201")) << all.Out.constData();

@@ -3,11 +3,11 @@
 #include "capturedrun.h"
 #include "childprogram.h"
 #include "companion.h"
-#include "defaultfilesystem.h"
 #include "fixturetree.h"
+#include "fs/defaultfilesystem.h"
 #include "hookedfilesystem.h"
-#include "stoprequest.h"
-#include "systemsignals.h"
+#include "work/stoprequest.h"
+#include "work/systemsignals.h"
 
 #include <QDir>
 #include <QFile>

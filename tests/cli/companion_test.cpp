@@ -1,9 +1,9 @@
+#include "base/errors.h"
 #include "capturedrun.h"
 #include "companion.h"
-#include "defaultfilesystem.h"
-#include "errors.h"
 #include "fixturetree.h"
-#include "fwstarttable.h"
+#include "fs/defaultfilesystem.h"
+#include "starttable/fwstarttable.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,14 +2,14 @@
 // that is gone, a signal in the middle of a batch, a file it cannot delete, memory that runs
 // out. It says what happened on standard error, with the status a script can act on, and
 // deletes or writes nothing it should not.
+#include "base/errors.h"
 #include "capturedrun.h"
 #include "companion.h"
-#include "defaultfilesystem.h"
-#include "errors.h"
 #include "fixturetree.h"
+#include "fs/defaultfilesystem.h"
 #include "hookedfilesystem.h"
-#include "stoprequest.h"
-#include "systemsignals.h"
+#include "work/stoprequest.h"
+#include "work/systemsignals.h"
 
 #include <QDir>
 #include <QFile>

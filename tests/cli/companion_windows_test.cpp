@@ -2,8 +2,8 @@
 // folders: "/" as many Windows programs accept it, a relative folder, a trailing separator.
 #include "capturedrun.h"
 #include "companion.h"
-#include "defaultfilesystem.h"
 #include "fixturetree.h"
+#include "fs/defaultfilesystem.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 #include "capturedrun.h"
 #include "companion.h"
-#include "defaultfilesystem.h"
-#include "filesystem.h"
 #include "fixturetree.h"
+#include "fs/defaultfilesystem.h"
+#include "fs/filesystem.h"
 #include "syntheticfirmware.h"
 
 #include "qtprinters.h"

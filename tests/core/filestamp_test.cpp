@@ -1,13 +1,13 @@
 // A project file changed after the scan is neither replaced, patched nor deleted: where its
 // stamp cannot tell (times in whole seconds, or a time right at the scan's), its bytes do.
 
-#include "defaultfilesystem.h"
-#include "filestamp.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
-#include "fwstarttable.h"
+#include "fs/defaultfilesystem.h"
+#include "fs/filestamp.h"
 #include "recordingfrontend.h"
 #include "samesecondfilesystem.h"
+#include "starttable/fwstarttable.h"
 
 #include <QDateTime>
 #include <QDir>

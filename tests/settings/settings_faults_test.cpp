@@ -2,13 +2,13 @@
 // the message names the file and the cause, the previous settings stay whole, the core keeps
 // working, and a table of ten thousand entries comes through reading and writing intact.
 #include "coresettings.h"
-#include "fileerrors.h"
 #include "fillingdiskfilesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
-#include "fwstarttable.h"
+#include "fs/fileerrors.h"
 #include "recordingfrontend.h"
 #include "settingsfile.h"
+#include "starttable/fwstarttable.h"
 
 #include <QDir>
 

@@ -1,10 +1,10 @@
 // What a shut-down writes into a file that exists: the same encoding and mark, the same line
 // ends, and every byte of what the tool does not own.
 #include "coresettings.h"
-#include "defaultfilesystem.h"
-#include "filesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
+#include "fs/defaultfilesystem.h"
+#include "fs/filesystem.h"
 #include "recordingfrontend.h"
 #include "settingsfile.h"
 

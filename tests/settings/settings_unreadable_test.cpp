@@ -1,15 +1,15 @@
 // Settings files that are there but cannot be read, or not as text, are told apart from no
 // file and never overwritten; a file that is a link is written through it.
+#include "base/errors.h"
 #include "coresettings.h"
-#include "defaultfilesystem.h"
-#include "errors.h"
-#include "filesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
-#include "fwstarttable.h"
+#include "fs/defaultfilesystem.h"
+#include "fs/filesystem.h"
 #include "hookedfilesystem.h"
 #include "recordingfrontend.h"
 #include "settingsfile.h"
+#include "starttable/fwstarttable.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
+#include "base/errors.h"
 #include "coresettings.h"
-#include "defaultfilesystem.h"
-#include "errors.h"
 #include "fillingdiskfilesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
-#include "fwstarttable.h"
+#include "fs/defaultfilesystem.h"
 #include "recordingfrontend.h"
 #include "settingsfile.h"
+#include "starttable/fwstarttable.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // Where the settings live: beside a program run from its own folder, in the user's
 // configuration folder for an installed one, and never in an installed program's folders.
 #include "coresettings.h"
-#include "defaultfilesystem.h"
-#include "filesystem.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
+#include "fs/defaultfilesystem.h"
+#include "fs/filesystem.h"
 #include "recordingfrontend.h"
 #include "settingsfile.h"
 

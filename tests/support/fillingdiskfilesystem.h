@@ -1,7 +1,7 @@
 #pragma once
 
-#include "defaultfilesystem.h"
-#include "fileerrors.h"
+#include "fs/defaultfilesystem.h"
+#include "fs/fileerrors.h"
 
 #include <QString>
 

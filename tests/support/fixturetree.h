@@ -1,6 +1,6 @@
 #pragma once
 
-#include "paths.h"
+#include "base/paths.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "defaultfilesystem.h"
-#include "fileerrors.h"
-#include "filesystem.h"
+#include "fs/defaultfilesystem.h"
+#include "fs/fileerrors.h"
+#include "fs/filesystem.h"
 
 #include <cerrno>
 #include <functional>

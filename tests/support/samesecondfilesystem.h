@@ -1,6 +1,6 @@
 #pragma once
 
-#include "defaultfilesystem.h"
+#include "fs/defaultfilesystem.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Faults as the window's user meets them: a message box that names the file and the cause,
 // files left whole, and a window that goes on working.
-#include "errors.h"
-#include "filesystem.h"
+#include "base/errors.h"
 #include "fillingdiskfilesystem.h"
 #include "fixturetree.h"
+#include "fs/filesystem.h"
 #include "messagebox.h"
 #include "qtprinters.h"
 #include "tfmain.h"

@@ -1,6 +1,6 @@
-#include "defaultfilesystem.h"
-#include "filesystem.h"
 #include "fixturetree.h"
+#include "fs/defaultfilesystem.h"
+#include "fs/filesystem.h"
 #include "messagebox.h"
 #include "qtprinters.h"
 #include "tfmain.h"

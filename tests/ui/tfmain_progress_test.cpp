@@ -1,7 +1,7 @@
 // Long work in the window: the progress it shows, the Stop button, the commands it holds back
 // while it runs, and closing the window in the middle of it.
-#include "defaultfilesystem.h"
 #include "fixturetree.h"
+#include "fs/defaultfilesystem.h"
 #include "hookedfilesystem.h"
 #include "messagebox.h"
 #include "qtprinters.h"

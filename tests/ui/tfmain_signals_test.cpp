@@ -1,10 +1,10 @@
 // A logout or a service manager ends the window with SIGTERM or SIGHUP: the batch in hand
 // stops after its file, and the window closes as if the user had closed it, keeping its
 // settings. A message box open then is closed, since nobody will click it.
-#include "defaultfilesystem.h"
-#include "errors.h"
+#include "base/errors.h"
 #include "fillingdiskfilesystem.h"
 #include "fixturetree.h"
+#include "fs/defaultfilesystem.h"
 #include "hookedfilesystem.h"
 #include "messagebox.h"
 #include "qtprinters.h"

@@ -1,9 +1,9 @@
 // The window while its work runs on the worker: it answers whatever the file system makes
 // the work wait for, and Stop still ends a batch after the file in hand.
+#include "catalogue/pathshortening.h"
 #include "fixturetree.h"
 #include "hookedfilesystem.h"
 #include "messagebox.h"
-#include "pathshortening.h"
 #include "qtprinters.h"
 #include "tfmain.h"
 #include "windowthread.h"
