@@ -206,7 +206,7 @@ private:
             m_batch->Results.push_back({index, outcome, reason});
         };
         const TBatchSummary summary =
-            update ? m_core.Batch().BUpdateClick(scope) : m_core.Batch().BCreateAllClick(scope);
+            update ? m_core.Batch().Update(scope) : m_core.Batch().CreateAll(scope);
         m_batch->Summary = summary;
         m_batch->Ended = true;
         if (m_stop && m_stop->IsRequested()) {

@@ -157,7 +157,10 @@ void TFMain::BProjectFolderClick()
 
 void TFMain::BTestFolderClick()
 {
-    RunWork([this] { m_core.Catalogue().BTestFolderClick(); });
+    RunWork([this] {
+        ClearLog();
+        m_core.Catalogue().TestFolders();
+    });
 }
 
 void TFMain::BCreateAllClick()
@@ -187,9 +190,9 @@ void TFMain::RunBatch(bool updateMode, const TEntrySelection& selection)
                                   outcomes->push_back({index, outcome, reason});
                               }};
             if (updateMode)
-                m_core.Batch().BUpdateClick(scope);
+                m_core.Batch().Update(scope);
             else
-                m_core.Batch().BCreateAllClick(scope);
+                m_core.Batch().CreateAll(scope);
         },
         {}, TCatalogueUse::Reads,
         [this, outcomes] { CataloguePane->Model().SetOutcomes(*outcomes); });

@@ -152,13 +152,13 @@ TBatchSummary TBatch::ProcessProjectFiles(bool updateMode, const TBatchScope& sc
     return summary;
 }
 
-TBatchSummary TBatch::BCreateAllClick(const TBatchScope& scope)
+TBatchSummary TBatch::CreateAll(const TBatchScope& scope)
 {
     m_catalogue.ExpireScan();
     return ProcessProjectFiles(false, scope);
 }
 
-TBatchSummary TBatch::BUpdateClick(const TBatchScope& scope)
+TBatchSummary TBatch::Update(const TBatchScope& scope)
 {
     m_catalogue.ExpireScan();
     return ProcessProjectFiles(true, scope);

@@ -72,8 +72,8 @@ public:
     TProcessResult ProcessProjectFile(int index, bool updateMode);
     // A scope with a selection works on its entries only, by every rule of the whole batch.
     TBatchSummary ProcessProjectFiles(bool updateMode, const TBatchScope& scope = {});
-    TBatchSummary BCreateAllClick(const TBatchScope& scope = {});
-    TBatchSummary BUpdateClick(const TBatchScope& scope = {});
+    TBatchSummary CreateAll(const TBatchScope& scope = {});
+    TBatchSummary Update(const TBatchScope& scope = {});
 
 private:
     // ProcessProjectFile in its two halves, so that a batch can run the file-system part of

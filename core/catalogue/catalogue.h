@@ -81,7 +81,6 @@ public:
     // Refresh and status report (refresh.cpp). False when a stop request ended the scans: the
     // log then holds the one stopped line in place of the report.
     bool TestFolders();
-    void BTestFolderClick();
     // The rules the window enables its buttons by and the companion refuses a batch by, as
     // the last refresh left them.
     TCommandCheck CanProcess() const { return m_canProcess; }
@@ -94,8 +93,6 @@ public:
     // what follows a pick: the log cleared, a refresh, and a message when a newly picked
     // platform root holds no firmware. An empty folder keeps the one in place.
     void ApplyPickedFolders(const QString& platformFolder, const QString& projectFolder);
-    void BPlatformFolderClick();
-    void BProjectFolderClick();
 
 private:
     // Counts the summary again unless it still holds.

@@ -30,17 +30,3 @@ bool PickProjectFolder(TFrontEnd& frontEnd, const TCatalogue& catalogue, QString
     folder = catalogue.ProjectPath();
     return frontEnd.PickFolder(u"Selelect or Create Folder for Plexu Projectfiles"_s, folder, true);
 }
-
-void TCatalogue::BPlatformFolderClick()
-{
-    QString folder;
-    if (PickPlatformFolder(m_frontEnd, *this, folder))
-        ApplyPickedFolders(folder, QString());
-}
-
-void TCatalogue::BProjectFolderClick()
-{
-    QString folder;
-    if (PickProjectFolder(m_frontEnd, *this, folder))
-        ApplyPickedFolders(QString(), folder);
-}

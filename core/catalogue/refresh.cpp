@@ -144,9 +144,3 @@ TCommandCheck TCatalogue::CanUpdate() const
         return {TRefusal::NothingToUpdate, u"no project file needs an update"_s};
     return {TRefusal::None, QString()};
 }
-
-void TCatalogue::BTestFolderClick()
-{
-    m_frontEnd.ClearLog();
-    TestFolders();
-}

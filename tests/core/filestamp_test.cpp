@@ -145,8 +145,7 @@ protected:
                     << name.toStdString() << ": the stamp alone cannot tell the edit";
             }
 
-            const TBatchSummary summary =
-                update ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick();
+            const TBatchSummary summary = update ? core.Batch().Update() : core.Batch().CreateAll();
             const QString log = frontEnd.Log.join(u'\n');
             EXPECT_TRUE(log.contains(u"ERROR Projectfile: cam1_v1.prj [changed after the scan]"_s))
                 << log.toStdString();
@@ -227,7 +226,7 @@ TEST_F(FileStamps, OnlyAFileWhoseTimeCannotTellIsReadAgainBeforeItIsReplacedOrDe
         Start(core);
         core.Catalogue().TestFolders();
         const int scanned = fs.Reads;
-        EXPECT_EQ(core.Batch().BCreateAllClick().Ok, 2);
+        EXPECT_EQ(core.Batch().CreateAll().Ok, 2);
         EXPECT_EQ(fs.Reads - scanned, c.ReadsInTheBatch);
     }
 }
@@ -246,7 +245,7 @@ TEST_F(FileStamps, AnOrphanChangedAfterTheScanIsLeftWithAnErrorLine)
     // The user took it up again while the report was read.
     Write(u"prj/gone_v1.prj"_s, kMine + "; kept after all\r\n");
 
-    const TBatchSummary summary = core.Batch().BUpdateClick();
+    const TBatchSummary summary = core.Batch().Update();
     EXPECT_EQ(frontEnd.Log.mid(2, 2),
               (QStringList{u"Delete Projectfile: also_v1.prj"_s,
                            u"ERROR Projectfile: gone_v1.prj [changed after the scan]"_s}))
@@ -269,7 +268,7 @@ TEST_F(FileStamps, AnOrphanTooLargeToReadWhereItsTimeCannotTellIsHeld)
         frontEnd.Warnings,
         QStringList{u"Cannot read file \"%1\". It is larger than 4 MiB. It is left as it is."_s.arg(
             Path(u"prj/huge_v1.prj"_s))});
-    EXPECT_EQ(core.Batch().BCreateAllClick().Total, 0);
+    EXPECT_EQ(core.Batch().CreateAll().Total, 0);
     EXPECT_TRUE(tree.Exists(Relative(u"prj/huge_v1.prj"_s)));
 }
 

@@ -135,7 +135,7 @@ TEST_P(SettingsFault, ShutDownThatCannotWriteKeepsThePreviousSettings)
     }
 
     // The state is untouched: a refresh works, and once the fault is gone the write goes through.
-    core.Catalogue().BTestFolderClick();
+    core.Catalogue().TestFolders();
     EXPECT_TRUE(frontEnd.Log.contains(u"Count Firms: 1"_s))
         << frontEnd.Log.join(u'\n').toStdString();
     fs.DiskLeft = -1;

@@ -112,7 +112,7 @@ TEST_F(Batch, UpdateWritesMissingPatchesOutdatedSkipsCurrentAndDeletesOrphans)
     AddOrphan(u"cam5_fw1.prj"_s);
     AddOrphan(u"cam6_fw1.prj"_s, false);
 
-    BatchOnEntries().BUpdateClick();
+    BatchOnEntries().Update();
 
     const QStringList lines{
         u"Write Projectfile: cam1_fw1.prj [os: dry; start: 0xFF810000]"_s,
@@ -141,7 +141,7 @@ TEST_F(Batch, AllRewritesEveryFileAndCountsReadOnlyOrphanAsError)
     AddOrphan(u"cam3_fw1.prj"_s);
     QFile::setPermissions(tree.Path(u"prj/cam3_fw1.prj"_s), QFile::ReadOwner);
 
-    BatchOnEntries().BCreateAllClick();
+    BatchOnEntries().CreateAll();
 
     EXPECT_EQ(frontEnd.Log.mid(2, 2),
               (QStringList{u"Write Projectfile: cam1_fw1.prj [os: vx; start: 0xFF810000]"_s,
@@ -155,13 +155,13 @@ TEST_F(Batch, CommandsDisableBothButtonsBeforeTheBatchEvenWhenItStops)
 {
     using TSwitch = std::pair<TButton, bool>;
     const std::vector<TSwitch> expected{{TButton::CreateAll, false}, {TButton::Update, false}};
-    BatchOnEntries().BCreateAllClick();
+    BatchOnEntries().CreateAll();
     EXPECT_EQ(frontEnd.Switches, expected);
 
     frontEnd.Switches.clear();
     core.FwStart().SetFwStart({u"default="_s});
     AddDump(u"cam1"_s);
-    EXPECT_THROW(BatchOnEntries().BUpdateClick(), TNumberConversionError);
+    EXPECT_THROW(BatchOnEntries().Update(), TNumberConversionError);
     EXPECT_EQ(frontEnd.Switches, expected);
 }
 
@@ -218,7 +218,7 @@ protected:
     TBatchSummary Run(TFMainCore& core, bool update)
     {
         frontEnd.Log.clear();
-        return update ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick();
+        return update ? core.Batch().Update() : core.Batch().CreateAll();
     }
 
     // Whether the file is the writer's for the dump in plat/<folder>/.
@@ -292,7 +292,7 @@ TEST_F(SharedName, TheFileTheScanMatchedToTheFirstIsTheLatersToReplace)
         TBatchScope scope;
         if (alone)
             scope.Selection = TEntrySelection({1});
-        const TBatchSummary update = core.Batch().BUpdateClick(scope);
+        const TBatchSummary update = core.Batch().Update(scope);
         EXPECT_EQ(update.Errors, 0) << LogText();
         EXPECT_EQ(update.Total, 1) << "the first one's file is current";
         EXPECT_TRUE(IsFileOf(u"a_b_c.prj"_s, u"a_b/sub/c"_s));

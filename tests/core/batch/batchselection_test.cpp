@@ -52,7 +52,7 @@ protected:
         // Every file up to date first; then cam1's and cam4's gone, cam2's dump grown, and
         // two orphans.
         Refresh();
-        core.Batch().BCreateAllClick();
+        core.Batch().CreateAll();
         QFile::remove(tree.Path(u"prj/cam1_v1.prj"_s));
         QFile::remove(tree.Path(u"prj/cam4_v1.prj"_s));
         tree.WriteFile(u"fw/cam2/sub/v1/PRIMARY.BIN"_s, TFixtureTree::Dump(128, "vx"));
@@ -131,7 +131,7 @@ TEST_F(BatchSelection, TheScanTellsEachEntrysState)
 
 TEST_F(BatchSelection, UpdateWorksOnTheSelectedEntriesOnlyAndTellsWhatItDidWithEach)
 {
-    const TBatchSummary summary = core.Batch().BUpdateClick(
+    const TBatchSummary summary = core.Batch().Update(
         Scope({u"cam1_v1.prj"_s, u"cam2_v1.prj"_s, u"cam3_v1.prj"_s, u"gone_v1.prj"_s}));
 
     const QStringList lines{
@@ -154,7 +154,7 @@ TEST_F(BatchSelection, UpdateWorksOnTheSelectedEntriesOnlyAndTellsWhatItDidWithE
 TEST_F(BatchSelection, AnEntryThatFailsIsToldWithItsReason)
 {
     tree.WriteFile(u"fw/cam4/sub/v1/PRIMARY.BIN"_s, TFixtureTree::Dump(64, ""));
-    core.Batch().BCreateAllClick(Scope({u"cam4_v1.prj"_s}));
+    core.Batch().CreateAll(Scope({u"cam4_v1.prj"_s}));
     EXPECT_EQ(frontEnd.Log, kHeader +
                                 QStringList{u"ERROR Projectfile: cam4_v1.prj [Unknown OS]"_s} +
                                 Summary(1, 0, 1));
@@ -164,9 +164,8 @@ TEST_F(BatchSelection, AnEntryThatFailsIsToldWithItsReason)
 TEST_F(BatchSelection, ASelectedBatchStopsAtTheFirstErrorAsTheWholeOneDoes)
 {
     QFile::remove(tree.Path(u"fw/cam2/sub/v1/PRIMARY.BIN"_s));
-    EXPECT_THROW(
-        core.Batch().BUpdateClick(Scope({u"cam1_v1.prj"_s, u"cam2_v1.prj"_s, u"cam4_v1.prj"_s})),
-        TFileOpenError);
+    EXPECT_THROW(core.Batch().Update(Scope({u"cam1_v1.prj"_s, u"cam2_v1.prj"_s, u"cam4_v1.prj"_s})),
+                 TFileOpenError);
     EXPECT_EQ(frontEnd.Log,
               kHeader +
                   QStringList{u"Write Projectfile: cam1_v1.prj [os: vx; start: 0xFF810000]"_s});
@@ -179,7 +178,7 @@ TEST_F(BatchSelection, ASelectedBatchEndsAtAStopAfterTheEntryInHand)
 {
     frontEnd.StopAt = 1;
     const TBatchSummary summary =
-        core.Batch().BUpdateClick(Scope({u"cam1_v1.prj"_s, u"cam4_v1.prj"_s, u"gone_v2.prj"_s}));
+        core.Batch().Update(Scope({u"cam1_v1.prj"_s, u"cam4_v1.prj"_s, u"gone_v2.prj"_s}));
     EXPECT_TRUE(summary.Stopped);
     EXPECT_EQ(frontEnd.Log,
               kHeader +

@@ -136,7 +136,8 @@ protected:
 
     QStringList Refresh()
     {
-        core.Catalogue().BTestFolderClick();
+        frontEnd.Log.clear();
+        core.Catalogue().TestFolders();
         return frontEnd.Log;
     }
 
@@ -151,14 +152,14 @@ TEST_F(Faults, FullDiskInTheMiddleOfAnUpdateKeepsThePreviousFile)
     const QStringList report = Refresh();
     const auto before = ProjectFolder();
     fs.DiskLeft = 40;
-    const QString message = MessageOf([&] { core.Batch().BUpdateClick(); });
+    const QString message = MessageOf([&] { core.Batch().Update(); });
     EXPECT_TRUE(message.contains(tree.Path(u"prj/cam1_fw1.prj"_s))) << message.toStdString();
     EXPECT_TRUE(message.contains(Reason(ENOSPC))) << message.toStdString();
     EXPECT_EQ(ProjectFolder(), before) << "the old bytes stay and no temporary file is left";
 
     EXPECT_EQ(Refresh(), report) << "the core reads the same state again";
     fs.DiskLeft = -1;
-    core.Batch().BUpdateClick();
+    core.Batch().Update();
     EXPECT_EQ(tree.ReadFile(u"prj/cam1_fw1.prj"_s), Fresh(u"cam1"_s));
 }
 
@@ -166,7 +167,7 @@ TEST_F(Faults, ProjectFolderRemovedDuringABatch)
 {
     Refresh();
     fs.AfterSave = [&] { QDir(tree.Path(u"prj"_s)).removeRecursively(); };
-    const QString message = MessageOf([&] { core.Batch().BCreateAllClick(); });
+    const QString message = MessageOf([&] { core.Batch().CreateAll(); });
     EXPECT_TRUE(message.contains(tree.Path(u"prj/cam2_fw1.prj"_s))) << message.toStdString();
     // Windows words a folder that is gone itself, not as the C library does.
     if (kPathSep == u'/') {
@@ -185,7 +186,7 @@ TEST_F(Faults, ProjectFolderTurnedReadOnlyDuringABatch)
     Refresh();
     const QByteArray orphan = tree.ReadFile(u"prj/old_fw1.prj"_s);
     fs.AfterSave = [&] { fs.ReadOnlyFolder = tree.Path(u"prj/"_s); };
-    const QString message = MessageOf([&] { core.Batch().BCreateAllClick(); });
+    const QString message = MessageOf([&] { core.Batch().CreateAll(); });
     EXPECT_TRUE(message.contains(tree.Path(u"prj/cam2_fw1.prj"_s))) << message.toStdString();
     EXPECT_TRUE(message.contains(Reason(EROFS))) << message.toStdString();
     const QMap<QString, QByteArray> expected{{u"cam1_fw1.prj"_s, Fresh(u"cam1"_s)},
@@ -198,7 +199,7 @@ TEST_F(Faults, ProjectFolderTurnedReadOnlyDuringABatch)
         << report.join(u'\n').toStdString();
     fs.AfterSave = nullptr;
     fs.ReadOnlyFolder.clear();
-    core.Batch().BUpdateClick();
+    core.Batch().Update();
     EXPECT_EQ(frontEnd.Log.mid(frontEnd.Log.size() - 3),
               (QStringList{u"Files Total    : 2"_s, u"Files OK       : 2"_s, u"Files ERROR: 0"_s}));
 }
@@ -216,7 +217,7 @@ TEST_P(DumpGone, BetweenScanAndBatchStopsTheBatchNamingTheDump)
         tree.MakeFolder(u"plat/cam1/sub/fw1/PRIMARY.BIN"_s);
     const auto before = ProjectFolder();
 
-    const QString message = MessageOf([&] { core.Batch().BCreateAllClick(); });
+    const QString message = MessageOf([&] { core.Batch().CreateAll(); });
     EXPECT_TRUE(message.contains(dump)) << message.toStdString();
     EXPECT_TRUE(message.contains(u"no longer there"_s)) << message.toStdString();
     EXPECT_EQ(ProjectFolder(), before);
@@ -242,8 +243,8 @@ TEST_F(Faults, ProjectFileReplacedByAFifoIsNeitherReadNorReplaced)
     const auto before = ProjectFolder();
 
     for (const bool updateMode : {true, false}) {
-        const QString message = MessageOf(
-            [&] { updateMode ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick(); });
+        const QString message =
+            MessageOf([&] { updateMode ? core.Batch().Update() : core.Batch().CreateAll(); });
         EXPECT_TRUE(message.contains(path)) << message.toStdString();
         EXPECT_TRUE(message.contains(u"not a regular file"_s)) << message.toStdString();
         EXPECT_EQ(ProjectFolder(), before);
@@ -273,7 +274,7 @@ TEST_P(LinkOutside, LinkIsReplacedOrDeletedAndItsTargetNeverWritten)
     EXPECT_TRUE(report.contains(u"   [1]: cam1_fw1 [Firm Size]"_s))
         << "the link is read like a file: " << report.join(u'\n').toStdString();
 
-    updateMode ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick();
+    updateMode ? core.Batch().Update() : core.Batch().CreateAll();
     EXPECT_EQ(tree.ReadFile(u"outside/cam1.txt"_s), OutdatedCam1());
     EXPECT_EQ(tree.ReadFile(u"outside/old.txt"_s), "XREF\r\n");
     const QMap<QString, QByteArray> expected{{u"cam1_fw1.prj"_s, Fresh(u"cam1"_s)},

@@ -92,10 +92,10 @@ TEST_F(StrangeInputs, MegabyteLinesAreKeptOrReplacedWhole)
                    "WORKDIR," + WorkDir(u"cam1"_s, u"fw1"_s) + "\r\n" + longText + "\r\n" + tail);
     tree.WriteFile(u"prj/cam2_fw1.prj"_s, "WORKDIR,/" + longText + "\r\n" + tail);
 
-    core.Catalogue().BTestFolderClick();
+    core.Catalogue().TestFolders();
     EXPECT_EQ(PendingUpdates(),
               (QStringList{u"cam1_fw1 [Firm Size]"_s, u"cam2_fw1 [Work Dir, Firm Size]"_s}));
-    core.Batch().BUpdateClick();
+    core.Batch().Update();
     const QByteArray fixedTail = "SEGMENT,C,ROM,FF810000,PRIMARY.BIN\r\n"
                                  "SEARCH,FF810000,FF81003F,U,N\r\nXREF\r\n";
     EXPECT_TRUE(tree.ReadFile(u"prj/cam1_fw1.prj"_s) ==
@@ -122,7 +122,7 @@ TEST_F(StrangeInputs, ProjectFilesLargerThanAnyOfOursAreLeftAsTheyAreAndTheOther
     for (const bool update : {false, true}) {
         SCOPED_TRACE(update ? "Update" : "All");
         frontEnd.Warnings.clear();
-        core.Catalogue().BTestFolderClick();
+        core.Catalogue().TestFolders();
         ASSERT_EQ(frontEnd.Warnings.size(), 2) << frontEnd.Log.join(u'\n').toStdString();
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(
@@ -136,8 +136,7 @@ TEST_F(StrangeInputs, ProjectFilesLargerThanAnyOfOursAreLeftAsTheyAreAndTheOther
         ASSERT_TRUE(core.Catalogue().CanProcess().Allowed());
 
         frontEnd.Log.clear();
-        const TBatchSummary summary =
-            update ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick();
+        const TBatchSummary summary = update ? core.Batch().Update() : core.Batch().CreateAll();
         EXPECT_EQ(summary.Errors, 2);
         for (const auto& [name, size] : large) {
             EXPECT_TRUE(
@@ -163,11 +162,11 @@ TEST_F(StrangeInputs, AFileThatGrowsPastTheBoundAfterTheScanIsNotPatched)
     AddDump(u"cam2"_s, u"fw1"_s);
     for (const QString& name : {u"cam1_fw1.prj"_s, u"cam2_fw1.prj"_s})
         tree.WriteFile(u"prj/"_s + name, "WORKDIR,/old/\r\n");
-    core.Catalogue().BTestFolderClick();
+    core.Catalogue().TestFolders();
     ASSERT_EQ(PendingUpdates(), (QStringList{u"cam1_fw1 [Work Dir]"_s, u"cam2_fw1 [Work Dir]"_s}));
 
     ASSERT_TRUE(QFile::resize(tree.Path(u"prj/cam1_fw1.prj"_s), qint64(1) << 30));
-    const TBatchSummary summary = core.Batch().BUpdateClick();
+    const TBatchSummary summary = core.Batch().Update();
     EXPECT_TRUE(frontEnd.Log.contains(u"ERROR Projectfile: cam1_fw1.prj [too large to be read]"_s))
         << frontEnd.Log.join(u'\n').toStdString();
     EXPECT_EQ(summary.Errors, 1);
@@ -182,9 +181,9 @@ TEST_F(StrangeInputs, BlanksCommasQuotesAndNonAsciiLettersInNames)
         AddDump(camera, u"v 1.0ß"_s);
     tree.WriteFile(u"prj/or,phan \"ä\".PRJ"_s, "XREF\r\n");
 
-    core.Catalogue().BTestFolderClick();
+    core.Catalogue().TestFolders();
     ASSERT_TRUE(frontEnd.Buttons.value(TButton::CreateAll));
-    core.Batch().BCreateAllClick();
+    core.Batch().CreateAll();
     EXPECT_TRUE(frontEnd.Log.contains(u"Files Total    : 6"_s))
         << frontEnd.Log.join(u'\n').toStdString();
     EXPECT_TRUE(frontEnd.Log.contains(u"Files OK       : 6"_s));
@@ -201,7 +200,7 @@ TEST_F(StrangeInputs, BlanksCommasQuotesAndNonAsciiLettersInNames)
     EXPECT_EQ(listed, expected) << "the orphan went, nothing else appeared";
 
     // The comma cuts the folder into fields, which join back to it: every file is current.
-    core.Catalogue().BTestFolderClick();
+    core.Catalogue().TestFolders();
     EXPECT_EQ(PendingUpdates(), QStringList());
 }
 
@@ -218,16 +217,16 @@ TEST_F(StrangeInputs, AFileOfAFolderWithCommasIsPatchedOnceAndThenCurrent)
     tree.WriteFile(u"prj/cam,two_v1.prj"_s,
                    "WORKDIR,/old,place/\r\n; mine\r\n" + segment + current);
 
-    core.Catalogue().BTestFolderClick();
+    core.Catalogue().TestFolders();
     EXPECT_EQ(PendingUpdates(),
               (QStringList{u"cam,one_v,1 [Firm Size]"_s, u"cam,two_v1 [Work Dir]"_s}));
-    EXPECT_EQ(core.Batch().BUpdateClick().Ok, 2);
+    EXPECT_EQ(core.Batch().Update().Ok, 2);
     EXPECT_EQ(tree.ReadFile(u"prj/cam,one_v,1.prj"_s),
               "WORKDIR," + WorkDir(u"cam,one"_s, u"v,1"_s) + "\r\n; mine\r\n" + segment + current);
     EXPECT_EQ(tree.ReadFile(u"prj/cam,two_v1.prj"_s),
               "WORKDIR," + WorkDir(u"cam,two"_s, u"v1"_s) + "\r\n; mine\r\n" + segment + current);
 
-    core.Catalogue().BTestFolderClick();
+    core.Catalogue().TestFolders();
     EXPECT_EQ(PendingUpdates(), QStringList());
     EXPECT_FALSE(core.Catalogue().CanUpdate().Allowed());
 }
@@ -246,12 +245,12 @@ TEST_F(StrangeInputs, NamesThatDoNotDecodeAreLeftAlone)
     MakeRawFile("prj/cam\xFF_fw1.prj", "not ours\r\n");
     MakeRawFile("prj/x\xFE.prj", "not ours either\r\n");
 
-    core.Catalogue().BTestFolderClick();
+    core.Catalogue().TestFolders();
     ASSERT_EQ(core.Catalogue().PlatformList().size(), 1u) << frontEnd.Log.join(u'\n').toStdString();
     EXPECT_EQ(core.Catalogue().PlatformList().front().PrjFN, u"cam\uFFFD_fw1.prj"_s);
     EXPECT_FALSE(core.Catalogue().PlatformList().front().ExistPrjFN);
 
-    core.Batch().BCreateAllClick();
+    core.Batch().CreateAll();
     EXPECT_TRUE(frontEnd.Log.contains(u"Files Total    : 1"_s))
         << frontEnd.Log.join(u'\n').toStdString();
     EXPECT_TRUE(frontEnd.Log.contains(u"Files OK       : 1"_s));
@@ -277,7 +276,7 @@ TEST_F(StrangeInputs, TenThousandFoldersOfOtherShapesAreNotEnteredOrSkipped)
         const QString relative = QString::fromLatin1(shapes[i % 4]).arg(i);
         ASSERT_EQ(::mkdir(QFile::encodeName(tree.Path(relative)).constData(), 0755), 0);
     }
-    core.Catalogue().BTestFolderClick();
+    core.Catalogue().TestFolders();
     ASSERT_EQ(core.Catalogue().PlatformList().size(), 2u);
     EXPECT_EQ(core.Catalogue().PlatformList()[0].PrjFN, u"A_fw1.prj"_s);
     EXPECT_EQ(core.Catalogue().PlatformList()[1].PrjFN, u"B_fw1.prj"_s);
@@ -298,17 +297,17 @@ TEST_F(StrangeInputs, ProjectFileNamesOfUpTo255BytesAreWrittenPatchedAndTheirLef
     const QString leftover = SaveTempName(QStringView(names[1]));
     tree.WriteFile(u"prj/"_s + leftover, "half");
 
-    core.Catalogue().BTestFolderClick();
+    core.Catalogue().TestFolders();
     EXPECT_FALSE(tree.Exists(u"prj/"_s + leftover)) << "known as a leftover and removed";
-    const TBatchSummary all = core.Batch().BCreateAllClick();
+    const TBatchSummary all = core.Batch().CreateAll();
     EXPECT_EQ(all.Ok, 3) << frontEnd.Log.join(u'\n').toStdString();
     EXPECT_EQ(all.Errors, 0);
 
     // A larger dump each: every file is patched in place.
     for (const QString& camera : cameras)
         tree.WriteFile(u"plat/%1/sub/v1/PRIMARY.BIN"_s.arg(camera), TFixtureTree::Dump(128, "vx"));
-    core.Catalogue().BTestFolderClick();
-    const TBatchSummary update = core.Batch().BUpdateClick();
+    core.Catalogue().TestFolders();
+    const TBatchSummary update = core.Batch().Update();
     EXPECT_EQ(update.Ok, 3) << frontEnd.Log.join(u'\n').toStdString();
     for (const QString& name : names) {
         EXPECT_TRUE(frontEnd.Log.contains(u"Update Projectfile: "_s + name + u" [Firm Size]"_s));

@@ -1,3 +1,4 @@
+#include "catalogue/folderselection.h"
 #include "fixturetree.h"
 #include "fmaincore.h"
 #include "fs/defaultfilesystem.h"
@@ -29,6 +30,20 @@ protected:
     TRecordingFrontEnd frontEnd;
     TDefaultFileSystem fs;
     TFMainCore core{frontEnd, fs};
+
+    // What the window does on a press of either "Select Folder".
+    void PickPlatformFolder()
+    {
+        QString folder;
+        if (::PickPlatformFolder(frontEnd, core.Catalogue(), folder))
+            core.Catalogue().ApplyPickedFolders(folder, QString());
+    }
+    void PickProjectFolder()
+    {
+        QString folder;
+        if (::PickProjectFolder(frontEnd, core.Catalogue(), folder))
+            core.Catalogue().ApplyPickedFolders(QString(), folder);
+    }
 };
 
 TEST_F(FolderSelection, CancelChangesNothing)
@@ -36,8 +51,8 @@ TEST_F(FolderSelection, CancelChangesNothing)
     core.Catalogue().SetPlatformPath(u"/old/root/"_s);
     core.Catalogue().SetProjectPath(u"/old/prj/"_s);
     frontEnd.Log = QStringList{u"kept"_s};
-    core.Catalogue().BPlatformFolderClick();
-    core.Catalogue().BProjectFolderClick();
+    PickPlatformFolder();
+    PickProjectFolder();
 
     EXPECT_EQ(frontEnd.PickTitles,
               (QStringList{u"Select Platform Root Folder"_s,
@@ -56,14 +71,14 @@ TEST_F(FolderSelection, ChosenFoldersAreStoredWithSeparatorAndRefreshed)
 {
     frontEnd.Log = QStringList{u"old report"_s};
     frontEnd.NextPick = tree.Path(u"plat"_s);
-    core.Catalogue().BPlatformFolderClick();
+    PickPlatformFolder();
     EXPECT_EQ(core.Catalogue().PlatformPath(), tree.Path(u"plat/"_s));
     EXPECT_EQ(frontEnd.Log.value(0), u"Platform Root: "_s + tree.Path(u"plat/"_s));
     EXPECT_TRUE(frontEnd.Messages.isEmpty());
 
     // A fresh folder for the projects: every dump is to be created.
     frontEnd.NextPick = tree.Path(u"empty/"_s);
-    core.Catalogue().BProjectFolderClick();
+    PickProjectFolder();
     EXPECT_EQ(core.Catalogue().ProjectPath(), tree.Path(u"empty/"_s)) << "separator not doubled";
     EXPECT_EQ(frontEnd.ClearCount, 2);
     EXPECT_EQ(frontEnd.Log.value(6), u"Absent Projectfiles: 1"_s);
@@ -74,11 +89,11 @@ TEST_F(FolderSelection, ChosenFoldersAreStoredWithSeparatorAndRefreshed)
 TEST_F(FolderSelection, RootWithoutFirmwareIsKeptWithAnErrorBox)
 {
     frontEnd.NextPick = tree.Path(u"plat"_s);
-    core.Catalogue().BPlatformFolderClick();
+    PickPlatformFolder();
     ASSERT_TRUE(frontEnd.Messages.isEmpty());
 
     frontEnd.NextPick = tree.Path(u"empty"_s);
-    core.Catalogue().BPlatformFolderClick();
+    PickPlatformFolder();
     EXPECT_EQ(frontEnd.Messages, QStringList{kNotValid});
     EXPECT_EQ(core.Catalogue().PlatformPath(), tree.Path(u"empty/"_s));
     EXPECT_EQ(frontEnd.Log.value(1), u"Count Firms: 0"_s);
@@ -92,7 +107,7 @@ TEST_F(FolderSelection, AStoppedScanOfAPickedRootBringsNoErrorBox)
     stop.Request(1);
     core.Context().SetStopRequest(&stop);
     frontEnd.NextPick = tree.Path(u"plat"_s);
-    core.Catalogue().BPlatformFolderClick();
+    PickPlatformFolder();
     EXPECT_EQ(frontEnd.Log, QStringList{RefreshStoppedLine(frontEnd)});
     EXPECT_TRUE(frontEnd.Messages.isEmpty());
     EXPECT_EQ(core.Catalogue().PlatformPath(), tree.Path(u"plat/"_s));
@@ -101,7 +116,7 @@ TEST_F(FolderSelection, AStoppedScanOfAPickedRootBringsNoErrorBox)
 TEST_F(FolderSelection, ProjectFolderNeverBringsTheErrorBox)
 {
     frontEnd.NextPick = tree.Path(u"empty"_s);
-    core.Catalogue().BProjectFolderClick();
+    PickProjectFolder();
     EXPECT_EQ(core.Catalogue().ProjectPath(), tree.Path(u"empty/"_s));
     EXPECT_TRUE(frontEnd.Messages.isEmpty());
 }

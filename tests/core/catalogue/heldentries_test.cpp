@@ -114,8 +114,7 @@ TEST_F(HeldEntries, LinksThatLeadNowhereOrLoopHoldTheProjectFilesTheyWouldPairWi
     for (const bool update : {false, true}) {
         SCOPED_TRACE(update ? "Update" : "All");
         core.Catalogue().TestFolders();
-        const TBatchSummary summary =
-            update ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick();
+        const TBatchSummary summary = update ? core.Batch().Update() : core.Batch().CreateAll();
         EXPECT_EQ(summary.Errors, 0) << frontEnd.Log.join(u'\n').toStdString();
         for (const QString& name : held)
             EXPECT_EQ(tree.ReadFile(u"prj/"_s + name), kMine) << name.toStdString();
@@ -155,8 +154,7 @@ TEST_F(HeldEntries, ADumpThatIsALinkLeadingNowhereHoldsItsProjectFile)
         EXPECT_TRUE(frontEnd.Log.contains(u"Absent Firms: 1"_s)) << "gone_v1 alone";
         ASSERT_TRUE(core.Catalogue().CanProcess().Allowed());
 
-        const TBatchSummary summary =
-            update ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick();
+        const TBatchSummary summary = update ? core.Batch().Update() : core.Batch().CreateAll();
         EXPECT_EQ(summary.Errors, 0) << frontEnd.Log.join(u'\n').toStdString();
         EXPECT_EQ(tree.ReadFile(u"prj/cam2_v1.prj"_s), kMine);
         EXPECT_FALSE(tree.Exists(u"prj/gone_v1.prj"_s)) << "a true orphan still goes";
@@ -215,7 +213,7 @@ TEST_F(HeldEntries, AnEntryWhoseTypeCannotBeReadDeletesAndOverwritesNothing)
             ASSERT_EQ(frontEnd.Warnings.size(), 1);
             EXPECT_TRUE(frontEnd.Warnings[0].contains(entry));
             ASSERT_TRUE(core.Catalogue().CanProcess().Allowed());
-            EXPECT_EQ(core.Batch().BCreateAllClick().Errors, 0);
+            EXPECT_EQ(core.Batch().CreateAll().Errors, 0);
         } else {
             ASSERT_TRUE(message.has_value()) << "the refresh went on";
             EXPECT_EQ(*message, u"Cannot tell what \"%1\" is: %2"_s.arg(entry, Reason(err)));
@@ -295,8 +293,7 @@ TEST_F(HeldEntries, AnUnreadableDumpIsToldOnceAndItsProjectFileLeftWithAnErrorLi
         SCOPED_TRACE(update ? "Update" : "All");
         frontEnd.Log.clear();
         core.Catalogue().TestFolders();
-        const TBatchSummary summary =
-            update ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick();
+        const TBatchSummary summary = update ? core.Batch().Update() : core.Batch().CreateAll();
         EXPECT_TRUE(
             frontEnd.Log.contains(u"ERROR Projectfile: cam1_v1.prj [dump cannot be read]"_s))
             << frontEnd.Log.join(u'\n').toStdString();
@@ -329,8 +326,7 @@ TEST_F(HeldEntries, AFileThatAppearsOrChangesAfterTheScanIsLeftWithAnErrorLine)
         // Restored from a backup, and edited on another machine, while the report was read.
         tree.WriteFile(u"prj/cam1_v1.prj"_s, kMine);
         tree.WriteFile(u"prj/cam2_v1.prj"_s, kMine);
-        const TBatchSummary summary =
-            update ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick();
+        const TBatchSummary summary = update ? core.Batch().Update() : core.Batch().CreateAll();
         EXPECT_TRUE(
             frontEnd.Log.contains(u"ERROR Projectfile: cam1_v1.prj [appeared after the scan]"_s))
             << frontEnd.Log.join(u'\n').toStdString();
@@ -383,7 +379,7 @@ TEST_F(HeldEntries, WhatABatchWroteAheadGoesWithItsFolderMovedAway)
         ASSERT_TRUE(QDir().rename(tree.Path(u"prj"_s), tree.Path(u"moved"_s)));
         stop.Request(1);
     };
-    EXPECT_TRUE(core.Batch().BCreateAllClick().Stopped);
+    EXPECT_TRUE(core.Batch().CreateAll().Stopped);
     QStringList written;
     for (int i = 0; i < 10; ++i)
         written.append(u"cam%1_v1.prj"_s.arg(i, 2, 10, QChar(u'0')));

@@ -167,8 +167,7 @@ TEST_F(ProjectScan, TheExactNameIsMatchedFirstAndItsCaseTwinIsKept)
     for (const bool update : {true, false}) {
         SCOPED_TRACE(update ? "Update" : "All");
         core.Catalogue().TestFolders();
-        const TBatchSummary summary =
-            update ? core.Batch().BUpdateClick() : core.Batch().BCreateAllClick();
+        const TBatchSummary summary = update ? core.Batch().Update() : core.Batch().CreateAll();
         EXPECT_EQ(summary.Errors, 0);
         EXPECT_FALSE(frontEnd.Log.join(u'\n').contains(u"Delete Projectfile"_s));
         EXPECT_EQ(tree.ReadFile(u"prj/CAM_100A.prj"_s), mine);

@@ -99,7 +99,8 @@ TEST_F(Refresh, EmptyRootAfterAFullOneLeavesNoCountBehind)
 
     tree.MakeFolder(u"empty"_s);
     core.Catalogue().SetPlatformPath(tree.Path(u"empty/"_s));
-    core.Catalogue().BTestFolderClick();
+    frontEnd.Log.clear();
+    core.Catalogue().TestFolders();
     EXPECT_EQ(frontEnd.Log, (QStringList{u"Platform Root: "_s + tree.Path(u"empty/"_s),
                                          u"Count Firms: 0"_s, u"Absent Firms: 0"_s, QString(),
                                          u"Plexu Projects: "_s + tree.Path(u"prj/"_s),
@@ -130,7 +131,8 @@ TEST_F(Refresh, MissingRootWritesNoReportAndKeepsTheCatalogue)
     tree.WriteFile(u"afile"_s, "x");
     for (const QString& root : {QString(), tree.Path(u"nowhere/"_s), tree.Path(u"afile"_s)}) {
         core.Catalogue().SetPlatformPath(root);
-        core.Catalogue().BTestFolderClick();
+        frontEnd.Log.clear();
+        core.Catalogue().TestFolders();
         EXPECT_TRUE(frontEnd.Log.isEmpty()) << root.toStdString();
         EXPECT_EQ(frontEnd.Labels.value(TPathLabel::PlatformFolder), root);
         EXPECT_EQ(Buttons(), "") << root.toStdString();
@@ -160,8 +162,9 @@ TEST_F(Refresh, ScanErrorEndsTheRefreshBeforeAnyOutput)
     ASSERT_EQ(Buttons(), "PB");
     frontEnd.Labels.clear();
     tree.WriteFile(u"prj/cam_1.prj"_s, "XREF\r\n\r\n");
+    frontEnd.Log.clear();
 
-    EXPECT_THROW(core.Catalogue().BTestFolderClick(), TListIndexError);
+    EXPECT_THROW(core.Catalogue().TestFolders(), TListIndexError);
     EXPECT_TRUE(frontEnd.Log.isEmpty());
     EXPECT_TRUE(frontEnd.Labels.isEmpty());
     EXPECT_EQ(Buttons(), "P") << "no batch may run on a catalogue the failed scan left half-made";

@@ -100,13 +100,13 @@ TEST_F(UnsoundTree, AnUnreadableCameraFolderStopsTheRefreshAndNothingIsDeleted)
     AddDump(u"cam1"_s);
     AddDump(u"cam2"_s);
     core.Catalogue().TestFolders();
-    core.Batch().BCreateAllClick();
+    core.Batch().CreateAll();
     ASSERT_EQ(ProjectFolder(), (QStringList{u"cam1_v1.prj"_s, u"cam2_v1.prj"_s}));
 
     fs.RefusedFolder = tree.Path(u"plat/cam2/"_s);
     frontEnd.Log.clear();
     try {
-        core.Catalogue().BTestFolderClick();
+        core.Catalogue().TestFolders();
         FAIL() << "the refresh went on";
     } catch (const TFolderError& e) {
         EXPECT_EQ(e.Message(), u"Cannot list folder \"%1\": %2"_s.arg(tree.Path(u"plat/cam2/"_s),
@@ -213,7 +213,7 @@ TEST_F(UnsoundTree, LeftoversOfAKilledSaveNeverBlockASaveAndAreRemovedByTheScan)
 
     for (int n = 0; n < 50; ++n)
         tree.WriteFile(u"prj/.cam1_v1.prj.%1-%2-%3.tmp"_s.arg(ours, pid).arg(n), "half");
-    const TBatchSummary summary = core.Batch().BCreateAllClick();
+    const TBatchSummary summary = core.Batch().CreateAll();
     EXPECT_EQ(summary.Errors, 0) << frontEnd.Log.join(u'\n').toStdString();
     EXPECT_TRUE(tree.ReadFile(u"prj/cam1_v1.prj"_s).startsWith("WORKDIR,"));
 }
@@ -233,14 +233,14 @@ TEST_F(UnsoundTree, AFolderNameWithALineBreakIsRefusedAndNeverGrowsAFile)
     EXPECT_EQ(int(core.Catalogue().GetUpdateList().size()), 2)
         << "cam2 and good are missing; the broken one is "
            "not comparable, so not outdated";
-    TBatchSummary summary = core.Batch().BUpdateClick();
+    TBatchSummary summary = core.Batch().Update();
     EXPECT_EQ(summary.Errors, 1);
     EXPECT_TRUE(
         frontEnd.Log.contains(u"ERROR Projectfile: cam2_v\r1.prj [line break in folder name]"_s));
     EXPECT_EQ(tree.ReadFile(u"prj/ca\nm_v1.prj"_s), broken);
 
     core.Catalogue().TestFolders();
-    summary = core.Batch().BCreateAllClick();
+    summary = core.Batch().CreateAll();
     EXPECT_EQ(summary.Total, 3);
     EXPECT_EQ(summary.Errors, 2);
     EXPECT_TRUE(
@@ -281,7 +281,7 @@ TEST_F(UnsoundTree, AStopEndsTheBatchAfterTheFileInHandAndABatchEndsWithOneFlush
     core.Catalogue().TestFolders();
     fs.AfterSave = [&stop] { stop.Request(15); };
 
-    const TBatchSummary summary = core.Batch().BCreateAllClick();
+    const TBatchSummary summary = core.Batch().CreateAll();
     EXPECT_TRUE(summary.Stopped);
     EXPECT_EQ(summary.Total, 1);
     EXPECT_EQ(frontEnd.Log.mid(frontEnd.Log.size() - 5),
@@ -305,7 +305,7 @@ TEST_F(UnsoundTree, AFailedDeletionIsCountedAndNamedWithItsReason)
     tree.WriteFile(u"prj/orphan_v1.prj"_s, "XREF\r\n");
     QFile::setPermissions(tree.Path(u"prj/orphan_v1.prj"_s), QFile::ReadOwner);
     core.Catalogue().TestFolders();
-    const TBatchSummary summary = core.Batch().BCreateAllClick();
+    const TBatchSummary summary = core.Batch().CreateAll();
     EXPECT_EQ(summary.Errors, 1);
     EXPECT_FALSE(frontEnd.Log.join(u'\n').contains(u"Delete Projectfile"_s))
         << "the log keeps no line for it";

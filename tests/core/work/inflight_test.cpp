@@ -154,9 +154,9 @@ protected:
         try {
             core.Catalogue().ApplyPickedFolders(copy.Path(u"plat"_s), copy.Path(u"prj"_s));
             if (updateMode)
-                core.Batch().BUpdateClick();
+                core.Batch().Update();
             else
-                core.Batch().BCreateAllClick();
+                core.Batch().CreateAll();
         } catch (const TPlatformError& e) {
             outcome.Message = e.Message();
         }

@@ -70,7 +70,7 @@ TEST_F(CoreProgress, EachLoopReportsItsItemsWithTheirCamera)
     EXPECT_EQ(frontEnd.Steps, refresh);
 
     frontEnd.Steps.clear();
-    core.Batch().BUpdateClick();
+    core.Batch().Update();
     EXPECT_EQ(frontEnd.Steps, (std::vector<TStep>{{TWork::Batch, 0, 2, u"camA"_s},
                                                   {TWork::Batch, 1, 2, u"camB"_s}}));
 }
