@@ -141,8 +141,8 @@ public:
     // system cannot tell (no access to a parent, a path too long, a loop).
     virtual bool FolderExists(const QString& path) const = 0;
 
-    // Opens the path for reading when it names a file and gives the file's size as it was
-    // then; the file is closed again, and others may read and write it meanwhile. -1 when
+    // The size of the file the path names, when this process may open it for reading (a back
+    // end may look without opening it); others may read and write it meanwhile. -1 when
     // there is no such file (a folder does not count); raises TFileOpenError when the file
     // exists but cannot be opened, or its size cannot be read, and when path is a link whose
     // target is missing (the fault's kind is then NotFound): the file it stands for may lie on

@@ -181,23 +181,15 @@ TPosixFileSystem::TAt TPosixFileSystem::At(QByteArrayView native) const
 // long): taking that for "no file" would make a dump count as gone. Non-blocking, so that a
 // FIFO of that name cannot hang a scan. With linkToNothingRaises, a link whose target is
 // missing raises too, with the kind NotFound.
-int TPosixFileSystem::OpenExistingFile(QStringView path, bool linkToNothingRaises) const
+int TPosixFileSystem::OpenExistingFile(QStringView path) const
 {
     const TNativePath native(path);
     const TAt at = At(native.View());
     const int fd = OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
-        if (MeansNothingThere(KindOfErrno(err))) {
-            // Asked only once the open found nothing, so a file that is there costs no call.
-            struct stat link
-            {};
-            if (linkToNothingRaises && err == ENOENT &&
-                ::fstatat(at.Folder, at.Path, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISLNK(link.st_mode))
-                throw OpenFileError(ErrnoFault(path, err));
+        if (MeansNothingThere(KindOfErrno(err)))
             return -1;
-        }
         struct stat st
         {};
         if (::fstatat(at.Folder, at.Path, &st, 0) == 0 && !S_ISREG(st.st_mode))
@@ -351,15 +343,34 @@ bool TPosixFileSystem::FolderExists(const QString& path) const
 
 qint64 TPosixFileSystem::SizeIfFile(QStringView path) const
 {
-    const TDescriptor file(OpenExistingFile(path, true));
-    if (file.Fd < 0)
-        return -1;
+    // Looked at, not opened: a scan takes the size of every dump, and threads that open and
+    // close files at once queue on the process's one table of descriptors. What an open for
+    // reading would refuse, the access check refuses with the same reason.
+    const TNativePath native(path);
+    const TAt at = At(native.View());
     struct stat st
     {};
-    // A size that cannot be read is no sign that the file is gone.
-    if (::fstat(file.Fd, &st) != 0)
-        throw FileSizeError(ErrnoFault(path, errno));
-    return S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
+    if (::fstatat(at.Folder, at.Path, &st, 0) != 0) {
+        const int err = errno;
+        if (MeansNothingThere(KindOfErrno(err))) {
+            struct stat link
+            {};
+            if (err == ENOENT && ::fstatat(at.Folder, at.Path, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(link.st_mode))
+                throw OpenFileError(ErrnoFault(path, err));
+            return -1;
+        }
+        throw OpenFileError(ErrnoFault(path, err));
+    }
+    if (!S_ISREG(st.st_mode))
+        return -1;
+    if (::faccessat(at.Folder, at.Path, R_OK, AT_EACCESS) != 0) {
+        const int err = errno;
+        if (MeansNothingThere(KindOfErrno(err)))
+            return -1;
+        throw OpenFileError(ErrnoFault(path, err));
+    }
+    return qint64(st.st_size);
 }
 
 qint64 TPosixFileSystem::ReadHead(const QString& path, char* buffer, qint64 len) const

@@ -59,7 +59,7 @@ private:
     TAt At(QByteArrayView native) const;
     // The descriptor of the folder when it is held itself.
     std::shared_ptr<const TDescriptor> Held(const QString& folder) const;
-    int OpenExistingFile(QStringView path, bool linkToNothingRaises = false) const;
+    int OpenExistingFile(QStringView path) const;
     // Renames from over to only while nothing of that name is there; TFileChangedError when
     // something is.
     static void PutInPlaceIfAbsent(int fromFolder, const char* from, int toFolder, const char* to,
