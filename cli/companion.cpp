@@ -97,8 +97,7 @@ public:
         if (m_stop && m_stop->IsRequested())
             return status;
         std::vector<TStartCheckItem> checked;
-        const int checkStatus =
-            RunCompanionStartCheck(m_core, m_options, m_frontEnd, m_stop, m_selection, &checked);
+        const int checkStatus = RunCompanionStartCheck(m_core, m_options, m_selection, &checked);
         if (m_options.CheckStarts != TCompanionOptions::TCheckStarts::None) {
             m_status.SetVerdicts(checked);
             m_check = TReportCheck{m_options.CheckStarts == TCompanionOptions::TCheckStarts::All,

@@ -3,47 +3,29 @@
 #include "companion.h"
 #include "companionoptions.h"
 #include "fmaincore.h"
-#include "startcheck/startcheckcache.h"
-#include "startcheck/startcheckreport.h"
-#include "startcheck/startcheckrun.h"
-#include "work/frontend.h"
+#include "startcheck/startchecker.h"
 #include "work/stoprequest.h"
 
 #include <algorithm>
-#include <thread>
 
-int RunCompanionStartCheck(const TFMainCore& core, const TCompanionOptions& options,
-                           TFrontEnd& frontEnd, const TStopRequest* stop,
+int RunCompanionStartCheck(TFMainCore& core, const TCompanionOptions& options,
                            const TEntrySelection& selection, std::vector<TStartCheckItem>* checked)
 {
     using TCheck = TCompanionOptions::TCheckStarts;
     if (options.CheckStarts == TCheck::None)
         return kExitSuccess;
-    TStartCheckParams params;
-    params.AllVersions = options.CheckStarts == TCheck::All;
+    TStartChecker& checker = core.StartChecker();
     if (options.CheckStep > 0)
-        params.Step = options.CheckStep;
-    params.Jobs = options.Jobs > 0 ? options.Jobs : int(std::thread::hardware_concurrency());
-    params.CacheFolder =
-        options.CacheFolder.isEmpty() ? DefaultStartCheckCacheFolder() : options.CacheFolder;
-    params.Warn = [&frontEnd](const QString& text) { frontEnd.ShowWarning(text); };
+        checker.SetStep(options.CheckStep);
+    checker.SetJobs(options.Jobs);
+    if (!options.CacheFolder.isEmpty())
+        checker.SetCacheFolder(options.CacheFolder);
 
-    const TPlatformList& list = core.Catalogue().PlatformList();
-    const TFwStart& table = core.FwStart();
-    std::vector<TStartCheckItem> items =
-        SelectStartChecks(list, table.sFwStart(), params.AllVersions, selection);
-    RunStartChecks(
-        items, list, core.Context().FileSystem(), params,
-        [&frontEnd](int done, int total, const QString& camera) {
-            frontEnd.ShowProgress(TWork::StartCheck, done, total, camera);
-        },
-        stop);
-    for (const QString& line :
-         StartCheckLines(items, table.sFwStart(), table.iniFwStart(), params.AllVersions))
-        frontEnd.AppendLog(line);
+    const std::vector<TStartCheckItem> items =
+        checker.Check(options.CheckStarts == TCheck::All, selection);
     if (checked)
         *checked = items;
-    if (stop && stop->IsRequested())
+    if (const TStopRequest* stop = core.Context().StopRequest(); stop && stop->IsRequested())
         return kExitSignalBase + stop->Reason();
     const TStartCheckCounts counts = CountStartChecks(items);
     if (counts.Errors > 0)

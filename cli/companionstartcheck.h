@@ -5,19 +5,16 @@
 #include <vector>
 
 class TFMainCore;
-class TFrontEnd;
-class TStopRequest;
 struct TCompanionOptions;
 struct TStartCheckItem;
 
-// The start check after the report and the batch, when asked for: its lines go to the log.
-// Gives kExitMisfit when a start does not fit, kExitFailure when a dump could not be
-// checked, else kExitSuccess. A stop request ends it within a second, with the lines of
-// the dumps checked by then and kExitSignalBase plus the request's signal.
-// With a selection, only its dumps are checked; checked, when given, receives the dumps
-// checked.
-int RunCompanionStartCheck(const TFMainCore& core, const TCompanionOptions& options,
-                           TFrontEnd& frontEnd, const TStopRequest* stop = nullptr,
+// The start check after the report and the batch, when asked for, through the core's start
+// check set up from the options: its lines go to the log. Gives kExitMisfit when a start does
+// not fit, kExitFailure when a dump could not be checked, else kExitSuccess. The core's stop
+// request ends it within a second, with the lines of the dumps checked by then and
+// kExitSignalBase plus the request's signal. With a selection, only its dumps are checked;
+// checked, when given, receives the dumps checked.
+int RunCompanionStartCheck(TFMainCore& core, const TCompanionOptions& options,
                            const TEntrySelection& selection = {},
                            std::vector<TStartCheckItem>* checked = nullptr);
 

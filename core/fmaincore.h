@@ -3,6 +3,7 @@
 #include "batch/batch.h"
 #include "catalogue/catalogue.h"
 #include "settingsvalue.h"
+#include "startcheck/startchecker.h"
 #include "starttable/fwstart.h"
 #include "work/workcontext.h"
 
@@ -10,9 +11,9 @@ class TFileSystem;
 class TFrontEnd;
 
 // The state of one run of the tool, in its parts: the catalogue with its refresh, the batch,
-// the start-address table and the settings value, which share one work context. The window
-// and the companion each own one, drive the parts through their handlers, and are reached
-// back only through TFrontEnd.
+// the start check, the start-address table and the settings value, which share one work
+// context. The window and the companion each own one, drive the parts through their
+// handlers, and are reached back only through TFrontEnd.
 class TFMainCore
 {
 public:
@@ -23,6 +24,8 @@ public:
     TCatalogue& Catalogue() { return m_catalogue; }
     const TCatalogue& Catalogue() const { return m_catalogue; }
     TBatch& Batch() { return m_batch; }
+    TStartChecker& StartChecker() { return m_startChecker; }
+    const TStartChecker& StartChecker() const { return m_startChecker; }
     TFwStart& FwStart() { return m_fwStart; }
     const TFwStart& FwStart() const { return m_fwStart; }
     TSettingsValue& Settings() { return m_settings; }
@@ -40,6 +43,7 @@ private:
     TFwStart m_fwStart;
     TCatalogue m_catalogue{m_context, m_fwStart};
     TBatch m_batch{m_context, m_catalogue, m_fwStart};
+    TStartChecker m_startChecker{m_context, m_catalogue, m_fwStart};
 };
 
 // Window texts that more than one front end shows.

@@ -1,38 +1,28 @@
 #pragma once
 
-#include "catalogue/entryselection.h"
-#include "startcheck/startcheckreport.h"
-#include "startcheck/startcheckrun.h"
-
-#include <QStringList>
-
-#include <vector>
-
-class TFMain;
+class QAction;
+class QMenuBar;
+class QPlainTextEdit;
 class TFMainCore;
 
-// What a start check found, for the window to show once the check has ended.
-struct TStartCheckOutcome
+// The window's "Check" menu: the start check of the newest dump per camera or of every dump,
+// and the apply of the last check's suggestions.
+struct TStartCheckMenu
 {
-    QStringList Lines;
-    std::vector<TStartSuggestion> Suggestions;
-    // Each dump checked, for the catalogue table's verdicts.
-    std::vector<TStartCheckItem> Items;
+    QAction* CheckStarts = nullptr;
+    QAction* CheckAllStarts = nullptr;
+    QAction* ApplyStarts = nullptr;
 };
 
-// The window's "Check" menu: the start check of the newest dump per camera or of every dump.
-void AddStartCheckMenu(TFMain& window);
+// Adds the menu to the bar; each time it opens, its items are enabled as the core's state
+// allows. The window connects the items to its commands.
+TStartCheckMenu AddStartCheckMenu(QMenuBar& menuBar, TFMainCore& core);
 
-// Checks the catalogue of the last refresh, or the entries selected of it, on the window's
-// worker: the window's command wrapper shows any error.
-TStartCheckOutcome RunStartCheck(TFMain& window, bool allVersions,
-                                 const TEntrySelection& selection = {});
-// On the window's thread: appends the check's lines to the log, misfits marked, keeps the
-// confident suggestions for Apply and gives the catalogue table its verdicts.
-void ShowStartCheckOutcome(TFMain& window, const TStartCheckOutcome& outcome);
+// Marks the misfits and the dumps that could not be read among the log lines that begin at
+// or after from, once a check has logged them.
+void MarkMisfits(QPlainTextEdit& log, int from);
 
 // Puts the last check's suggestions into the table and marks it changed, so that shut-down
 // writes their lines into the settings file; then shows the table at the top of the log and
 // refreshes, as start-up does.
-void ApplyStartSuggestionsCommand(TFMainCore& core,
-                                  const std::vector<TStartSuggestion>& suggestions);
+void ApplyStartSuggestionsCommand(TFMainCore& core);

@@ -210,10 +210,18 @@ void TFMain::BCheckSelectedClick(const TEntrySelection& selection)
 
 void TFMain::MCheckStarts(bool allVersions, const TEntrySelection& selection)
 {
-    auto outcome = std::make_shared<TStartCheckOutcome>();
+    // The check's lines are all it logs: those that begin past the log's end now.
+    FlushLog();
+    const int from = MDebug->document()->characterCount() - 1;
+    auto checked = std::make_shared<std::vector<TStartCheckItem>>();
     RunWork([this, allVersions, selection,
-             outcome] { *outcome = RunStartCheck(*this, allVersions, selection); },
-            [this, outcome] { ShowStartCheckOutcome(*this, *outcome); }, TCatalogueUse::Reads);
+             checked] { *checked = m_core.StartChecker().Check(allVersions, selection); },
+            [this, checked, from] {
+                FlushLog();
+                MarkMisfits(*MDebug, from);
+                CataloguePane->Model().SetVerdicts(*checked);
+            },
+            TCatalogueUse::Reads);
 }
 
 void TFMain::AllowCatalogueCommands()
@@ -223,11 +231,9 @@ void TFMain::AllowCatalogueCommands()
 
 void TFMain::MCApplyStartsClick()
 {
-    if (m_working || StartSuggestions.empty())
+    if (m_working || m_core.StartChecker().Suggestions().empty())
         return;
-    RunWork([this, suggestions = std::exchange(StartSuggestions, {})] {
-        ApplyStartSuggestionsCommand(m_core, suggestions);
-    });
+    RunWork([this] { ApplyStartSuggestionsCommand(m_core); });
 }
 
 void TFMain::MFCloseClick()

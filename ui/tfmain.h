@@ -3,8 +3,6 @@
 #include "catalogue/entryselection.h"
 #include "fmaincore.h"
 #include "settingsfile.h"
-#include "startcheck/startcheckcache.h"
-#include "startcheck/startcheckreport.h"
 #include "work/frontend.h"
 #include "work/stoprequest.h"
 #include "workqueue.h"
@@ -78,11 +76,6 @@ public:
     // to see every item.
     int ProgressInterval = 50;
     TWorkProgress& WorkProgress() { return *m_progress; }
-    // The start check's progress, on the same bar; called by the work.
-    void ShowCheckProgress(int done, int total, const QString& camera);
-    // Set by StopWork and by the close signals; the start check takes it as the rest of the
-    // work does.
-    const TStopRequest& CheckStop() const { return m_stop; }
 
     // Handlers, public so that tests can press the buttons without synthesising clicks.
     void FormCreate();
@@ -93,12 +86,10 @@ public:
     void BCreateAllClick();
     void BUpdateClick();
     void MFCloseClick();
-    // The start check (startcheckcommand.cpp); tests point its cache elsewhere.
+    // The start check, and the apply of its last confident suggestions; tests point its
+    // cache elsewhere through the core.
     void MCheckStartsClick(bool allVersions);
-    QString StartCheckCacheFolder = DefaultStartCheckCacheFolder();
-    // The last check's confident suggestions, until they are applied (startcheckcommand.cpp).
     void MCApplyStartsClick();
-    std::vector<TStartSuggestion> StartSuggestions;
     // The catalogue tab's commands: "Update" and the start check of every dump, on the
     // selected entries only.
     void BUpdateSelectedClick(const TEntrySelection& selection);

@@ -76,7 +76,10 @@ void TFMain::CreateControls()
     MFile = menuBar()->addMenu(QStringLiteral("File"));
     MFClose = MFile->addAction(QStringLiteral("Close"));
     connect(MFClose, &QAction::triggered, this, [this] { MFCloseClick(); });
-    AddStartCheckMenu(*this);
+    const TStartCheckMenu check = AddStartCheckMenu(*menuBar(), m_core);
+    connect(check.CheckStarts, &QAction::triggered, this, [this] { MCheckStartsClick(false); });
+    connect(check.CheckAllStarts, &QAction::triggered, this, [this] { MCheckStartsClick(true); });
+    connect(check.ApplyStarts, &QAction::triggered, this, [this] { MCApplyStartsClick(); });
 
     auto* client = new QWidget(this);
     client->installEventFilter(this);

@@ -181,12 +181,9 @@ void TFMain::MeasureLabels()
 
 void TFMain::ShowProgress(TWork work, int done, int total, QStringView camera)
 {
-    ForwardProgress(work, done, total, camera, false);
-}
-
-void TFMain::ShowCheckProgress(int done, int total, const QString& camera)
-{
-    ForwardProgress(TWork::StartCheck, done, total, camera, done >= total);
+    // The check tells each dump once it is done: its last call, every dump done, is shown
+    // whatever the interval.
+    ForwardProgress(work, done, total, camera, work == TWork::StartCheck && done >= total);
 }
 
 void TFMain::ForwardProgress(TWork work, int done, int total, QStringView camera, bool always)

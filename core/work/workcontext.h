@@ -23,6 +23,8 @@ public:
     // Long work looks at the request between items; none means it always runs to the end.
     void SetStopRequest(const TStopRequest* stop) { m_stop = stop; }
     bool StopRequested() const { return m_stop && m_stop->IsRequested(); }
+    // For work that looks at the request inside its long loops, and for the reason it gives.
+    const TStopRequest* StopRequest() const { return m_stop; }
 
     // How many file-system calls the scans and batches keep in flight at once; 1 makes every
     // call in turn on the calling thread. Whatever the depth, the log, the files and the

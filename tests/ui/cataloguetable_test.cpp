@@ -53,7 +53,7 @@ protected:
                            .arg(tree.Path(u"fw/"_s), tree.Path(u"prj/"_s))
                            .toUtf8());
         window = std::make_unique<TFMain>(tree.Path(u"bin/plexu-projects"_s), fs);
-        window->StartCheckCacheFolder = tree.Path(u"cache"_s);
+        window->Core().StartChecker().SetCacheFolder(tree.Path(u"cache"_s));
         window->BCreateAllClick();
         window->WaitForWork();
         QFile::remove(tree.Path(u"prj/cam3_v1.prj"_s));

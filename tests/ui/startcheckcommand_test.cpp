@@ -40,7 +40,7 @@ TEST_F(StartCheckCommand, AppendsTheCheckAfterTheLogAndMarksMisfits)
     tree.WriteFile(u"bin/plexu-projects.ini"_s,
                    u"[FMain]\r\nPlatformPath=%1/\r\n"_s.arg(tree.Path(u"platform"_s)).toUtf8());
     TFMain window(tree.Path(u"bin/plexu-projects"_s), fs);
-    window.StartCheckCacheFolder = tree.Path(u"cache"_s);
+    window.Core().StartChecker().SetCacheFolder(tree.Path(u"cache"_s));
     const QStringList before = window.LogLines();
 
     auto* action = window.findChild<QAction*>(u"MCCheckStarts"_s);
@@ -92,7 +92,7 @@ TEST_F(StartCheckCommand, AppliesTheSuggestionsAndWritesTheirLinesAtClose)
                                                        "FFC0000O=typo\r\n"
                                                        "FF000000=  SX220 , sx230\r\n");
     TFMain window(tree.Path(u"bin/plexu-projects"_s), fs);
-    window.StartCheckCacheFolder = tree.Path(u"cache"_s);
+    window.Core().StartChecker().SetCacheFolder(tree.Path(u"cache"_s));
     auto* menu = window.findChild<QMenu*>(u"MCheck"_s);
     auto* apply = window.findChild<QAction*>(u"MCApplyStarts"_s);
     ASSERT_NE(menu, nullptr);

@@ -5,6 +5,7 @@
 #include "fs/filesystem.h"
 #include "recordingfrontend.h"
 #include "startcheck/startcheckcache.h"
+#include "startcheck/startchecker.h"
 #include "startcheck/startcheckreport.h"
 #include "startcheck/startcheckrun.h"
 #include "starttable/fwstarttable.h"
@@ -72,14 +73,10 @@ protected:
         core.FwStart().SetFwStart(BuiltInFwStartTable());
         core.Catalogue().SetPlatformPath(tree.Path(u"platform/"_s));
         core.Catalogue().ScanPlatforms();
-        std::vector<TStartCheckItem> items = SelectStartChecks(
-            core.Catalogue().PlatformList(), core.FwStart().sFwStart(), allVersions);
-        TStartCheckParams params;
-        params.AllVersions = allVersions;
-        params.Jobs = jobs;
-        params.CacheFolder = CacheFolder;
-        params.Warn = [this](const QString& text) { Told.append(text); };
-        RunStartChecks(items, core.Catalogue().PlatformList(), fs, params);
+        core.StartChecker().SetCacheFolder(CacheFolder);
+        core.StartChecker().SetJobs(jobs);
+        std::vector<TStartCheckItem> items = core.StartChecker().Check(allVersions);
+        Told += frontEnd.Warnings;
         return items;
     }
 
