@@ -94,7 +94,7 @@ TEST_P(CallCounts, NoMoreThanTheLeastWorkByPathNorThanToday)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, CallCounts,
-                         testing::Values(TJobCase{TOperation::Refresh, 2822},
+                         testing::Values(TJobCase{TOperation::Refresh, 2222},
                                          TJobCase{TOperation::All, 3926},
                                          TJobCase{TOperation::Update, 626}),
                          [](const testing::TestParamInfo<TJobCase>& info) {

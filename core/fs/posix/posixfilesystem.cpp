@@ -364,7 +364,12 @@ qint64 TPosixFileSystem::SizeIfFile(QStringView path) const
     }
     if (!S_ISREG(st.st_mode))
         return -1;
-    if (::faccessat(at.Folder, at.Path, R_OK, AT_EACCESS) != 0) {
+    // The owner's read bit is the whole answer for the owner, whatever else the file's access
+    // list says; anyone else asks, at the cost of a second walk down the path, which on a share
+    // is a call for each folder of it.
+    static const uid_t self = ::geteuid();
+    const bool ownerMayRead = st.st_uid == self && (st.st_mode & S_IRUSR) != 0;
+    if (!ownerMayRead && ::faccessat(at.Folder, at.Path, R_OK, AT_EACCESS) != 0) {
         const int err = errno;
         if (MeansNothingThere(KindOfErrno(err)))
             return -1;
