@@ -1,0 +1,42 @@
+# plexu_check_no_gui_links(TARGET...) fails the configure step when one of the targets links
+# Qt's Gui or Widgets module, directly or through any target it links. The window's build
+# finds Widgets, so a stray link there would otherwise pass unseen until a build without it.
+set(plexu_gui_link_pattern "(Qt6?::|Qt6)(Gui|Widgets)")
+
+function(plexu_collect_links target chain)
+    get_property(seen GLOBAL PROPERTY plexu_links_seen)
+    if(target IN_LIST seen)
+        return()
+    endif()
+    set_property(GLOBAL APPEND PROPERTY plexu_links_seen ${target})
+    set(links)
+    get_target_property(imported ${target} IMPORTED)
+    if(NOT imported)
+        get_target_property(direct ${target} LINK_LIBRARIES)
+        if(direct)
+            list(APPEND links ${direct})
+        endif()
+    endif()
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+        list(APPEND links ${interface})
+    endif()
+    foreach(link IN LISTS links)
+        if(link MATCHES "${plexu_gui_link_pattern}")
+            message(FATAL_ERROR
+                "${chain} -> ${link}: this part must build with Qt Core alone (no Gui, no Widgets)")
+        endif()
+        # A static library passes its private links on as $<LINK_ONLY:name>.
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" name "${link}")
+        if(TARGET "${name}")
+            plexu_collect_links("${name}" "${chain} -> ${name}")
+        endif()
+    endforeach()
+endfunction()
+
+function(plexu_check_no_gui_links)
+    foreach(target IN LISTS ARGN)
+        set_property(GLOBAL PROPERTY plexu_links_seen)
+        plexu_collect_links(${target} ${target})
+    endforeach()
+endfunction()
