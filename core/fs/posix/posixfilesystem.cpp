@@ -3,6 +3,7 @@
 #include "fs/fileerrors.h"
 #include "fs/posix/posixfiles.h"
 #include "fs/posix/posixlisting.h"
+#include "fs/readtoend.h"
 #include "fs/savetempnames.h"
 
 #include <QFile>
@@ -280,10 +281,6 @@ QByteArray TPosixFileSystem::ReadAll(QStringView path, TFileStamp* stamp, qint64
 
 QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, struct stat* seen, qint64 limit) const
 {
-    const auto checkSize = [path, limit](qint64 size) {
-        if (limit >= 0 && size > limit)
-            throw TooLargeFileError(TooLargeFault(path, limit));
-    };
     const TNativePath native(path);
     const TAt at = At(native.View());
     const TDescriptor file(OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK));
@@ -295,7 +292,7 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, struct stat* seen,
             throw ReadFileError(ErrnoFault(path, errno));
         if (!S_ISREG(seen->st_mode))
             throw OpenFileError(NotARegularFileFault(path));
-        checkSize(seen->st_size);
+        CheckReadLimit(path, seen->st_size, limit);
     }
 
     // A project or settings file fits into the first read, and a read that comes back
@@ -305,7 +302,7 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, struct stat* seen,
     char first[4096];
     const qint64 firstRead = ReadSpan(file.Fd, first, sizeof first, 0, 1);
     if (firstRead > 0 && firstRead < qint64(sizeof first)) {
-        checkSize(firstRead);
+        CheckReadLimit(path, firstRead, limit);
         return QByteArray(first, firstRead);
     }
     const int readError = errno;
@@ -319,30 +316,18 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, struct stat* seen,
     if (firstRead == 0)
         return QByteArray();
     // Before the room for it is made: a file of gigabytes in the place of a small one.
-    checkSize(std::max(qint64(st.st_size), firstRead));
+    CheckReadLimit(path, std::max(qint64(st.st_size), firstRead), limit);
 
     const qint64 expected = st.st_size;
-    QByteArray content;
-    // Room for a byte more than the size, so that a file read whole in one call is known to
-    // have ended without a further call that reads nothing.
-    content.resize(std::max(expected, qint64(sizeof first)) + 1);
-    std::memcpy(content.data(), first, sizeof first);
-    qint64 got = qint64(sizeof first);
-    while (true) {
-        // A short read up to the size seen at opening is the end; one before it may not be.
-        const qint64 n =
-            ReadSpan(file.Fd, content.data() + got, content.size() - got, got, expected - got);
-        if (n < 0)
-            throw ReadFileError(ErrnoFault(path, errno));
-        got += n;
-        checkSize(got);
-        if (got < content.size())
-            break;
-        // The file grew while it was read; take what is there.
-        content.resize(content.size() + 65536);
-    }
-    content.resize(got);
-    return content;
+    return ReadToEnd(path, limit, expected, QByteArrayView(first, firstRead),
+                     [&file, &path, expected](char* to, qint64 len, qint64 offset) {
+                         // A short read up to the size seen at opening is the end; one before
+                         // it may not be.
+                         const qint64 n = ReadSpan(file.Fd, to, len, offset, expected - offset);
+                         if (n < 0)
+                             throw ReadFileError(ErrnoFault(path, errno));
+                         return n;
+                     });
 }
 
 TFileStamp TPosixFileSystem::StampFile(QStringView path, qint64 limit) const
