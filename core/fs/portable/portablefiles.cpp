@@ -5,12 +5,8 @@
 
 #ifdef Q_OS_WIN
 #include "fs/windows/windowsfiles.h"
-#endif
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#else
+#include "fs/posix/posixflush.h"
 #endif
 
 #include <algorithm>
@@ -65,29 +61,12 @@ TWriteResult TPortableWriteFile::Write(const char* data, qint64 len)
 
 std::optional<TFileFault> TPortableWriteFile::FlushContent()
 {
-#if defined(Q_OS_UNIX)
-    const int fd = File.handle();
-    int done;
-    do {
-#if defined(F_FULLFSYNC)
-        // fsync alone leaves the data in the drive's cache there.
-        done = ::fcntl(fd, F_FULLFSYNC);
-        if (done != 0 && errno != EINTR)
-            done = ::fsync(fd);
-#elif defined(Q_OS_LINUX)
-        // The size and the data, not the times: what the file needs to be whole.
-        done = ::fdatasync(fd);
-#else
-        done = ::fsync(fd);
-#endif
-    } while (done != 0 && errno == EINTR);
-    if (done != 0)
-        return ErrnoFault(File.fileName(), errno);
-#elif defined(Q_OS_WIN)
+#ifdef Q_OS_WIN
     File.flush();
     return FlushWrittenFile(File.fileName());
+#else
+    return FlushFileContent(File.handle(), File.fileName());
 #endif
-    return std::nullopt;
 }
 
 void TChangedFolders::Add(const QString& path)
@@ -114,24 +93,10 @@ std::optional<TFileFault> TChangedFolders::FlushBelow(const QString& folder)
             }
         }
     }
-#ifdef Q_OS_UNIX
+#ifndef Q_OS_WIN
     for (const QString& changed : below) {
-        const int fd =
-            ::open(QFile::encodeName(changed.isEmpty() ? QStringLiteral(".") : changed).constData(),
-                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            if (MeansNothingThere(KindOfErrno(errno)))
-                continue;
-            return ErrnoFault(changed, errno);
-        }
-        int done;
-        do {
-            done = ::fsync(fd);
-        } while (done != 0 && errno == EINTR);
-        const int err = errno;
-        ::close(fd);
-        if (done != 0)
-            return ErrnoFault(changed, err);
+        if (std::optional<TFileFault> fault = FlushFolderEntries(changed))
+            return fault;
     }
 #endif
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include "base/paths.h"
 #include "fs/fileerrors.h"
 #include "fs/portable/portablefiles.h"
+#include "fs/readtoend.h"
 #include "fs/savetempnames.h"
 
 #include <QDir>
@@ -202,10 +203,6 @@ QByteArray TPortableFileSystem::ReadAll(QStringView view, TFileStamp* stamp, qin
 QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* stamp,
                                                qint64 limit) const
 {
-    const auto checkSize = [&path, limit](qint64 size) {
-        if (limit >= 0 && size > limit)
-            throw TooLargeFileError(TooLargeFault(path, limit));
-    };
     std::error_code error;
     const fs::file_status status = fs::status(FsPath(path), error);
     if (error)
@@ -222,22 +219,15 @@ QByteArray TPortableFileSystem::ReadAllOrRaise(const QString& path, TFileStamp* 
         throw OpenFileError(QtFault(path, file, TQtStep::Open));
 
     // Before the room for it is made: a file of gigabytes in the place of a small one.
-    checkSize(file.size());
-    // Room for a byte more than the size, so that the end is seen in the first pass.
-    QByteArray content(file.size() + 1, Qt::Uninitialized);
-    qint64 got = 0;
-    while (true) {
-        const qint64 n = ReadFully(file, content.data() + got, content.size() - got);
-        if (n < 0)
-            throw ReadFileError(QtFault(path, file, TQtStep::ReadOrWrite));
-        got += n;
-        checkSize(got);
-        if (got < content.size())
-            break;
-        // The file grew while it was read; take what is there.
-        content.resize(content.size() + 65536);
-    }
-    content.resize(got);
+    const qint64 size = file.size();
+    CheckReadLimit(path, size, limit);
+    QByteArray content =
+        ReadToEnd(path, limit, size, {}, [&file, &path](char* to, qint64 len, qint64) {
+            const qint64 n = ReadFully(file, to, len);
+            if (n < 0)
+                throw ReadFileError(QtFault(path, file, TQtStep::ReadOrWrite));
+            return n;
+        });
     if (stamp)
         AddContentWhereTimeCannotTell(*stamp, modifiedNs, readNs, content);
     return content;

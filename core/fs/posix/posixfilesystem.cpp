@@ -1,9 +1,9 @@
 #include "fs/posix/posixfilesystem.h"
 
-#include "base/paths.h"
-#include "base/textrules.h"
 #include "fs/fileerrors.h"
 #include "fs/posix/posixfiles.h"
+#include "fs/posix/posixlisting.h"
+#include "fs/readtoend.h"
 #include "fs/savetempnames.h"
 
 #include <QFile>
@@ -16,10 +16,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
-#include <string>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -201,11 +199,7 @@ int TPosixFileSystem::OpenExistingFile(QStringView path) const
 
 TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeHidden) const
 {
-    TFolderListing listing;
-    std::vector<TDirEntry>& entries = listing.Entries;
     const QByteArray nativeFolder = Native(folder);
-    // Read with getdents64 into a buffer on the stack: opendir would allocate 32 KiB and ask
-    // fstat for every folder, and a scan lists thousands of them.
     const QByteArray named = nativeFolder.isEmpty() ? QByteArrayLiteral(".") : nativeFolder;
     const TAt at = At(named);
     const TDescriptor dir(OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_DIRECTORY));
@@ -214,118 +208,7 @@ TFolderListing TPosixFileSystem::ListFolder(const QString& folder, bool includeH
             return {};
         throw ListFolderError(ErrnoFault(folder, errno));
     }
-    // The names are gathered as bytes and their strings made once the order is known, one
-    // after the other, so that they lie in memory in the order the scans take them.
-    // What few entries have beyond their bytes, apart, so that an entry is a few words.
-    struct TExtra
-    {
-        QString Decoded; // a name beyond ASCII, decoded
-        QString Unknown;
-    };
-    struct TListed
-    {
-        qsizetype Offset = 0;
-        qsizetype Length = 0;
-        bool IsFolder = false;
-        qsizetype Extra = -1; // into extras
-    };
-    std::vector<TListed> listed;
-    std::vector<TExtra> extras;
-    std::string bytes;
-    // Room for a folder of a camera's versions without growing.
-    listed.reserve(64);
-    bytes.reserve(1024);
-    bool allAscii = true;
-    const auto take = [&](const char* n, unsigned char type) {
-        if (n[0] == '.') {
-            if (!includeHidden)
-                return;
-            if (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))
-                return;
-        }
-        if (type != DT_DIR && type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
-            return;
-        const qsizetype length = qsizetype(std::strlen(n));
-        TListed entry{qsizetype(bytes.size()), length, type == DT_DIR};
-        TExtra extra;
-        // A plain ASCII name decodes faithfully as it stands, as names nearly always do.
-        if (!IsAscii(QByteArrayView(n, length))) {
-            // A name that is not valid in our encoding decodes lossily, so the decoded text
-            // would name another file or none: such an entry is left out, never matched,
-            // read or deleted.
-            extra.Decoded = QFile::decodeName(n);
-            if (QFile::encodeName(extra.Decoded) != QByteArrayView(n, length)) {
-                ++listing.Undecodable;
-                return;
-            }
-            allAscii = false;
-        }
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat st
-            {};
-            if (::fstatat(dir.Fd, n, &st, 0) == 0) {
-                if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
-                    return;
-                entry.IsFolder = S_ISDIR(st.st_mode);
-            } else {
-                const int err = errno;
-                if (!LinkLeadsNowhere(KindOfErrno(err)))
-                    throw EntryTypeError(ErrnoFault(
-                        WithTrailingSep(folder) + QFile::decodeName(QByteArray(n, length)), err));
-                // Gone since the listing: nothing is there to stand for.
-                if (::fstatat(dir.Fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-                    return;
-                extra.Unknown = ErrnoFault(QString(), err).Reason;
-            }
-        }
-        if (!extra.Decoded.isNull() || !extra.Unknown.isNull()) {
-            entry.Extra = qsizetype(extras.size());
-            extras.push_back(std::move(extra));
-        }
-        bytes.append(n, size_t(length));
-        listed.push_back(entry);
-    };
-    alignas(dirent64) char buffer[32768];
-    while (true) {
-        const ssize_t got = ::getdents64(dir.Fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            // Half a listing is as wrong as an empty one.
-            throw ListFolderError(ErrnoFault(folder, errno));
-        }
-        if (got == 0)
-            break;
-        for (ssize_t at = 0; at < got;) {
-            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
-            at += e->d_reclen;
-            take(e->d_name, e->d_type);
-        }
-    }
-    const auto entryOf = [&bytes, &extras](const TListed& from) {
-        if (from.Extra < 0)
-            return TDirEntry{QString::fromLatin1(bytes.data() + from.Offset, from.Length),
-                             from.IsFolder, QString()};
-        TExtra& extra = extras[size_t(from.Extra)];
-        QString name = extra.Decoded.isNull()
-                           ? QString::fromLatin1(bytes.data() + from.Offset, from.Length)
-                           : std::move(extra.Decoded);
-        return TDirEntry{std::move(name), from.IsFolder, std::move(extra.Unknown)};
-    };
-    entries.reserve(listed.size());
-    if (!allAscii) {
-        for (const TListed& entry : listed)
-            entries.push_back(entryOf(entry));
-        SortByListingOrder(entries);
-        return listing;
-    }
-    std::vector<QLatin1StringView> names;
-    names.reserve(listed.size());
-    for (const TListed& entry : listed)
-        names.emplace_back(bytes.data() + entry.Offset, entry.Length);
-    for (const qsizetype i : AsciiListingOrder(names))
-        entries.push_back(entryOf(listed[size_t(i)]));
-    return listing;
+    return ListOpenFolder(dir.Fd, folder, includeHidden);
 }
 
 bool TPosixFileSystem::FolderExists(const QString& path) const
@@ -414,10 +297,6 @@ QByteArray TPosixFileSystem::ReadAll(QStringView path, TFileStamp* stamp, qint64
 
 QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, struct stat* seen, qint64 limit) const
 {
-    const auto checkSize = [path, limit](qint64 size) {
-        if (limit >= 0 && size > limit)
-            throw TooLargeFileError(TooLargeFault(path, limit));
-    };
     const TNativePath native(path);
     const TAt at = At(native.View());
     const TDescriptor file(OpenAtRetrying(at.Folder, at.Path, O_RDONLY | O_NONBLOCK));
@@ -429,7 +308,7 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, struct stat* seen,
             throw ReadFileError(ErrnoFault(path, errno));
         if (!S_ISREG(seen->st_mode))
             throw OpenFileError(NotARegularFileFault(path));
-        checkSize(seen->st_size);
+        CheckReadLimit(path, seen->st_size, limit);
     }
 
     // A project or settings file fits into the first read, and a read that comes back
@@ -439,7 +318,7 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, struct stat* seen,
     char first[4096];
     const qint64 firstRead = ReadSpan(file.Fd, first, sizeof first, 0, 1);
     if (firstRead > 0 && firstRead < qint64(sizeof first)) {
-        checkSize(firstRead);
+        CheckReadLimit(path, firstRead, limit);
         return QByteArray(first, firstRead);
     }
     const int readError = errno;
@@ -453,30 +332,18 @@ QByteArray TPosixFileSystem::ReadAllOrRaise(QStringView path, struct stat* seen,
     if (firstRead == 0)
         return QByteArray();
     // Before the room for it is made: a file of gigabytes in the place of a small one.
-    checkSize(std::max(qint64(st.st_size), firstRead));
+    CheckReadLimit(path, std::max(qint64(st.st_size), firstRead), limit);
 
     const qint64 expected = st.st_size;
-    QByteArray content;
-    // Room for a byte more than the size, so that a file read whole in one call is known to
-    // have ended without a further call that reads nothing.
-    content.resize(std::max(expected, qint64(sizeof first)) + 1);
-    std::memcpy(content.data(), first, sizeof first);
-    qint64 got = qint64(sizeof first);
-    while (true) {
-        // A short read up to the size seen at opening is the end; one before it may not be.
-        const qint64 n =
-            ReadSpan(file.Fd, content.data() + got, content.size() - got, got, expected - got);
-        if (n < 0)
-            throw ReadFileError(ErrnoFault(path, errno));
-        got += n;
-        checkSize(got);
-        if (got < content.size())
-            break;
-        // The file grew while it was read; take what is there.
-        content.resize(content.size() + 65536);
-    }
-    content.resize(got);
-    return content;
+    return ReadToEnd(path, limit, expected, QByteArrayView(first, firstRead),
+                     [&file, &path, expected](char* to, qint64 len, qint64 offset) {
+                         // A short read up to the size seen at opening is the end; one before
+                         // it may not be.
+                         const qint64 n = ReadSpan(file.Fd, to, len, offset, expected - offset);
+                         if (n < 0)
+                             throw ReadFileError(ErrnoFault(path, errno));
+                         return n;
+                     });
 }
 
 TFileStamp TPosixFileSystem::StampFile(QStringView path, qint64 limit) const

@@ -52,6 +52,25 @@ TEST(FileSystem, ListingIsSortedAndHoldsFoldersFilesAndLinksThatLeadNowhere)
     EXPECT_TRUE(Names(fs.ListFolder(tree.Root(), true).Entries).contains(u".hidden"_s));
     EXPECT_TRUE(fs.ListFolder(tree.Path(u"missing"_s), true).Entries.empty());
 }
+
+// A name beyond ASCII is decoded, also for a link that leads nowhere, which carries its
+// reason beside it; a name that does not decode is only counted.
+TEST(FileSystem, ListingDecodesNamesBeyondAsciiAndCountsThoseThatDoNotDecode)
+{
+    TFixtureTree tree;
+    tree.WriteFile(u"b"_s, "x");
+    tree.WriteFile(u"\u00e9t\u00e9.prj"_s, "x");
+    tree.MakeFolder(u"\u00c9T"_s);
+    ASSERT_EQ(::symlink("missing", QFile::encodeName(tree.Path(u"\u00e9gar\u00e9"_s)).constData()),
+              0);
+    ASSERT_EQ(::mkdir((QFile::encodeName(tree.Root()) + "/bad\xff").constData(), 0755), 0);
+
+    TDefaultFileSystem fs;
+    const TFolderListing listing = fs.ListFolder(tree.Root(), false);
+    EXPECT_EQ(Names(listing.Entries),
+              (QStringList{u"b"_s, u"\u00e9gar\u00e9?"_s, u"\u00c9T/"_s, u"\u00e9t\u00e9.prj"_s}));
+    EXPECT_EQ(listing.Undecodable, 1);
+}
 #endif
 
 // ASCII listings take a faster path than others; both must give the order the comparison
