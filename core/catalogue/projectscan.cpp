@@ -112,12 +112,12 @@ void CompareProjectText(const TFwStart& table, QStringView folder, QStringView n
                                           : fields.At(index, folder % name, lineNumber);
         };
         const View keyword = field(0);
-        if (keyword == "WORKDIR"_L1) {
+        if (keyword == kWorkDirKeyword) {
             const View workDir = field(1);
             if (!workDir.isEmpty())
                 record.UpdateWorkDir =
                     workDir != record.WorkDir && !FieldsJoinTo(fields, record.WorkDir);
-        } else if (keyword == "SEGMENT"_L1) {
+        } else if (keyword == kSegmentKeyword) {
             qint64 start = 0;
             if (!TryReadHex(field(3), start) || start < 0)
                 return;
@@ -127,7 +127,7 @@ void CompareProjectText(const TFwStart& table, QStringView folder, QStringView n
                 record.FirmStart = tableStart;
                 record.UpdateFirmStart = true;
             }
-        } else if (keyword == "SEARCH"_L1) {
+        } else if (keyword == kSearchKeyword) {
             qint64 start = 0;
             qint64 end = 0;
             if (!TryReadHex(field(1), start) || start < 0)
