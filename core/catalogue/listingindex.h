@@ -47,8 +47,8 @@ public:
     // matched; -1 when there is none.
     qsizetype Take(const QString& name);
 
-    // A matched position whose name equals the one at pos but for letter case; -1 when there
-    // is none.
+    // The first matched position whose name equals the one at pos but for letter case; -1
+    // when there is none.
     qsizetype TakenAlike(qsizetype pos);
 
     bool IsTaken(qsizetype pos) const { return m_taken[size_t(pos)]; }
