@@ -139,7 +139,7 @@ QStringList TBenchTree::DumpPathsBelow(const QString& platform) const
     paths.reserve(m_dumps);
     for (int d = 0; d < m_dumps; ++d) {
         paths.append(platform + m_cameras[d / kVersionsPerCamera] + QStringLiteral("/sub/") +
-                     m_versions[d % kVersionsPerCamera] + QStringLiteral("/PRIMARY.BIN"));
+                     m_versions[d % kVersionsPerCamera] + u'/' + QString::fromUtf16(kDumpFileName));
     }
     return paths;
 }

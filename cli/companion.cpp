@@ -316,12 +316,8 @@ int RunCompanion(const QStringList& arguments, const QString& executablePath, st
     std::optional<TCompanionRun> run;
     try {
         status = run.emplace(options, frontEnd, fileSystem, stop).Run();
-    } catch (const TPlatformError& e) {
-        failure = e.Message();
-    } catch (const std::bad_alloc&) {
-        failure = u"out of memory"_s;
     } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
+        failure = FailureMessage(e, u"out of memory"_s);
     }
     if (!failure.isEmpty())
         frontEnd.PrintError(u"%1: %2"_s.arg(name, failure));

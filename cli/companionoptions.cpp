@@ -2,6 +2,7 @@
 
 #include "settingslocation.h"
 #include "startcheck/startsearch.h"
+#include "work/iodepth.h"
 
 #include <QCommandLineParser>
 
@@ -75,10 +76,12 @@ QString ValueProblem(const QString& key, const QStringList& values)
                 value);
         return QString();
     }
+    // The dumps checked at once have the bound of the calls in flight.
     if (key == u"jobs" || key == u"io-depth") {
         const int number = value.toInt(&ok);
-        if (!ok || number < 1 || number > 256)
-            return u"option %1 takes a number from 1 to 256, not \"%2\""_s.arg(name, value);
+        if (!ok || number < 1 || number > kMaxIoDepth)
+            return u"option %1 takes a number from 1 to %2, not \"%3\""_s.arg(
+                name, QString::number(kMaxIoDepth), value);
         return QString();
     }
     if (value.isEmpty())

@@ -1,7 +1,7 @@
 #include "jsonreport.h"
 
+#include "base/paths.h"
 #include "base/textrules.h"
-#include "catalogue/platformscan.h"
 #include "fmaincore.h"
 #include "starttable/fwstarttable.h"
 

@@ -1,6 +1,6 @@
 #include "cataloguepane.h"
 
-#include "catalogue/platformscan.h"
+#include "base/paths.h"
 #include "cataloguemodel.h"
 #include "fmaincore.h"
 

@@ -19,7 +19,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <new>
 
 namespace {
 
@@ -59,12 +58,8 @@ QString ErrorOf(const std::function<void()>& command)
 {
     try {
         command();
-    } catch (const TPlatformError& e) {
-        return e.Message();
-    } catch (const std::bad_alloc&) {
-        return QStringLiteral("Out of memory.");
     } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
+        return FailureMessage(e, QStringLiteral("Out of memory."));
     }
     return QString();
 }

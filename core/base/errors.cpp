@@ -1,5 +1,7 @@
 #include "base/errors.h"
 
+#include <new>
+
 TPlatformError::TPlatformError(const QString& message)
     : std::runtime_error(message.toStdString()), m_message(message)
 {}
@@ -8,6 +10,15 @@ TPlatformError::TPlatformError(const QString& message, TFileFault fault, const Q
     : std::runtime_error(message.toStdString()), m_message(message), m_fault(std::move(fault)),
       m_subject(subject.isEmpty() ? m_fault.Path : subject)
 {}
+
+QString FailureMessage(const std::exception& failure, const QString& outOfMemory)
+{
+    if (const auto* platform = dynamic_cast<const TPlatformError*>(&failure))
+        return platform->Message();
+    if (dynamic_cast<const std::bad_alloc*>(&failure))
+        return outOfMemory;
+    return QString::fromLocal8Bit(failure.what());
+}
 
 QString AsSentence(QString text)
 {

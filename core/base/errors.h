@@ -48,6 +48,11 @@ QString AsSentence(QString text);
 // first, then second, as two sentences of one message.
 QString JoinSentences(const QString& first, const QString& second);
 
+// What a front end shows of a failure that ended a command: a platform error's message, which
+// names its file, or else the standard library's text. Running out of memory, whose text says
+// nothing to a user, is told as outOfMemory, which each front end words its own way.
+QString FailureMessage(const std::exception& failure, const QString& outOfMemory);
+
 // The errors the platform would raise. Each carries a message that names the file or the
 // text concerned; the window shows it in a message box, the companion prints it to stderr.
 class TPlatformError : public std::runtime_error

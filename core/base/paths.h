@@ -15,6 +15,10 @@ inline constexpr QChar kPathSep = u'\\';
 inline constexpr QChar kPathSep = u'/';
 #endif
 
+// The file name of every firmware dump, in the folder of its version; a project file's
+// segment loads it from there.
+inline constexpr auto kDumpFileName = u"PRIMARY.BIN";
+
 // Appends the separator unless the path already ends with one.
 QString WithTrailingSep(const QString& path);
 

@@ -127,7 +127,7 @@ TBatchSummary TBatch::ProcessProjectFiles(bool updateMode, const TBatchScope& sc
             tell(i, TBatchOutcome::Deleted);
         } catch (const TFileChangedError& e) {
             ++summary.Errors;
-            m_frontEnd.AppendLog(u"ERROR Projectfile: " % rec.PrjFN % u" [" % e.Brief() % u']');
+            m_frontEnd.AppendLog(ProjectFileErrorLine(rec.PrjFN, e.Brief()));
             tell(i, TBatchOutcome::Failed, e.Brief());
         } catch (const TFileDeleteError& e) {
             // Counted without a log line of its own, as ever; the reason still reaches the

@@ -32,6 +32,10 @@ struct TStagedWrite
     QString Reason;
 };
 
+// The log line of an entry whose project file is left as it is, with the reason in brackets
+// when one is given.
+QString ProjectFileErrorLine(const QString& prjFN, const QString& reason = {});
+
 // One entry of a batch, worked out in the batch's order: what it counts as, and either what
 // it gives right away or the file-system part that gives it, which may run ahead on an I/O
 // thread since it shows nothing and puts nothing in place.

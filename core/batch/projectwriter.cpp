@@ -1,4 +1,5 @@
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/textrules.h"
 #include "batch/batch.h"
 #include "batch/sharedfiles.h"
@@ -36,10 +37,10 @@ QString ReadOsName(const TFileSystem& fs, const QString& dumpPath)
 }
 
 // What the writer gives for an entry whose file it leaves as it is: the error line with its
-// reason in brackets, and the reason alone.
+// reason, and the reason alone.
 TStagedWrite Refused(const QString& prjFN, const QString& reason)
 {
-    return {{}, u"ERROR Projectfile: " % prjFN % u" [" % reason % u']', reason};
+    return {{}, ProjectFileErrorLine(prjFN, reason), reason};
 }
 
 const QString kTooLarge = QStringLiteral("too large to be read");
@@ -66,14 +67,14 @@ TStagedSave StageContent(TFileSystem& fs, const TPlatformRecord& rec, const QStr
 TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, const QString& path,
                                  qint64 start, bool updateMode)
 {
-    const QString osName = ReadOsName(fs, rec.WorkDir % u"PRIMARY.BIN");
+    const QString osName = ReadOsName(fs, rec.WorkDir % QStringView(kDumpFileName));
     // Wraps instead of overflowing, so a start near the top of the range is refused below.
     const qint64 end =
         static_cast<qint64>(static_cast<quint64>(start) + static_cast<quint64>(rec.FirmSize));
     if (start < 0 || end <= 0 || osName.isEmpty()) {
         if (osName.isEmpty())
             return Refused(rec.PrjFN, u"Unknown OS"_s);
-        return {{}, u"ERROR Projectfile: "_s + rec.PrjFN, u"start or end out of range"_s};
+        return {{}, ProjectFileErrorLine(rec.PrjFN), u"start or end out of range"_s};
     }
     const bool anyChange = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;
     if (!(updateMode && anyChange)) {
@@ -99,13 +100,13 @@ TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, co
     for (qsizetype i = 0; i < text.Lines.size(); ++i) {
         QString& line = text.Lines[i];
         const QString keyword = TLineFields(line).At(0, path, int(i + 1)).toString();
-        if (rec.UpdateWorkDir && keyword == u"WORKDIR"_s) {
+        if (rec.UpdateWorkDir && keyword == kWorkDirKeyword) {
             line = WorkDirLine(rec.WorkDir);
             AddChange(description, u"Work Dir"_s);
-        } else if (rec.UpdateFirmStart && keyword == u"SEGMENT"_s) {
+        } else if (rec.UpdateFirmStart && keyword == kSegmentKeyword) {
             line = SegmentLine(start);
             AddChange(description, u"Firm Start: 0x"_s + FormatAddress(start));
-        } else if ((rec.UpdateFirmSize || rec.UpdateFirmStart) && keyword == u"SEARCH"_s) {
+        } else if ((rec.UpdateFirmSize || rec.UpdateFirmStart) && keyword == kSearchKeyword) {
             line = SearchLine(start, end);
             if (rec.UpdateFirmSize)
                 AddChange(description, u"Firm Size"_s);
@@ -135,6 +136,12 @@ TStagedWrite StageProjectFile(TFileSystem& fs, const TPlatformRecord& rec, const
 }
 
 } // namespace
+
+QString ProjectFileErrorLine(const QString& prjFN, const QString& reason)
+{
+    const QString line = u"ERROR Projectfile: " % prjFN;
+    return reason.isEmpty() ? line : line % u" [" % reason % u']';
+}
 
 TFileWork TBatch::PlanProjectFile(int index, bool updateMode) const
 {

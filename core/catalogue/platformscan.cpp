@@ -14,6 +14,10 @@
 
 namespace {
 
+// The folder of a camera's versions, and the extension of the project file each makes.
+constexpr QStringView kSubFolder = u"sub";
+constexpr QStringView kProjectExtension = u".prj";
+
 // The project file name that a folder's path below the root makes: every marker replaced by
 // "_", left to right as QString::replace does, and ".prj" appended. Empty when the path holds
 // no marker, or a separator that no marker takes (a marker begins with one): such a name
@@ -46,8 +50,8 @@ QString ProjectNameFor(QStringView relative, QStringView marker)
     }
     if (!out)
         return QString();
-    constexpr QStringView kExtension = u".prj";
-    out = std::copy(kExtension.begin(), kExtension.end(), std::copy(in + from, in + n, out));
+    out = std::copy(kProjectExtension.begin(), kProjectExtension.end(),
+                    std::copy(in + from, in + n, out));
     name.resize(out - name.constData());
     return name;
 }
@@ -81,13 +85,13 @@ void AppendFolders(const QString& prefix, const TFolderListing& listing, QString
 
 bool IsSubFolder(const TDirEntry& entry)
 {
-    return entry.IsFolder && entry.Name.endsWith(QStringLiteral("sub"), Qt::CaseSensitive);
+    return entry.IsFolder && entry.Name.endsWith(kSubFolder, Qt::CaseSensitive);
 }
 
 // Only the folder named exactly so makes project file names of the folders in it.
 bool IsDumpSubFolder(const TDirEntry& entry)
 {
-    return entry.Name == u"sub";
+    return entry.Name == kSubFolder;
 }
 
 // A camera folder's listing and those of its folders whose names end in "sub", in the order
@@ -112,7 +116,7 @@ TCameraListings ListCamera(const TFileSystem& fs, const QString& prefix)
 void AppendCamera(const QString& prefix, const TCameraListings& listings, QStringList& list,
                   QStringList* warnings, TUnknownEntries* unknown)
 {
-    AppendFolders(prefix, listings.Camera, list, warnings, unknown, u"sub");
+    AppendFolders(prefix, listings.Camera, list, warnings, unknown, kSubFolder);
     size_t sub = 0;
     for (const TDirEntry& entry : listings.Camera.Entries) {
         if (IsSubFolder(entry))
@@ -179,7 +183,7 @@ struct TDumpLook
 
 TDumpLook LookAtDump(const TFileSystem& fs, const QString& folder, qsizetype rootLength)
 {
-    static const QString subMarker = kPathSep + QStringLiteral("sub") + kPathSep;
+    static const QString subMarker = kPathSep % kSubFolder % kPathSep;
     TDumpLook look;
     QString name = ProjectNameFor(QStringView(folder).mid(rootLength), subMarker);
     if (name.isEmpty())
@@ -230,7 +234,7 @@ bool TCatalogue::ScanPlatforms()
         const QStringList parts =
             QStringView(entry.Path).mid(rootLength).toString().split(kPathSep);
         if (parts.size() == 3)
-            m_heldNames.AddName(QString(parts[0] % u'_' % parts[2] % u".prj"));
+            m_heldNames.AddName(QString(parts[0] % u'_' % parts[2] % kProjectExtension));
         else
             m_heldNames.AddCamera(parts[0]);
     }

@@ -31,6 +31,3 @@ bool FindPlatformFolders(const TFileSystem& fs, const QString& folder, QStringLi
 
 // What the report says of an entry of unknown type.
 QString UnknownEntryWarning(const TUnknownEntry& entry);
-
-// The file name of every firmware dump.
-inline constexpr auto kDumpFileName = u"PRIMARY.BIN";

@@ -4,6 +4,7 @@
 #include "base/paths.h"
 #include "base/textrules.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/listingindex.h"
 #include "catalogue/platformscan.h"
 #include "catalogue/sharednames.h"
 #include "fs/filesystem.h"
@@ -14,7 +15,6 @@
 #include "work/iopool.h"
 #include "work/workcontext.h"
 
-#include <QHash>
 #include <QStringBuilder>
 
 #include <cstring>
@@ -39,271 +39,6 @@ bool HasProjectExtension(const QString& name)
     };
     return is(dot + 1, u'p') && is(dot + 2, u'r') && is(dot + 3, u'j');
 }
-
-// A name folded for comparison without regard to letter case. Case-folded keys agree with
-// QString's case-insensitive comparison, code point by code point; for ASCII, folding is
-// lower-casing A-Z, done here without a string of its own per name.
-class TCaseFolder
-{
-public:
-    QStringView Fold(QStringView name)
-    {
-        for (QChar c : name) {
-            if (c.unicode() >= 0x80) {
-                m_other = name.toString().toCaseFolded();
-                return m_other;
-            }
-        }
-        m_ascii.resize(name.size());
-        QChar* out = m_ascii.data();
-        for (QChar c : name) {
-            const char16_t u = c.unicode();
-            *out++ = u >= u'A' && u <= u'Z' ? QChar(char16_t(u + 32)) : c;
-        }
-        return m_ascii;
-    }
-
-private:
-    QString m_ascii;
-    QString m_other;
-};
-
-// The listing, searchable by name without regard to letter case. Each name is found at most
-// once, and always the first still unmatched one in folder order of those asked for: the name
-// as it stands (TakeExact), or any that equals it but for letter case (Take). The listing
-// must not change while the index is in use.
-//
-// A listing of plain ASCII names in listing order, as folders give, is searched by its order,
-// on the names as they stand: names that fold alike lie side by side there, and the catalogue
-// comes in nearly the same order, so each name is first looked for right after the last one
-// found; a name out of turn is looked for near there, then by a binary search. Any other
-// listing is searched through a hash of its folded names.
-class TListingIndex
-{
-public:
-    explicit TListingIndex(const QStringList& listing)
-        : m_listing(listing), m_taken(size_t(listing.size()))
-    {
-        // Whether the order holds is checked, not assumed.
-        m_sorted = true;
-        for (qsizetype i = 0; i < listing.size() && m_sorted; ++i) {
-            m_sorted = IsAscii(QStringView(listing[i])) &&
-                       (i == 0 || !UpperLess(listing[i], listing[i - 1]));
-        }
-        if (!m_sorted)
-            Chain();
-    }
-
-    // Position of the first unmatched name that is name as it stands, now matched; -1 when
-    // there is none. others tells whether unmatched names equal to it but for letter case are
-    // listed.
-    qsizetype TakeExact(const QString& name, bool& others)
-    {
-        others = false;
-        return Mark(FirstAlike(name, [&](qsizetype pos) {
-            if (m_taken[size_t(pos)])
-                return false;
-            if (m_listing[pos] == name)
-                return true;
-            others = true;
-            return false;
-        }));
-    }
-
-    // Position of the first unmatched name equal to name without regard to letter case, now
-    // matched; -1 when there is none.
-    qsizetype Take(const QString& name)
-    {
-        return Mark(FirstAlike(name, [this](qsizetype pos) { return !m_taken[size_t(pos)]; }));
-    }
-
-    // A matched position whose name equals the one at pos but for letter case; -1 when there
-    // is none.
-    qsizetype TakenAlike(qsizetype pos)
-    {
-        return FirstAlike(m_listing[pos], [this](qsizetype at) { return m_taken[size_t(at)]; });
-    }
-
-    TListingIndex(const TListingIndex&) = delete;
-    TListingIndex& operator=(const TListingIndex&) = delete;
-
-    bool IsTaken(qsizetype pos) const { return m_taken[size_t(pos)]; }
-
-private:
-    qsizetype Size() const { return qsizetype(m_taken.size()); }
-
-    static char16_t Upper(QChar c)
-    {
-        const char16_t u = c.unicode();
-        return u >= u'a' && u <= u'z' ? char16_t(u - 32) : u;
-    }
-
-    // Whether a sorts before b when both are upper-cased, as listings sort plain ASCII names.
-    // Names that fold alike upper-case alike, so they lie side by side in such a listing.
-    static bool UpperLess(QStringView a, QStringView b)
-    {
-        const qsizetype n = std::min(a.size(), b.size());
-        qsizetype i = 0;
-        // Neighbours in a listing mostly begin alike, unit for unit: skipped four at a time.
-        for (; i + 4 <= n; i += 4) {
-            quint64 x;
-            quint64 y;
-            std::memcpy(&x, a.utf16() + i, sizeof x);
-            std::memcpy(&y, b.utf16() + i, sizeof y);
-            if (x != y)
-                break;
-        }
-        for (; i < n; ++i) {
-            if (Upper(a[i]) != Upper(b[i]))
-                return Upper(a[i]) < Upper(b[i]);
-        }
-        return a.size() < b.size();
-    }
-
-    // Whether two names of plain ASCII fold alike; mostly they are the same as they stand.
-    static bool SameLetters(QStringView a, QStringView b)
-    {
-        if (a.size() != b.size())
-            return false;
-        if (a == b)
-            return true;
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            if (Upper(a[i]) != Upper(b[i]))
-                return false;
-        }
-        return true;
-    }
-
-    qsizetype Mark(qsizetype pos)
-    {
-        if (pos >= 0) {
-            m_taken[size_t(pos)] = true;
-            m_cursor = pos + 1;
-        }
-        return pos;
-    }
-
-    // The first of the listed positions whose names fold like name, in listing order, that
-    // accept takes; -1 when it takes none.
-    template <typename F> qsizetype FirstAlike(const QString& name, F&& accept)
-    {
-        if (!m_sorted) {
-            const auto it = m_first.constFind(m_folder.Fold(name));
-            for (qsizetype pos = it == m_first.cend() ? -1 : it.value(); pos >= 0;
-                 pos = m_next[size_t(pos)]) {
-                if (accept(pos))
-                    return pos;
-            }
-            return -1;
-        }
-        QStringView key = name;
-        if (!IsAscii(key)) {
-            // A letter beyond ASCII may fold into it (the Kelvin sign to "k"); one that does
-            // not can match nothing in a listing of plain ASCII names.
-            key = m_folder.Fold(name);
-            if (!IsAscii(key))
-                return -1;
-        }
-        for (qsizetype pos = RunStart(key); pos < Size() && SameLetters(m_listing[pos], key);
-             ++pos) {
-            if (accept(pos))
-                return pos;
-        }
-        return -1;
-    }
-
-    // The first position of the run of names that fold like key, or where it would begin.
-    // The run mostly begins at the cursor, right after the name last taken.
-    qsizetype RunStart(QStringView key) const
-    {
-        if (m_cursor >= Size() || !SameLetters(m_listing[m_cursor], key))
-            return LowerBound(key);
-        qsizetype pos = m_cursor;
-        while (pos > 0 && SameLetters(m_listing[pos - 1], key))
-            --pos;
-        return pos;
-    }
-
-    // The first position whose name does not sort before key. It is looked for near the
-    // cursor first: a name out of turn is mostly one whose file is missing, which would lie
-    // right there, or one a few orphans further on.
-    qsizetype LowerBound(QStringView key) const
-    {
-        const auto before = [this, key](qsizetype pos) { return UpperLess(m_listing[pos], key); };
-        qsizetype lo = 0;
-        qsizetype hi = Size();
-        if (m_cursor < Size() && before(m_cursor)) {
-            // Further on, in steps that double; all before lo sort before key.
-            lo = m_cursor + 1;
-            for (qsizetype step = 1;; step *= 2) {
-                const qsizetype probe = lo + step - 1;
-                if (probe >= Size())
-                    break;
-                if (!before(probe)) {
-                    hi = probe;
-                    break;
-                }
-                lo = probe + 1;
-            }
-        } else if (m_cursor < Size()) {
-            if (m_cursor == 0 || before(m_cursor - 1))
-                return m_cursor;
-            hi = m_cursor - 1;
-        }
-        for (qsizetype count = hi - lo; count > 0;) {
-            const qsizetype half = count / 2;
-            if (before(lo + half)) {
-                lo += half + 1;
-                count -= half + 1;
-            } else {
-                count = half;
-            }
-        }
-        return lo;
-    }
-
-    QStringView Key(qsizetype pos) const
-    {
-        const qsizetype from = m_offsets[size_t(pos)];
-        return QStringView(m_keys).sliced(from, m_offsets[size_t(pos) + 1] - from);
-    }
-
-    // Per folded name its first position; the later ones chain through m_next. The folded
-    // names lie in one text, which the keys view.
-    void Chain()
-    {
-        qsizetype total = 0;
-        for (const QString& name : m_listing)
-            total += name.size();
-        m_keys.reserve(total);
-        m_offsets.assign(size_t(Size()) + 1, 0);
-        for (qsizetype i = 0; i < Size(); ++i) {
-            m_keys += m_folder.Fold(m_listing[i]);
-            m_offsets[size_t(i) + 1] = m_keys.size();
-        }
-        m_next.assign(size_t(Size()), -1);
-        m_first.reserve(Size());
-        for (qsizetype i = Size() - 1; i >= 0; --i) {
-            const auto it = m_first.find(Key(i));
-            if (it == m_first.end()) {
-                m_first.insert(Key(i), i);
-            } else {
-                m_next[size_t(i)] = it.value();
-                it.value() = i;
-            }
-        }
-    }
-
-    const QStringList& m_listing;
-    TCaseFolder m_folder;
-    bool m_sorted = false;
-    qsizetype m_cursor = 0;
-    QString m_keys;
-    std::vector<qsizetype> m_offsets;
-    QHash<QStringView, qsizetype> m_first;
-    std::vector<qsizetype> m_next;
-    std::vector<bool> m_taken;
-};
 
 // Whether the comparison reads the entry's file. No file can hold a folder with a line break
 // (the writer refuses it), so no file is outdated for it either: comparing would find the
@@ -377,12 +112,12 @@ void CompareProjectText(const TFwStart& table, QStringView folder, QStringView n
                                           : fields.At(index, folder % name, lineNumber);
         };
         const View keyword = field(0);
-        if (keyword == "WORKDIR"_L1) {
+        if (keyword == kWorkDirKeyword) {
             const View workDir = field(1);
             if (!workDir.isEmpty())
                 record.UpdateWorkDir =
                     workDir != record.WorkDir && !FieldsJoinTo(fields, record.WorkDir);
-        } else if (keyword == "SEGMENT"_L1) {
+        } else if (keyword == kSegmentKeyword) {
             qint64 start = 0;
             if (!TryReadHex(field(3), start) || start < 0)
                 return;
@@ -392,7 +127,7 @@ void CompareProjectText(const TFwStart& table, QStringView folder, QStringView n
                 record.FirmStart = tableStart;
                 record.UpdateFirmStart = true;
             }
-        } else if (keyword == "SEARCH"_L1) {
+        } else if (keyword == kSearchKeyword) {
             qint64 start = 0;
             qint64 end = 0;
             if (!TryReadHex(field(1), start) || start < 0)

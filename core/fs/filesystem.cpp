@@ -35,14 +35,6 @@ QChar UpperUnit(QChar c)
     return c.isSurrogate() ? c : c.toUpper();
 }
 
-QString UpperByCodeUnit(const QString& name)
-{
-    QString upper = name;
-    for (QChar& c : upper)
-        c = UpperUnit(c);
-    return upper;
-}
-
 } // namespace
 
 QString UndecodableNamesWarning(const QString& folder, int count)
@@ -51,14 +43,32 @@ QString UndecodableNamesWarning(const QString& folder, int count)
         .arg(QString::number(count), folder);
 }
 
-bool ListingOrderLess(const QString& a, const QString& b)
+int CompareUpperCased(QStringView a, QStringView b)
 {
-    const QString ua = UpperByCodeUnit(a);
-    const QString ub = UpperByCodeUnit(b);
-    const int c = QStringView(ua).compare(QStringView(ub), Qt::CaseSensitive);
-    if (c != 0)
-        return c < 0;
-    return QStringView(a).compare(QStringView(b), Qt::CaseSensitive) < 0;
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    // Neighbours in a listing mostly begin alike, unit for unit: skipped four at a time.
+    for (; i + 4 <= n; i += 4) {
+        quint64 x;
+        quint64 y;
+        std::memcpy(&x, a.utf16() + i, sizeof x);
+        std::memcpy(&y, b.utf16() + i, sizeof y);
+        if (x != y)
+            break;
+    }
+    for (; i < n; ++i) {
+        const char16_t x = UpperUnit(a[i]).unicode();
+        const char16_t y = UpperUnit(b[i]).unicode();
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+bool ListingOrderLess(QStringView a, QStringView b)
+{
+    const int c = CompareUpperCased(a, b);
+    return c != 0 ? c < 0 : a.compare(b, Qt::CaseSensitive) < 0;
 }
 
 namespace {

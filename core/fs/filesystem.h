@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
 #include <optional>
@@ -268,5 +269,12 @@ void SortByListingOrder(std::vector<TDirEntry>& entries);
 // before it makes their strings: the positions of names in that order.
 std::vector<qsizetype> AsciiListingOrder(const std::vector<QLatin1StringView>& names);
 
-// Orders names as the listings do; exposed for the tests.
-bool ListingOrderLess(const QString& a, const QString& b);
+// The listing order's first key, as a three-way comparison: negative, zero or positive as a
+// sorts before, with or after b when both are upper-cased code unit by code unit. Names that
+// differ only in letter case compare equal here, and names of plain ASCII do exactly when they
+// fold alike, so that those lie side by side in a listing.
+int CompareUpperCased(QStringView a, QStringView b);
+
+// The whole order of every listing: CompareUpperCased, ties by plain code-unit order.
+// SortByListingOrder and AsciiListingOrder give it faster, on keys made once per name.
+bool ListingOrderLess(QStringView a, QStringView b);

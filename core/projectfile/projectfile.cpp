@@ -1,6 +1,7 @@
 #include "projectfile/projectfile.h"
 
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/textrules.h"
 #include "fs/filesystem.h"
 
@@ -149,17 +150,17 @@ QByteArray EncodeProjectText(const QStringList& lines)
 
 QString WorkDirLine(const QString& workDir)
 {
-    return u"WORKDIR," % workDir;
+    return kWorkDirKeyword % u',' % workDir;
 }
 
 QString SegmentLine(qint64 start)
 {
-    return u"SEGMENT,C,ROM," % FormatAddress(start) % u",PRIMARY.BIN";
+    return kSegmentKeyword % u",C,ROM," % FormatAddress(start) % u',' % QStringView(kDumpFileName);
 }
 
 QString SearchLine(qint64 start, qint64 end)
 {
-    return u"SEARCH," % FormatAddress(start) % u',' % FormatAddress(end) % u",U,N";
+    return kSearchKeyword % u',' % FormatAddress(start) % u',' % FormatAddress(end) % u",U,N";
 }
 
 QStringList FreshProjectLines(const QString& workDir, qint64 start, qint64 end)

@@ -70,6 +70,11 @@ TProjectText LoadProjectFile(const TFileSystem& fs, const QString& path);
 // The bytes of a project file: UTF-8 without mark, CR LF after every line.
 QByteArray EncodeProjectText(const QStringList& lines);
 
+// The keywords of the lines the writer makes and a scan compares, at their start.
+inline constexpr QLatin1StringView kWorkDirKeyword{"WORKDIR"};
+inline constexpr QLatin1StringView kSegmentKeyword{"SEGMENT"};
+inline constexpr QLatin1StringView kSearchKeyword{"SEARCH"};
+
 // The four lines of a project file written afresh.
 QStringList FreshProjectLines(const QString& workDir, qint64 start, qint64 end);
 

@@ -3,7 +3,6 @@
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/textrules.h"
-#include "catalogue/platformscan.h"
 #include "fs/filesystem.h"
 #include "startcheck/firmwareimage.h"
 #include "startcheck/startcheckcache.h"

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +27,22 @@ QString Reason(int err)
 {
     return QString::fromLocal8Bit(std::strerror(err));
 }
+
+// A disk that fills up, and memory that runs out while project files are read: neither can be
+// made to happen on demand.
+class TFaultyFileSystem : public TFillingDiskFileSystem
+{
+public:
+    bool ExhaustMemory = false;
+
+    QByteArray ReadAll(QStringView path, TFileStamp* stamp = nullptr,
+                       qint64 limit = -1) const override
+    {
+        if (ExhaustMemory)
+            throw std::bad_alloc();
+        return TFillingDiskFileSystem::ReadAll(path, stamp, limit);
+    }
+};
 
 class MainWindowFaults : public testing::Test
 {
@@ -58,7 +75,7 @@ protected:
     }
 
     TFixtureTree tree;
-    TFillingDiskFileSystem fs;
+    TFaultyFileSystem fs;
 };
 
 TEST_F(MainWindowFaults, FullDiskDuringUpdateShowsTheFileAndTheCause)
@@ -83,6 +100,19 @@ TEST_F(MainWindowFaults, FullDiskDuringUpdateShowsTheFileAndTheCause)
     window->BUpdateClick();
     window->WaitForWork();
     EXPECT_EQ(window->LogLines().constLast(), u"Files ERROR: 0"_s);
+}
+
+TEST_F(MainWindowFaults, MemoryThatRunsOutIsToldInWords)
+{
+    auto window = Open();
+    fs.ExhaustMemory = true;
+    window->BTestFolderClick();
+    window->WaitForWork();
+    EXPECT_EQ(TMessageBox::Recorded(), QStringList{Box(u"Out of memory."_s)});
+    fs.ExhaustMemory = false;
+    window->BTestFolderClick();
+    window->WaitForWork();
+    EXPECT_TRUE(window->BUpdate->isEnabled()) << "the window goes on working";
 }
 
 TEST_F(MainWindowFaults, SettingsThatCannotBeWrittenAtCloseAreReportedByName)
