@@ -5,17 +5,21 @@
 #include "fs/defaultfilesystem.h"
 #include "messagebox.h"
 #include "tfmain.h"
+#include "timedjobs.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -31,7 +35,7 @@ double SecondsSince(TClock::time_point start)
     return std::chrono::duration<double>(TClock::now() - start).count();
 }
 
-// The sample at or above the share of all samples (0.5 the median, 1 the largest).
+// The sample at or above the share of all samples (1 the largest).
 double Percentile(std::vector<double> samples, double share)
 {
     if (samples.empty())
@@ -46,6 +50,9 @@ struct TResponsiveness
 {
     std::vector<double> Walks; // seconds each walk took
     std::vector<double> Lags;  // seconds from posting a zero timer to its call
+    // The lag of the timer that waited for the end of the command to be shown (the table's
+    // outcomes, the last of the log), apart: it is no wait of the window's during the work.
+    std::vector<double> Ends;
     std::vector<double> Batches;
     int Nodes = 0;
     int Written = 0; // the files the last batch reported written, to show it did its work
@@ -70,6 +77,17 @@ void Watch(TFMain& window, TResponsiveness& into, int idleWalks = 0)
         while (!called)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+}
+
+// Puts what the state's writing left in memory on the disk before the clock starts, so that
+// the batch's closing flush pays for its own files only.
+void FlushStateToDisk(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::syncfs(fd);
+    ::close(fd);
 }
 
 int FilesWritten(TFMain& window)
@@ -100,10 +118,13 @@ void RunAllInWindow(TBenchTree& tree, const QString& folder, int ioDepth, TRespo
     // look at a window does; the same window with nothing running tells what the work adds.
     WalkAccessibleTree(&window);
     Watch(window, idle, kIdleWalks);
+    FlushStateToDisk(tree.ProjectPath());
     const auto start = TClock::now();
     window.BCreateAllClick();
     Watch(window, into);
     into.Batches.push_back(SecondsSince(start));
+    into.Ends.push_back(into.Lags.back());
+    into.Lags.pop_back();
     window.WaitForWork();
     into.Written = FilesWritten(window);
     tree.Touch();
@@ -113,24 +134,30 @@ void PrintLine(const char* name, const TResponsiveness& r)
 {
     std::printf("%-19s %6zu walks of %d nodes: median %6.2f p99 %6.2f max %6.2f ms; timer lag "
                 "median %6.2f p99 %6.2f max %6.2f ms",
-                name, r.Walks.size(), r.Nodes, Percentile(r.Walks, 0.5) * 1e3,
-                Percentile(r.Walks, 0.99) * 1e3, Percentile(r.Walks, 1) * 1e3,
-                Percentile(r.Lags, 0.5) * 1e3, Percentile(r.Lags, 0.99) * 1e3,
-                Percentile(r.Lags, 1) * 1e3);
-    if (!r.Batches.empty())
-        std::printf("; batch median %.2f s, %d files written", Percentile(r.Batches, 0.5),
-                    r.Written);
+                name, r.Walks.size(), r.Nodes, Median(r.Walks) * 1e3,
+                Percentile(r.Walks, 0.99) * 1e3, Percentile(r.Walks, 1) * 1e3, Median(r.Lags) * 1e3,
+                Percentile(r.Lags, 0.99) * 1e3, Percentile(r.Lags, 1) * 1e3);
+    if (!r.Ends.empty())
+        std::printf("; end shown, median %.2f max %.2f ms", Median(r.Ends) * 1e3,
+                    Percentile(r.Ends, 1) * 1e3);
+    if (!r.Batches.empty()) {
+        // Each run's: on a disk that others write to as well, a batch's time varies a lot from
+        // run to run.
+        std::printf("; batch median %.2f s (", Median(r.Batches));
+        for (size_t run = 0; run < r.Batches.size(); ++run)
+            std::printf("%s%.2f", run > 0 ? ", " : "", r.Batches[run]);
+        std::printf("), %d files written", r.Written);
+    }
     std::printf("\n");
 }
 
 void PrintSummaryPart(const TResponsiveness& r, const char* name)
 {
-    std::printf("walk median/p99/max %.1f/%.1f/%.1f ms, timer lag median/p99/max %.1f/%.1f/%.1f "
-                "ms, batch %.1f s (%s)",
-                Percentile(r.Walks, 0.5) * 1e3, Percentile(r.Walks, 0.99) * 1e3,
-                Percentile(r.Walks, 1) * 1e3, Percentile(r.Lags, 0.5) * 1e3,
-                Percentile(r.Lags, 0.99) * 1e3, Percentile(r.Lags, 1) * 1e3,
-                Percentile(r.Batches, 0.5), name);
+    std::printf("walk median/p99/max %.2f/%.2f/%.2f ms, timer lag median/p99/max "
+                "%.2f/%.2f/%.2f ms, end shown %.2f ms, batch %.1f s (%s)",
+                Median(r.Walks) * 1e3, Percentile(r.Walks, 0.99) * 1e3,
+                Percentile(r.Walks, 1) * 1e3, Median(r.Lags) * 1e3, Percentile(r.Lags, 0.99) * 1e3,
+                Percentile(r.Lags, 1) * 1e3, Percentile(r.Ends, 1) * 1e3, Median(r.Batches), name);
 }
 
 } // namespace
@@ -142,8 +169,8 @@ void PrintWindowAllFigures(int dumps, int runs, const QString& folder, int ioDep
     QAccessible::setActive(true);
     // A box that a command ends with would wait for a click nobody makes.
     TMessageBox::SetRecordOnly(true);
-    auto base = std::make_unique<QTemporaryDir>(
-        (folder.isEmpty() ? QDir::tempPath() : folder) + u"/plexu-bench-XXXXXX"_s);
+    auto base = std::make_unique<QTemporaryDir>((folder.isEmpty() ? QDir::tempPath() : folder) +
+                                                u"/plexu-bench-XXXXXX"_s);
     const auto generating = TClock::now();
     auto tree = std::make_unique<TBenchTree>(base->path(), dumps);
     std::printf("\n== the window during \"All\", %d dumps (%d runs each, in turn) ==\n", dumps,
