@@ -15,6 +15,7 @@
 #include "stopwatch.h"
 #include "tfmain.h"
 #include "timedjobs.h"
+#include "windowallbench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -395,7 +396,7 @@ int Usage()
                  "                            [--states empty,up-to-date,outdated]\n"
                  "                            [--jobs refresh,all,update] [--latency-ms MS]\n"
                  "                            [--io-depth N] [--busy N] [--cold]\n"
-                 "                            [--only start-check|catalogue-table]\n");
+                 "                            [--only start-check|catalogue-table|window-all]\n");
     return 2;
 }
 
@@ -411,6 +412,7 @@ bool ParseOptions(const QStringList& args, TBenchOptions& options)
             return false;
         const QString value = args[++i];
         if (arg == QStringLiteral("--dumps")) {
+            options.SizesGiven = true;
             options.Sizes.clear();
             for (const QString& n : value.split(u',')) {
                 bool ok = false;
@@ -443,6 +445,8 @@ bool ParseOptions(const QStringList& args, TBenchOptions& options)
                 options.CatalogueTableOnly = true;
             else if (value == QStringLiteral("start-check"))
                 options.StartCheckOnly = true;
+            else if (value == QStringLiteral("window-all"))
+                options.WindowAllOnly = true;
             else
                 return false;
         } else if (arg == QStringLiteral("--dir")) {
@@ -513,6 +517,11 @@ int main(int argc, char* argv[])
     }
     if (options.CatalogueTableOnly) {
         PrintCatalogueTableFigures(100000, options.Runs > 0 ? options.Runs : 5);
+        return 0;
+    }
+    if (options.WindowAllOnly) {
+        PrintWindowAllFigures(options.SizesGiven ? options.Sizes.back() : 60000,
+                              options.Runs > 0 ? options.Runs : 3, options.Folder, options.IoDepth);
         return 0;
     }
     if (options.LatencyMs > 0)

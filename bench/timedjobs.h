@@ -43,6 +43,7 @@ bool Writes(TOperation op, TProjectState state);
 struct TBenchOptions
 {
     std::vector<int> Sizes{10000};
+    bool SizesGiven = false; // --dumps was given: --only window-all takes its last size
     int Runs = 0;
     std::vector<TProjectState> States{std::begin(kStates), std::end(kStates)};
     std::vector<TOperation> Jobs{std::begin(kOperations), std::end(kOperations)};
@@ -53,4 +54,5 @@ struct TBenchOptions
     bool StartCheckOnly = false; // --only start-check: the start check's line and nothing else
     bool Cold = false;           // --cold: the page cache is dropped before every timed run
     bool CatalogueTableOnly = false; // --only catalogue-table: the window's table of entries
+    bool WindowAllOnly = false;      // --only window-all: the window's thread during a long "All"
 };
