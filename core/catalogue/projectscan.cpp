@@ -15,6 +15,7 @@
 #include "work/workcontext.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QStringBuilder>
 
 #include <cstring>
@@ -433,31 +434,26 @@ struct TProjectRead
     bool UpdateWorkDir = false;
     bool UpdateFirmSize = false;
     bool UpdateFirmStart = false;
-    // What reading or comparing raised, for the entry's turn.
-    std::exception_ptr Error;
 };
 
 // Reads the file name of folder matched to the record and compares it; the record itself is
-// left to the taker, which may be showing it meanwhile.
-TProjectRead ReadAndCompare(const TFileSystem& fs, const TFwStart& table, const QString& folder,
-                            const QString& name, qsizetype pos, TPlatformRecord record)
+// left to the taker, which may be showing it meanwhile. What the comparison found up to a line
+// it could not take stays in read beside the error.
+void ReadAndCompare(const TFileSystem& fs, const TFwStart& table, const QString& folder,
+                    const QString& name, TPlatformRecord record, TProjectRead& read)
 {
-    TProjectRead read;
-    read.Pos = pos;
-    try {
-        const QByteArray bytes =
-            fs.ReadAll(TJoinedPath{folder, name}.View(), &read.Stamp, kMaxProjectFileSize);
-        // The name as the folder has it, as the table is searched by.
-        record.PrjFN = name;
-        CompareProjectFile(table, folder, name, bytes, record);
-    } catch (...) {
-        read.Error = std::current_exception();
-    }
-    read.FirmStart = record.FirmStart;
-    read.UpdateWorkDir = record.UpdateWorkDir;
-    read.UpdateFirmSize = record.UpdateFirmSize;
-    read.UpdateFirmStart = record.UpdateFirmStart;
-    return read;
+    const auto keep = qScopeGuard([&] {
+        read.FirmStart = record.FirmStart;
+        read.UpdateWorkDir = record.UpdateWorkDir;
+        read.UpdateFirmSize = record.UpdateFirmSize;
+        read.UpdateFirmStart = record.UpdateFirmStart;
+    });
+    read.Stamp = {};
+    const QByteArray bytes =
+        fs.ReadAll(TJoinedPath{folder, name}.View(), &read.Stamp, kMaxProjectFileSize);
+    // The name as the folder has it, as the table is searched by.
+    record.PrjFN = name;
+    CompareProjectFile(table, folder, name, bytes, record);
 }
 
 // Each entry's position in the listing, -1 for none. Every name is first looked for as it
@@ -569,13 +565,12 @@ bool TCatalogue::ScanProjects(TProjectListing taken)
         const qsizetype pos = matches[size_t(i)];
         planned.Ready.Pos = pos;
         if (pos >= 0 && IsToBeCompared(record))
-            planned.Work = [this, &listing, pos, record] {
-                return ReadAndCompare(m_fileSystem, m_fwStart, m_platformInfo.ProjectPath,
-                                      std::as_const(listing)[pos], pos, record);
+            planned.Work = [this, &listing, pos, record](TProjectRead& read) {
+                ReadAndCompare(m_fileSystem, m_fwStart, m_platformInfo.ProjectPath,
+                               std::as_const(listing)[pos], record, read);
             };
         return planned;
     });
-    reads.SetShortage([](const TProjectRead& read) { return IsOwnShortage(read.Error); });
     const qsizetype rootLength = WithTrailingSep(m_platformInfo.PlatformPath).size();
     for (int i = 0; i < total; ++i) {
         TPlatformRecord& record = m_platformList[size_t(i)];
@@ -583,7 +578,7 @@ bool TCatalogue::ScanProjects(TProjectListing taken)
                                 FirstFolder(QStringView(record.WorkDir).mid(rootLength)));
         if (m_context.StopRequested())
             return false;
-        const TProjectRead read = reads.Take(i);
+        const auto [read, error] = reads.Take(i);
         if (read.Pos < 0)
             continue;
         // The name as the folder has it; the index still reads the listing.
@@ -597,8 +592,8 @@ bool TCatalogue::ScanProjects(TProjectListing taken)
             record.UpdateFirmSize = read.UpdateFirmSize;
             record.UpdateFirmStart = read.UpdateFirmStart;
         }
-        if (read.Error && !HoldsLargeFile(read.Error, record, m_frontEnd))
-            std::rethrow_exception(read.Error);
+        if (error && !HoldsLargeFile(error, record, m_frontEnd))
+            std::rethrow_exception(error);
     }
 
     // The orphans after the entries, in one block of the size they need, each with its

@@ -147,7 +147,7 @@ protected:
         TRecordingFrontEnd frontEnd;
         TFMainCore core(frontEnd, fs);
         core.InitState();
-        core.FwStart().SetFwStart(BuiltInFwStartTable());
+        core.FwStart().SetFwStart(table);
         core.Context().SetIoDepth(depth);
         fs.Failing = failing;
         TOutcome outcome;
@@ -183,6 +183,7 @@ protected:
     }
 
     TFixtureTree tree;
+    QStringList table = BuiltInFwStartTable();
     TStorage storage = TStorage::Unknown;
     int minDelayMicros = 1000;
     int descriptorLimit = 0;
@@ -204,6 +205,21 @@ TEST_F(InFlight, RefreshAndBatchesGiveTheSameLogAndFilesAsOneCallAtATime)
         SCOPED_TRACE(updateMode ? "Update" : "All");
         const TOutcome serial = Run(1, updateMode);
         ASSERT_TRUE(serial.Message.isEmpty()) << serial.Message.toStdString();
+        ExpectSame(serial, Run(16, updateMode));
+    }
+}
+
+// The start the table gives an entry is worked out ahead of the entry's turn, and so is an
+// error in it; the entries before it are written all the same.
+TEST_F(InFlight, StartTheTableCannotGiveEndsTheBatchAtItsEntry)
+{
+    table = {u"default="_s, u"FF810000=cam1,cam2"_s};
+    for (const bool updateMode : {false, true}) {
+        SCOPED_TRACE(updateMode ? "Update" : "All");
+        const TOutcome serial = Run(1, updateMode);
+        ASSERT_TRUE(serial.Message.contains(u"$default"_s)) << serial.Message.toStdString();
+        ASSERT_TRUE(
+            serial.Log.contains(u"Write Projectfile: cam2_v3.prj [os: vx; start: 0xFF810000]"_s));
         ExpectSame(serial, Run(16, updateMode));
     }
 }
