@@ -521,23 +521,23 @@ TProjectListing ListProjectFolder(TFileSystem& fs, const QString& folder)
 
 bool TCatalogue::ScanProjects()
 {
-    return ScanProjects(ListProjectFolder(m_fileSystem, m_platformInfo.ProjectPath));
+    return ScanProjects(ListProjectFolder(FileSystem(), m_platformInfo.ProjectPath));
 }
 
 bool TCatalogue::ScanProjects(TProjectListing taken)
 {
     for (const QString& warning : MarkSharedNames(m_platformList))
-        m_frontEnd.ShowWarning(warning);
+        FrontEnd().ShowWarning(warning);
     QStringList& listing = taken.Names;
     const TUnknownEntries& unknown = taken.Unknown;
     const int undecodable = taken.Undecodable;
     if (undecodable > 0)
-        m_frontEnd.ShowWarning(
+        FrontEnd().ShowWarning(
             UndecodableNamesWarning(WithTrailingSep(m_platformInfo.ProjectPath), undecodable));
     if (!unknown.empty()) {
         THeldNames unknownFiles;
         for (const TUnknownEntry& entry : unknown) {
-            m_frontEnd.ShowWarning(UnknownEntryWarning(entry));
+            FrontEnd().ShowWarning(UnknownEntryWarning(entry));
             unknownFiles.AddName(
                 QStringView(entry.Path).sliced(entry.Path.lastIndexOf(kPathSep) + 1));
         }
@@ -556,7 +556,7 @@ bool TCatalogue::ScanProjects(TProjectListing taken)
     const int total = int(m_platformList.size());
     // Matching depends on nothing read: the matched entries' files are read and compared
     // ahead.
-    TIoPool pool(m_context.IoDepthForJob(), m_fileSystem.StorageOf(m_platformInfo.ProjectPath),
+    TIoPool pool(m_context.IoDepthForJob(), FileSystem().StorageOf(m_platformInfo.ProjectPath),
                  m_context.ThreadRefusedNotice());
     using TReads = TOrderedPipeline<TProjectRead>;
     TReads reads(pool, total, [&](int i) {
@@ -566,7 +566,7 @@ bool TCatalogue::ScanProjects(TProjectListing taken)
         planned.Ready.Pos = pos;
         if (pos >= 0 && IsToBeCompared(record))
             planned.Work = [this, &listing, pos, record](TProjectRead& read) {
-                ReadAndCompare(m_fileSystem, m_fwStart, m_platformInfo.ProjectPath,
+                ReadAndCompare(FileSystem(), m_fwStart, m_platformInfo.ProjectPath,
                                std::as_const(listing)[pos], record, read);
             };
         return planned;
@@ -574,7 +574,7 @@ bool TCatalogue::ScanProjects(TProjectListing taken)
     const qsizetype rootLength = WithTrailingSep(m_platformInfo.PlatformPath).size();
     for (int i = 0; i < total; ++i) {
         TPlatformRecord& record = m_platformList[size_t(i)];
-        m_frontEnd.ShowProgress(TWork::ProjectScan, i, total,
+        FrontEnd().ShowProgress(TWork::ProjectScan, i, total,
                                 FirstFolder(QStringView(record.WorkDir).mid(rootLength)));
         if (m_context.StopRequested())
             return false;
@@ -592,7 +592,7 @@ bool TCatalogue::ScanProjects(TProjectListing taken)
             record.UpdateFirmSize = read.UpdateFirmSize;
             record.UpdateFirmStart = read.UpdateFirmStart;
         }
-        if (error && !HoldsLargeFile(error, record, m_frontEnd))
+        if (error && !HoldsLargeFile(error, record, FrontEnd()))
             std::rethrow_exception(error);
     }
 
@@ -614,7 +614,7 @@ bool TCatalogue::ScanProjects(TProjectListing taken)
         const QString& name = std::as_const(listing)[orphans[size_t(o)]];
         if (m_heldNames.Holds(name) || twins[size_t(o)] >= 0)
             return TFileStamp{};
-        return m_fileSystem.StampFile(TJoinedPath{m_platformInfo.ProjectPath, name}.View(),
+        return FileSystem().StampFile(TJoinedPath{m_platformInfo.ProjectPath, name}.View(),
                                       kMaxProjectFileSize);
     });
     for (int o = 0; o < int(orphans.size()); ++o) {
@@ -624,7 +624,7 @@ bool TCatalogue::ScanProjects(TProjectListing taken)
         try {
             orphan.PrjStamp = stamps.Take(o);
         } catch (...) {
-            if (!HoldsLargeFile(std::current_exception(), orphan, m_frontEnd))
+            if (!HoldsLargeFile(std::current_exception(), orphan, FrontEnd()))
                 throw;
         }
         if (m_heldNames.Holds(orphan.PrjFN)) {
@@ -633,7 +633,7 @@ bool TCatalogue::ScanProjects(TProjectListing taken)
             // Its name is a dump's in other letters: that dump is not gone, and which of the
             // two files was meant for it nothing tells, so neither is deleted on this evidence.
             orphan.Hold = THold::CaseTwin;
-            m_frontEnd.ShowWarning(CaseTwinWarning(WithTrailingSep(m_platformInfo.ProjectPath),
+            FrontEnd().ShowWarning(CaseTwinWarning(WithTrailingSep(m_platformInfo.ProjectPath),
                                                    listing[twin], orphan.PrjFN));
         } else if (orphan.Hold == THold::None && !orphan.PrjStamp.IsSet()) {
             continue;
