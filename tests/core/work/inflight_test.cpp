@@ -349,4 +349,46 @@ TEST(OrderedFetch, GivesEveryResultAndErrorInOrderAndDropsWhatIsLeftWhenLeftEarl
     }
 }
 
+TEST(OrderedPipeline, HandsEachItemWithWhatItsPlanningOrItsWorkRaisedInItsTurn)
+{
+    using TItems = TOrderedPipeline<int>;
+    for (const int depth : {1, 8}) {
+        SCOPED_TRACE(depth);
+        TIoPool pool(depth);
+        TItems items(pool, 60, [](int i) {
+            if (i == 40)
+                throw std::runtime_error("planned");
+            TItems::TPlanned planned;
+            planned.Ready = i;
+            planned.Work = [](int& value) {
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(1000 + (value * 7919) % 1000));
+                value += 1000;
+                if (value == 1020)
+                    throw std::runtime_error("worked");
+                value *= 2;
+            };
+            return planned;
+        });
+        for (int i = 0; i < 60; ++i) {
+            const auto [value, error] = items.Take(i);
+            QString raised;
+            try {
+                if (error)
+                    std::rethrow_exception(error);
+            } catch (const std::runtime_error& e) {
+                raised = QString::fromUtf8(e.what());
+            }
+            if (i == 40)
+                EXPECT_EQ(raised, u"planned"_s);
+            else if (i == 20)
+                EXPECT_EQ(std::pair(value, raised), std::pair(1020, u"worked"_s))
+                    << "what the work set before it raised comes with the error";
+            else
+                EXPECT_EQ(std::pair(value, raised), std::pair((i + 1000) * 2, QString())) << i;
+        }
+        EXPECT_EQ(pool.Lookahead() > 1, depth > 1) << "slow work goes to the threads";
+    }
+}
+
 } // namespace
