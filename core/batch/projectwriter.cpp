@@ -40,7 +40,10 @@ QString ReadOsName(const TFileSystem& fs, const QString& dumpPath)
 // reason in brackets, and the reason alone.
 TProjectWrite Refused(const QString& prjFN, const QString& reason)
 {
-    return {true, {}, u"ERROR Projectfile: " % prjFN % u" [" % reason % u']', reason};
+    return {.Counts = true,
+            .Save = {},
+            .Line = u"ERROR Projectfile: " % prjFN % u" [" % reason % u']',
+            .Reason = reason};
 }
 
 const QString kTooLarge = QStringLiteral("too large to be read");
@@ -74,16 +77,19 @@ TProjectWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, c
     if (start < 0 || end <= 0 || osName.isEmpty()) {
         if (osName.isEmpty())
             return Refused(rec.PrjFN, u"Unknown OS"_s);
-        return {true, {}, u"ERROR Projectfile: "_s + rec.PrjFN, u"start or end out of range"_s};
+        return {.Counts = true,
+                .Save = {},
+                .Line = u"ERROR Projectfile: "_s + rec.PrjFN,
+                .Reason = u"start or end out of range"_s};
     }
     const bool anyChange = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;
     if (!(updateMode && anyChange)) {
-        return {true,
-                StageContent(fs, rec, path,
-                             EncodeProjectText(FreshProjectLines(rec.WorkDir, start, end))),
-                u"Write Projectfile: " % rec.PrjFN % u" [os: " % osName % u"; start: 0x" %
-                    FormatAddress(start) % u']',
-                {}};
+        return {.Counts = true,
+                .Save = StageContent(fs, rec, path,
+                                     EncodeProjectText(FreshProjectLines(rec.WorkDir, start, end))),
+                .Line = u"Write Projectfile: " % rec.PrjFN % u" [os: " % osName % u"; start: 0x" %
+                        FormatAddress(start) % u']',
+                .Reason = {}};
     }
     TProjectText text;
     try {
@@ -113,10 +119,10 @@ TProjectWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, c
                 AddChange(description, u"Firm Size"_s);
         }
     }
-    return {true,
-            StageContent(fs, rec, path, EncodeProjectText(text.Lines)),
-            u"Update Projectfile: " % rec.PrjFN % u" [" % description % u']',
-            {}};
+    return {.Counts = true,
+            .Save = StageContent(fs, rec, path, EncodeProjectText(text.Lines)),
+            .Line = u"Update Projectfile: " % rec.PrjFN % u" [" % description % u']',
+            .Reason = {}};
 }
 
 // The file-system part of writing one project file, made on an I/O thread when there are
