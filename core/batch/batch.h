@@ -2,48 +2,23 @@
 
 #include "catalogue/entryselection.h"
 #include "catalogue/entrystate.h"
-#include "fs/filesystem.h"
+#include "work/workcontext.h"
 
 #include <QString>
 
 #include <functional>
 
 class TCatalogue;
+class TFileSystem;
 class TFrontEnd;
-class TSharedFiles;
 class TFwStart;
-class TWorkContext;
 
-// What the writer did with one entry: whether it counts in the batch's summary, and whether
-// its project file was written (a counted entry that was not is an error).
+// What the project file writer did with one entry: whether it counts in the batch's summary,
+// and whether its project file was written (a counted entry that was not is an error).
 struct TProcessResult
 {
     bool Counts = false;
     bool Written = false;
-};
-
-// What writing one project file gives once its file-system part is done: a save to put in
-// place, with the line that logs it, or only a line saying why nothing is saved.
-struct TStagedWrite
-{
-    TStagedSave Save;
-    QString Line;
-    // Why nothing is saved, in a few words, when it is an error; empty otherwise.
-    QString Reason;
-};
-
-// The log line of an entry whose project file is left as it is, with the reason in brackets
-// when one is given.
-QString ProjectFileErrorLine(const QString& prjFN, const QString& reason = {});
-
-// One entry of a batch, worked out in the batch's order: what it counts as, and either what
-// it gives right away or the file-system part that gives it, which may run ahead on an I/O
-// thread since it shows nothing and puts nothing in place.
-struct TFileWork
-{
-    TProcessResult Result;
-    TStagedWrite Ready;
-    std::function<TStagedWrite()> Io;
 };
 
 // What a batch did, as its summary lines tell it.
@@ -72,7 +47,7 @@ class TBatch
 public:
     TBatch(const TWorkContext& context, TCatalogue& catalogue, const TFwStart& fwStart);
 
-    // Project file writer (projectwriter.cpp) and batch (batch.cpp).
+    // The project file writer (TProjectWriter) on one firmware entry, as a batch does it.
     TProcessResult ProcessProjectFile(int index, bool updateMode);
     // A scope with a selection works on its entries only, by every rule of the whole batch.
     TBatchSummary ProcessProjectFiles(bool updateMode, const TBatchScope& scope = {});
@@ -80,15 +55,15 @@ public:
     TBatchSummary Update(const TBatchScope& scope = {});
 
 private:
-    // ProcessProjectFile in its two halves, so that a batch can run the file-system part of
-    // the next entries while it shows and puts in place the one in hand.
-    TFileWork PlanProjectFile(int index, bool updateMode) const;
-    TProcessResult FinishProjectFile(int index, TProcessResult result, TStagedWrite& write,
-                                     TSharedFiles& shared);
+    // The scope's entries in catalogue order, until the first error or a stop.
+    TBatchSummary ProcessEntries(bool updateMode, const TBatchScope& scope);
+    // A project file whose firmware folder is gone; the reason of a failure in reason.
+    TBatchOutcome DeleteOrphan(const TPlatformRecord& rec, QString& reason);
+
+    TFrontEnd& FrontEnd() const { return m_context.FrontEnd(); }
+    TFileSystem& FileSystem() const { return m_context.FileSystem(); }
 
     const TWorkContext& m_context;
-    TFrontEnd& m_frontEnd;
-    TFileSystem& m_fileSystem;
     TCatalogue& m_catalogue;
     const TFwStart& m_fwStart;
 };

@@ -1,8 +1,8 @@
+#include "batch/projectwriter.h"
+
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/textrules.h"
-#include "batch/batch.h"
-#include "batch/sharedfiles.h"
 #include "catalogue/catalogue.h"
 #include "fs/fileerrors.h"
 #include "fs/filestamp.h"
@@ -10,6 +10,7 @@
 #include "projectfile/projectfile.h"
 #include "starttable/fwstart.h"
 #include "work/frontend.h"
+#include "work/workcontext.h"
 
 #include <QStringBuilder>
 
@@ -37,10 +38,11 @@ QString ReadOsName(const TFileSystem& fs, const QString& dumpPath)
 }
 
 // What the writer gives for an entry whose file it leaves as it is: the error line with its
-// reason, and the reason alone.
-TStagedWrite Refused(const QString& prjFN, const QString& reason)
+// reason in brackets, and the reason alone.
+TProjectWrite Refused(const QString& prjFN, const QString& reason)
 {
-    return {{}, ProjectFileErrorLine(prjFN, reason), reason};
+    return {
+        .Counts = true, .Save = {}, .Line = ProjectFileErrorLine(prjFN, reason), .Reason = reason};
 }
 
 const QString kTooLarge = QStringLiteral("too large to be read");
@@ -64,8 +66,8 @@ TStagedSave StageContent(TFileSystem& fs, const TPlatformRecord& rec, const QStr
 }
 
 // What writing one project file reads and writes beside it, whatever is there by then.
-TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, const QString& path,
-                                 qint64 start, bool updateMode)
+TProjectWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, const QString& path,
+                                  qint64 start, bool updateMode)
 {
     const QString osName = ReadOsName(fs, rec.WorkDir % QStringView(kDumpFileName));
     // Wraps instead of overflowing, so a start near the top of the range is refused below.
@@ -74,15 +76,19 @@ TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, co
     if (start < 0 || end <= 0 || osName.isEmpty()) {
         if (osName.isEmpty())
             return Refused(rec.PrjFN, u"Unknown OS"_s);
-        return {{}, ProjectFileErrorLine(rec.PrjFN), u"start or end out of range"_s};
+        return {.Counts = true,
+                .Save = {},
+                .Line = ProjectFileErrorLine(rec.PrjFN),
+                .Reason = u"start or end out of range"_s};
     }
     const bool anyChange = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;
     if (!(updateMode && anyChange)) {
-        return {StageContent(fs, rec, path,
-                             EncodeProjectText(FreshProjectLines(rec.WorkDir, start, end))),
-                u"Write Projectfile: " % rec.PrjFN % u" [os: " % osName % u"; start: 0x" %
-                    FormatAddress(start) % u']',
-                {}};
+        return {.Counts = true,
+                .Save = StageContent(fs, rec, path,
+                                     EncodeProjectText(FreshProjectLines(rec.WorkDir, start, end))),
+                .Line = u"Write Projectfile: " % rec.PrjFN % u" [os: " % osName % u"; start: 0x" %
+                        FormatAddress(start) % u']',
+                .Reason = {}};
     }
     TProjectText text;
     try {
@@ -112,18 +118,19 @@ TStagedWrite StageProjectContent(TFileSystem& fs, const TPlatformRecord& rec, co
                 AddChange(description, u"Firm Size"_s);
         }
     }
-    return {StageContent(fs, rec, path, EncodeProjectText(text.Lines)),
-            u"Update Projectfile: " % rec.PrjFN % u" [" % description % u']',
-            {}};
+    return {.Counts = true,
+            .Save = StageContent(fs, rec, path, EncodeProjectText(text.Lines)),
+            .Line = u"Update Projectfile: " % rec.PrjFN % u" [" % description % u']',
+            .Reason = {}};
 }
 
 // The file-system part of writing one project file, made on an I/O thread when there are
 // several: it reads what it needs and writes the new content beside the file, and gives the
 // save to put in place with its log line, or only the line that says why nothing is saved.
-TStagedWrite StageProjectFile(TFileSystem& fs, const TPlatformRecord& rec, const QString& path,
-                              qint64 start, bool updateMode)
+TProjectWrite StageProjectFile(TFileSystem& fs, const TPlatformRecord& rec, const QString& path,
+                               qint64 start, bool updateMode)
 {
-    TStagedWrite write = StageProjectContent(fs, rec, path, start, updateMode);
+    TProjectWrite write = StageProjectContent(fs, rec, path, start, updateMode);
     // The scan's word on the file is what the batch acts on: a file that appeared since it
     // found none, or changed since it read it, is not replaced.
     TSaveCondition condition;
@@ -143,87 +150,89 @@ QString ProjectFileErrorLine(const QString& prjFN, const QString& reason)
     return reason.isEmpty() ? line : line % u" [" % reason % u']';
 }
 
-TFileWork TBatch::PlanProjectFile(int index, bool updateMode) const
+TProjectWriter::TProjectWriter(const TWorkContext& context, const TCatalogue& catalogue,
+                               const TFwStart& fwStart, bool updateMode)
+    : m_context(context), m_catalogue(catalogue), m_fwStart(fwStart), m_updateMode(updateMode),
+      m_shared(catalogue.PlatformList())
+{}
+
+TProjectWriter::TPlanned TProjectWriter::Plan(int index) const
 {
-    TFileWork work;
-    work.Result.Counts = !updateMode;
+    TPlanned planned;
+    TProjectWrite& write = planned.Ready;
+    write.Counts = !m_updateMode;
     const TPlatformList& list = m_catalogue.PlatformList();
     if (index < 0 || index >= qsizetype(list.size()))
-        return work;
+        return planned;
     const TPlatformRecord& rec = list[size_t(index)];
     if (rec.WorkDir.isEmpty() || rec.PrjFN.isEmpty())
-        return work;
+        return planned;
     // The scan told of these already; a file it could not judge is no error of the batch's.
     if (rec.Hold == THold::UnknownEntry) {
-        work.Result.Counts = false;
-        return work;
+        write.Counts = false;
+        return planned;
     }
     if (rec.Hold == THold::UnreadableDump) {
-        work.Result.Counts = true;
-        work.Ready = Refused(rec.PrjFN, u"dump cannot be read"_s);
-        return work;
+        write = Refused(rec.PrjFN, u"dump cannot be read"_s);
+        return planned;
     }
     if (rec.Hold == THold::LargeProjectFile) {
-        work.Result.Counts = true;
-        work.Ready = Refused(rec.PrjFN, kTooLarge);
-        return work;
+        write = Refused(rec.PrjFN, kTooLarge);
+        return planned;
     }
     const bool anyChange = rec.UpdateWorkDir || rec.UpdateFirmSize || rec.UpdateFirmStart;
-    if (updateMode && rec.ExistPrjFN && !anyChange)
-        return work;
-    work.Result.Counts = true;
+    if (m_updateMode && rec.ExistPrjFN && !anyChange)
+        return planned;
 
     // The folder is written as one line of the file: a line break in it would cut the line,
     // and every later Update would find the file outdated and add to it.
     if (HasLineBreak(rec.WorkDir)) {
-        work.Ready = Refused(rec.PrjFN, u"line break in folder name"_s);
-        return work;
+        write = Refused(rec.PrjFN, u"line break in folder name"_s);
+        return planned;
     }
 
     qint64 start = rec.FirmStart;
-    if (!(updateMode && rec.UpdateFirmSize)) {
+    if (!(m_updateMode && rec.UpdateFirmSize)) {
         // The table is never empty after start-up; should it be, it has no start to give.
         const QStringList& table = m_fwStart.sFwStart();
         start = table.isEmpty() ? ReadHexStrict(QStringView())
                                 : ReadFwStartStrict(table, m_fwStart.FindFwStartIndex(rec.PrjFN));
     }
-    QString path = QStringView(m_catalogue.ProjectPath()) % rec.PrjFN;
-    work.Io = [&fs = m_fileSystem, rec, path = std::move(path), start, updateMode] {
-        return StageProjectFile(fs, rec, path, start, updateMode);
-    };
-    return work;
+    write.Counts = true;
+    // The catalogue stays as it is while a batch runs: the work reads the entry where it lies.
+    planned.Work = [this, &rec, start](TProjectWrite& staged) { staged = Stage(rec, start); };
+    return planned;
 }
 
-TProcessResult TBatch::FinishProjectFile(int index, TProcessResult result, TStagedWrite& write,
-                                         TSharedFiles& shared)
+TProjectWrite TProjectWriter::Stage(const TPlatformRecord& rec, qint64 start) const
+{
+    return StageProjectFile(m_context.FileSystem(), rec,
+                            QStringView(m_catalogue.ProjectPath()) % rec.PrjFN, start,
+                            m_updateMode);
+}
+
+TBatchOutcome TProjectWriter::Finish(int index, TProjectWrite& write)
 {
     const TPlatformList& list = m_catalogue.PlatformList();
     if (index < 0 || index >= qsizetype(list.size()))
-        return result;
+        return write.Counts ? TBatchOutcome::Failed : TBatchOutcome::None;
     const TPlatformRecord& rec = list[size_t(index)];
     // The file under its name is held for another entry, which told of it.
-    if (!shared.MayWrite(rec))
-        return {};
+    if (!m_shared.MayWrite(rec))
+        return TBatchOutcome::None;
+    bool written = false;
     if (write.Save.IsStaged()) {
         try {
-            shared.Commit(m_fileSystem, rec, write.Save);
+            m_shared.Commit(m_context.FileSystem(), rec, write.Save);
+            written = true;
         } catch (const TFileChangedError& e) {
             // Only this file is concerned, and it is left as it is: the batch goes on.
             write = Refused(rec.PrjFN, e.Brief());
-            m_frontEnd.AppendLog(write.Line);
-            return result;
         }
-        result.Written = true;
     }
     if (!write.Line.isEmpty())
-        m_frontEnd.AppendLog(write.Line);
-    return result;
-}
-
-TProcessResult TBatch::ProcessProjectFile(int index, bool updateMode)
-{
-    TFileWork work = PlanProjectFile(index, updateMode);
-    TStagedWrite write = work.Io ? work.Io() : std::move(work.Ready);
-    TSharedFiles shared(m_catalogue.PlatformList());
-    return FinishProjectFile(index, work.Result, write, shared);
+        m_context.FrontEnd().AppendLog(write.Line);
+    if (written)
+        return m_updateMode && IsOutdated(rec) ? TBatchOutcome::Patched : TBatchOutcome::Written;
+    return write.Counts ? TBatchOutcome::Failed : TBatchOutcome::None;
 }

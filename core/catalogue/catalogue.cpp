@@ -6,8 +6,7 @@
 using namespace Qt::StringLiterals;
 
 TCatalogue::TCatalogue(const TWorkContext& context, const TFwStart& fwStart)
-    : m_context(context), m_frontEnd(context.FrontEnd()), m_fileSystem(context.FileSystem()),
-      m_fwStart(fwStart)
+    : m_context(context), m_fwStart(fwStart)
 {}
 
 void TCatalogue::Clear()
@@ -19,6 +18,6 @@ void TCatalogue::Clear()
 void TCatalogue::ExpireScan()
 {
     m_canProcess = {TRefusal::NotScanned, u"the folders were not scanned since the last batch"_s};
-    m_frontEnd.SetButtonEnabled(TButton::CreateAll, false);
-    m_frontEnd.SetButtonEnabled(TButton::Update, false);
+    FrontEnd().SetButtonEnabled(TButton::CreateAll, false);
+    FrontEnd().SetButtonEnabled(TButton::Update, false);
 }

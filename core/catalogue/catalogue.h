@@ -2,6 +2,7 @@
 
 #include "catalogue/heldnames.h"
 #include "catalogue/platformrecord.h"
+#include "work/workcontext.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,6 @@ class TFileSystem;
 class TFrontEnd;
 struct TProjectListing;
 class TFwStart;
-class TWorkContext;
 
 // Why "All" or "Update" may not run now; None when it may.
 enum class TRefusal
@@ -99,9 +99,10 @@ private:
     void UpdatePlatformInfo();
     TCommandCheck CheckFolders(bool platformExists, bool firmwareFound) const;
 
+    TFrontEnd& FrontEnd() const { return m_context.FrontEnd(); }
+    TFileSystem& FileSystem() const { return m_context.FileSystem(); }
+
     const TWorkContext& m_context;
-    TFrontEnd& m_frontEnd;
-    TFileSystem& m_fileSystem;
     const TFwStart& m_fwStart;
     TPlatformList m_platformList;
     TPlatformInfo m_platformInfo;

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 void TCatalogue::ApplyPickedFolders(const QString& platformFolder, const QString& projectFolder)
 {
-    m_frontEnd.ClearLog();
+    FrontEnd().ClearLog();
     if (!platformFolder.isEmpty())
         m_platformInfo.PlatformPath = WithTrailingSep(platformFolder);
     if (!projectFolder.isEmpty())
@@ -16,7 +16,7 @@ void TCatalogue::ApplyPickedFolders(const QString& platformFolder, const QString
     const bool scanned = TestFolders();
     // Kept even so: the label shows what was chosen and later refreshes look there again.
     if (scanned && !platformFolder.isEmpty() && m_platformInfo.PlatformCount == 0)
-        m_frontEnd.ShowMessage(u"Error"_s, u"This is not a valid Platform Folder!"_s);
+        FrontEnd().ShowMessage(u"Error"_s, u"This is not a valid Platform Folder!"_s);
 }
 
 bool PickPlatformFolder(TFrontEnd& frontEnd, const TCatalogue& catalogue, QString& folder)

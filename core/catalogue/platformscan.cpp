@@ -214,22 +214,22 @@ bool TCatalogue::ScanPlatforms()
     QStringList folders;
     QStringList warnings;
     TUnknownEntries unknown;
-    TIoPool pool(m_context.IoDepthForJob(), m_fileSystem.StorageOf(m_platformInfo.PlatformPath),
+    TIoPool pool(m_context.IoDepthForJob(), FileSystem().StorageOf(m_platformInfo.PlatformPath),
                  m_context.ThreadRefusedNotice());
     // Listing a large tree on a share takes long as well: each camera folder is heard of.
     const auto visit = [this, &folders](QStringView camera) {
-        m_frontEnd.ShowProgress(TWork::PlatformScan, int(folders.size()), 0, camera);
+        FrontEnd().ShowProgress(TWork::PlatformScan, int(folders.size()), 0, camera);
         return !m_context.StopRequested();
     };
-    const bool listed = FindPlatformFolders(m_fileSystem, m_platformInfo.PlatformPath, folders, 0,
+    const bool listed = FindPlatformFolders(FileSystem(), m_platformInfo.PlatformPath, folders, 0,
                                             &warnings, visit, &pool, &unknown);
     for (const QString& warning : std::as_const(warnings))
-        m_frontEnd.ShowWarning(warning);
+        FrontEnd().ShowWarning(warning);
     if (!listed)
         return false;
     const qsizetype rootLength = WithTrailingSep(m_platformInfo.PlatformPath).size();
     for (const TUnknownEntry& entry : unknown) {
-        m_frontEnd.ShowWarning(UnknownEntryWarning(entry));
+        FrontEnd().ShowWarning(UnknownEntryWarning(entry));
         // <camera>, <camera>/sub or <camera>/sub/<version>
         const QStringList parts =
             QStringView(entry.Path).mid(rootLength).toString().split(kPathSep);
@@ -242,12 +242,12 @@ bool TCatalogue::ScanPlatforms()
     const int total = int(folders.size());
     m_platformList.reserve(size_t(total));
     TOrderedFetch<TDumpLook> looks(pool, total, [this, &folders, rootLength](int i) {
-        return LookAtDump(m_fileSystem, std::as_const(folders)[i], rootLength);
+        return LookAtDump(FileSystem(), std::as_const(folders)[i], rootLength);
     });
     looks.SetShortage([](const TDumpLook& look) { return IsOwnShortage(look.OpenError); });
     for (int i = 0; i < total; ++i) {
         const QString& path = folders[i];
-        m_frontEnd.ShowProgress(TWork::PlatformScan, i, total,
+        FrontEnd().ShowProgress(TWork::PlatformScan, i, total,
                                 FirstFolder(QStringView(path).mid(rootLength)));
         if (m_context.StopRequested())
             return false;
@@ -257,7 +257,7 @@ bool TCatalogue::ScanPlatforms()
         if (!look.Unknown.isEmpty()) {
             // As for a version folder that is such a link: its project file is neither
             // absent nor an orphan.
-            m_frontEnd.ShowWarning(UnknownEntryWarning(
+            FrontEnd().ShowWarning(UnknownEntryWarning(
                 {path % kPathSep % QStringView(kDumpFileName), std::move(look.Unknown)}));
             m_heldNames.AddName(look.PrjFN);
             continue;
@@ -275,7 +275,7 @@ bool TCatalogue::ScanPlatforms()
             try {
                 std::rethrow_exception(look.OpenError);
             } catch (const TFileOpenError& e) {
-                m_frontEnd.ShowWarning(JoinSentences(
+                FrontEnd().ShowWarning(JoinSentences(
                     e.Message(), QStringLiteral("Its project file is left as it is.")));
             }
             m_platformList.push_back(std::move(record));

@@ -15,6 +15,7 @@
 #include "work/iopool.h"
 #include "work/workcontext.h"
 
+#include <QScopeGuard>
 #include <QStringBuilder>
 
 #include <cstring>
@@ -168,31 +169,26 @@ struct TProjectRead
     bool UpdateWorkDir = false;
     bool UpdateFirmSize = false;
     bool UpdateFirmStart = false;
-    // What reading or comparing raised, for the entry's turn.
-    std::exception_ptr Error;
 };
 
 // Reads the file name of folder matched to the record and compares it; the record itself is
-// left to the taker, which may be showing it meanwhile.
-TProjectRead ReadAndCompare(const TFileSystem& fs, const TFwStart& table, const QString& folder,
-                            const QString& name, qsizetype pos, TPlatformRecord record)
+// left to the taker, which may be showing it meanwhile. What the comparison found up to a line
+// it could not take stays in read beside the error.
+void ReadAndCompare(const TFileSystem& fs, const TFwStart& table, const QString& folder,
+                    const QString& name, TPlatformRecord record, TProjectRead& read)
 {
-    TProjectRead read;
-    read.Pos = pos;
-    try {
-        const QByteArray bytes =
-            fs.ReadAll(TJoinedPath{folder, name}.View(), &read.Stamp, kMaxProjectFileSize);
-        // The name as the folder has it, as the table is searched by.
-        record.PrjFN = name;
-        CompareProjectFile(table, folder, name, bytes, record);
-    } catch (...) {
-        read.Error = std::current_exception();
-    }
-    read.FirmStart = record.FirmStart;
-    read.UpdateWorkDir = record.UpdateWorkDir;
-    read.UpdateFirmSize = record.UpdateFirmSize;
-    read.UpdateFirmStart = record.UpdateFirmStart;
-    return read;
+    const auto keep = qScopeGuard([&] {
+        read.FirmStart = record.FirmStart;
+        read.UpdateWorkDir = record.UpdateWorkDir;
+        read.UpdateFirmSize = record.UpdateFirmSize;
+        read.UpdateFirmStart = record.UpdateFirmStart;
+    });
+    read.Stamp = {};
+    const QByteArray bytes =
+        fs.ReadAll(TJoinedPath{folder, name}.View(), &read.Stamp, kMaxProjectFileSize);
+    // The name as the folder has it, as the table is searched by.
+    record.PrjFN = name;
+    CompareProjectFile(table, folder, name, bytes, record);
 }
 
 // Each entry's position in the listing, -1 for none. Every name is first looked for as it
@@ -260,23 +256,23 @@ TProjectListing ListProjectFolder(TFileSystem& fs, const QString& folder)
 
 bool TCatalogue::ScanProjects()
 {
-    return ScanProjects(ListProjectFolder(m_fileSystem, m_platformInfo.ProjectPath));
+    return ScanProjects(ListProjectFolder(FileSystem(), m_platformInfo.ProjectPath));
 }
 
 bool TCatalogue::ScanProjects(TProjectListing taken)
 {
     for (const QString& warning : MarkSharedNames(m_platformList))
-        m_frontEnd.ShowWarning(warning);
+        FrontEnd().ShowWarning(warning);
     QStringList& listing = taken.Names;
     const TUnknownEntries& unknown = taken.Unknown;
     const int undecodable = taken.Undecodable;
     if (undecodable > 0)
-        m_frontEnd.ShowWarning(
+        FrontEnd().ShowWarning(
             UndecodableNamesWarning(WithTrailingSep(m_platformInfo.ProjectPath), undecodable));
     if (!unknown.empty()) {
         THeldNames unknownFiles;
         for (const TUnknownEntry& entry : unknown) {
-            m_frontEnd.ShowWarning(UnknownEntryWarning(entry));
+            FrontEnd().ShowWarning(UnknownEntryWarning(entry));
             unknownFiles.AddName(
                 QStringView(entry.Path).sliced(entry.Path.lastIndexOf(kPathSep) + 1));
         }
@@ -295,7 +291,7 @@ bool TCatalogue::ScanProjects(TProjectListing taken)
     const int total = int(m_platformList.size());
     // Matching depends on nothing read: the matched entries' files are read and compared
     // ahead.
-    TIoPool pool(m_context.IoDepthForJob(), m_fileSystem.StorageOf(m_platformInfo.ProjectPath),
+    TIoPool pool(m_context.IoDepthForJob(), FileSystem().StorageOf(m_platformInfo.ProjectPath),
                  m_context.ThreadRefusedNotice());
     using TReads = TOrderedPipeline<TProjectRead>;
     TReads reads(pool, total, [&](int i) {
@@ -304,21 +300,20 @@ bool TCatalogue::ScanProjects(TProjectListing taken)
         const qsizetype pos = matches[size_t(i)];
         planned.Ready.Pos = pos;
         if (pos >= 0 && IsToBeCompared(record))
-            planned.Work = [this, &listing, pos, record] {
-                return ReadAndCompare(m_fileSystem, m_fwStart, m_platformInfo.ProjectPath,
-                                      std::as_const(listing)[pos], pos, record);
+            planned.Work = [this, &listing, pos, record](TProjectRead& read) {
+                ReadAndCompare(FileSystem(), m_fwStart, m_platformInfo.ProjectPath,
+                               std::as_const(listing)[pos], record, read);
             };
         return planned;
     });
-    reads.SetShortage([](const TProjectRead& read) { return IsOwnShortage(read.Error); });
     const qsizetype rootLength = WithTrailingSep(m_platformInfo.PlatformPath).size();
     for (int i = 0; i < total; ++i) {
         TPlatformRecord& record = m_platformList[size_t(i)];
-        m_frontEnd.ShowProgress(TWork::ProjectScan, i, total,
+        FrontEnd().ShowProgress(TWork::ProjectScan, i, total,
                                 FirstFolder(QStringView(record.WorkDir).mid(rootLength)));
         if (m_context.StopRequested())
             return false;
-        const TProjectRead read = reads.Take(i);
+        const auto [read, error] = reads.Take(i);
         if (read.Pos < 0)
             continue;
         // The name as the folder has it; the index still reads the listing.
@@ -332,8 +327,8 @@ bool TCatalogue::ScanProjects(TProjectListing taken)
             record.UpdateFirmSize = read.UpdateFirmSize;
             record.UpdateFirmStart = read.UpdateFirmStart;
         }
-        if (read.Error && !HoldsLargeFile(read.Error, record, m_frontEnd))
-            std::rethrow_exception(read.Error);
+        if (error && !HoldsLargeFile(error, record, FrontEnd()))
+            std::rethrow_exception(error);
     }
 
     // The orphans after the entries, in one block of the size they need, each with its
@@ -354,7 +349,7 @@ bool TCatalogue::ScanProjects(TProjectListing taken)
         const QString& name = std::as_const(listing)[orphans[size_t(o)]];
         if (m_heldNames.Holds(name) || twins[size_t(o)] >= 0)
             return TFileStamp{};
-        return m_fileSystem.StampFile(TJoinedPath{m_platformInfo.ProjectPath, name}.View(),
+        return FileSystem().StampFile(TJoinedPath{m_platformInfo.ProjectPath, name}.View(),
                                       kMaxProjectFileSize);
     });
     for (int o = 0; o < int(orphans.size()); ++o) {
@@ -364,7 +359,7 @@ bool TCatalogue::ScanProjects(TProjectListing taken)
         try {
             orphan.PrjStamp = stamps.Take(o);
         } catch (...) {
-            if (!HoldsLargeFile(std::current_exception(), orphan, m_frontEnd))
+            if (!HoldsLargeFile(std::current_exception(), orphan, FrontEnd()))
                 throw;
         }
         if (m_heldNames.Holds(orphan.PrjFN)) {
@@ -373,7 +368,7 @@ bool TCatalogue::ScanProjects(TProjectListing taken)
             // Its name is a dump's in other letters: that dump is not gone, and which of the
             // two files was meant for it nothing tells, so neither is deleted on this evidence.
             orphan.Hold = THold::CaseTwin;
-            m_frontEnd.ShowWarning(CaseTwinWarning(WithTrailingSep(m_platformInfo.ProjectPath),
+            FrontEnd().ShowWarning(CaseTwinWarning(WithTrailingSep(m_platformInfo.ProjectPath),
                                                    listing[twin], orphan.PrjFN));
         } else if (orphan.Hold == THold::None && !orphan.PrjStamp.IsSet()) {
             continue;

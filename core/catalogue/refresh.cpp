@@ -49,12 +49,12 @@ bool TCatalogue::TestFolders()
     // Until this scan has ended well, nothing it found may be written or deleted: an error
     // part-way leaves a catalogue that would take the unscanned dumps for gone.
     m_canProcess = TCommandCheck{};
-    m_frontEnd.SetButtonEnabled(TButton::CreateAll, false);
-    m_frontEnd.SetButtonEnabled(TButton::Update, false);
-    const THeldFolders held(m_fileSystem,
+    FrontEnd().SetButtonEnabled(TButton::CreateAll, false);
+    FrontEnd().SetButtonEnabled(TButton::Update, false);
+    const THeldFolders held(FileSystem(),
                             {m_platformInfo.PlatformPath, m_platformInfo.ProjectPath});
     bool firmwareFound = false;
-    const bool platformExists = m_fileSystem.FolderExists(m_platformInfo.PlatformPath);
+    const bool platformExists = FileSystem().FolderExists(m_platformInfo.PlatformPath);
     if (platformExists) {
         // A zero length forces the first summary call to recount, also for an empty catalogue.
         m_platformInfo.LastPlatformRecordLength = 0;
@@ -65,7 +65,7 @@ bool TCatalogue::TestFolders()
         if (m_context.IoDepthForJob() > 1) {
             try {
                 listing = std::async(std::launch::async, [this] {
-                    return ListProjectFolder(m_fileSystem, m_platformInfo.ProjectPath);
+                    return ListProjectFolder(FileSystem(), m_platformInfo.ProjectPath);
                 });
             } catch (const std::system_error&) {
                 // No thread to be had: listed in turn below.
@@ -77,42 +77,42 @@ bool TCatalogue::TestFolders()
         if (!ScanPlatforms() || !scanProjects()) {
             // The catalogue is partial: the report would name dumps as absent that were
             // merely not reached, and nothing may be written from it.
-            m_frontEnd.AppendLog(RefreshStoppedLine(m_frontEnd));
-            ShowPath(m_frontEnd, TPathLabel::PlatformFolder, m_platformInfo.PlatformPath);
-            ShowPath(m_frontEnd, TPathLabel::ProjectFolder, m_platformInfo.ProjectPath);
+            FrontEnd().AppendLog(RefreshStoppedLine(FrontEnd()));
+            ShowPath(FrontEnd(), TPathLabel::PlatformFolder, m_platformInfo.PlatformPath);
+            ShowPath(FrontEnd(), TPathLabel::ProjectFolder, m_platformInfo.ProjectPath);
             m_canProcess = {TRefusal::NotScanned, u"the last scan of the folders was stopped"_s};
-            m_frontEnd.SetButtonEnabled(TButton::ProjectFolder, GetPlatformCount() > 0);
+            FrontEnd().SetButtonEnabled(TButton::ProjectFolder, GetPlatformCount() > 0);
             return false;
         }
         const int platformCount = GetPlatformCount();
         firmwareFound = platformCount > 0;
 
-        m_frontEnd.AppendLog(u"Platform Root: "_s + m_platformInfo.PlatformPath);
-        m_frontEnd.AppendLog(u"Count Firms: "_s + QString::number(platformCount));
+        FrontEnd().AppendLog(u"Platform Root: "_s + m_platformInfo.PlatformPath);
+        FrontEnd().AppendLog(u"Count Firms: "_s + QString::number(platformCount));
         const QStringList absentFirms = GetAbsentPlatformList();
-        m_frontEnd.AppendLog(u"Absent Firms: "_s + QString::number(absentFirms.size()));
-        AppendNumbered(m_frontEnd, absentFirms, true);
-        m_frontEnd.AppendLog(QString());
+        FrontEnd().AppendLog(u"Absent Firms: "_s + QString::number(absentFirms.size()));
+        AppendNumbered(FrontEnd(), absentFirms, true);
+        FrontEnd().AppendLog(QString());
 
-        m_frontEnd.AppendLog(u"Plexu Projects: "_s + m_platformInfo.ProjectPath);
-        m_frontEnd.AppendLog(u"Count Projectfiles: "_s + QString::number(GetProjectCount()));
+        FrontEnd().AppendLog(u"Plexu Projects: "_s + m_platformInfo.ProjectPath);
+        FrontEnd().AppendLog(u"Count Projectfiles: "_s + QString::number(GetProjectCount()));
         const QStringList absentProjects = GetAbsentProjectList();
-        m_frontEnd.AppendLog(u"Absent Projectfiles: "_s + QString::number(absentProjects.size()));
-        AppendNumbered(m_frontEnd, absentProjects, true);
-        m_frontEnd.AppendLog(QString());
+        FrontEnd().AppendLog(u"Absent Projectfiles: "_s + QString::number(absentProjects.size()));
+        AppendNumbered(FrontEnd(), absentProjects, true);
+        FrontEnd().AppendLog(QString());
 
         const QStringList updates = GetUpdateList();
-        m_frontEnd.AppendLog(u"Projectfiles For Update: "_s + QString::number(updates.size()));
-        AppendNumbered(m_frontEnd, updates, false);
+        FrontEnd().AppendLog(u"Projectfiles For Update: "_s + QString::number(updates.size()));
+        AppendNumbered(FrontEnd(), updates, false);
     }
 
-    ShowPath(m_frontEnd, TPathLabel::PlatformFolder, m_platformInfo.PlatformPath);
-    ShowPath(m_frontEnd, TPathLabel::ProjectFolder, m_platformInfo.ProjectPath);
+    ShowPath(FrontEnd(), TPathLabel::PlatformFolder, m_platformInfo.PlatformPath);
+    ShowPath(FrontEnd(), TPathLabel::ProjectFolder, m_platformInfo.ProjectPath);
 
     m_canProcess = CheckFolders(platformExists, firmwareFound);
-    m_frontEnd.SetButtonEnabled(TButton::ProjectFolder, firmwareFound);
-    m_frontEnd.SetButtonEnabled(TButton::CreateAll, m_canProcess.Allowed());
-    m_frontEnd.SetButtonEnabled(TButton::Update, CanUpdate().Allowed());
+    FrontEnd().SetButtonEnabled(TButton::ProjectFolder, firmwareFound);
+    FrontEnd().SetButtonEnabled(TButton::CreateAll, m_canProcess.Allowed());
+    FrontEnd().SetButtonEnabled(TButton::Update, CanUpdate().Allowed());
     return true;
 }
 
@@ -130,7 +130,7 @@ TCommandCheck TCatalogue::CheckFolders(bool platformExists, bool firmwareFound) 
                 u"the platform root \"%1\" holds no firmware"_s.arg(platform)};
     if (project.isEmpty())
         return {TRefusal::NoProjectFolder, u"no project folder is set"_s};
-    if (!m_fileSystem.FolderExists(project))
+    if (!FileSystem().FolderExists(project))
         return {TRefusal::ProjectFolderNotAFolder,
                 u"the project folder \"%1\" is not a folder"_s.arg(project)};
     return {TRefusal::None, QString()};

@@ -144,20 +144,30 @@ private:
 bool IsOwnShortage(const std::exception_ptr& error);
 
 // Items 0, 1, ... count - 1, planned in that order on the taker's thread and taken back in
-// that order. Planning an item gives its result at once, or work that makes it, which the pool
-// runs ahead of the item taken, up to its lookahead of such work; the taker still sees every
-// result, and every exception, exactly where a plain loop would. Work goes to the threads in
-// runs of the pool's Chunk() items, each run on one thread in turn, so that a call too quick
-// to be worth a hand-over of its own still runs beside the others. The one way a job runs its
-// calls ahead: the scans, the batch and the start check all take their items through one.
+// that order. Planning an item gives its result at once, or with work that completes it, which
+// the pool runs ahead of the item taken, up to its lookahead of such work; the taker still
+// gets every result, and what its planning or its work raised, exactly where a plain loop
+// would. Work goes to the threads in runs of the pool's Chunk() items, each run on one thread
+// in turn, so that a call too quick to be worth a hand-over of its own still runs beside the
+// others. The one way a job runs its calls ahead: the scans, the batch and the start check all
+// take their items through one.
 template <typename T> class TOrderedPipeline
 {
 public:
-    // What planning an item gives: Work when set, else Ready.
+    // What planning an item gives: its result, and when Work is set, work that completes it in
+    // place, on any thread. After a shortage (IsOwnShortage) the work runs once more on what
+    // it left, so it sets what it gives afresh each time.
     struct TPlanned
     {
         T Ready{};
-        std::function<T()> Work;
+        std::function<void(T&)> Work;
+    };
+    // An item as taken: its result, and what its planning or its work raised, with what the
+    // work had set before it raised.
+    struct TTaken
+    {
+        T Value{};
+        std::exception_ptr Error;
     };
     using TPlan = std::function<TPlanned(int)>;
     // Whether items beyond the one about to be taken may be planned now; a batch stops
@@ -189,53 +199,35 @@ public:
     TOrderedPipeline(const TOrderedPipeline&) = delete;
     TOrderedPipeline& operator=(const TOrderedPipeline&) = delete;
 
-    // The result for index, which is one more than the index taken before (or 0); rethrows
-    // what its planning or its work raised.
-    T Take(int index)
+    // The item index, which is one more than the index taken before (or 0).
+    TTaken Take(int index)
     {
         // Right here, as a plain loop, while the work is fast: no task, future or hand-over.
-        if (!m_pool.Threaded() && m_items.empty()) {
-            if (m_fetch)
-                return m_pool.RunHere([this] { return m_fetch(m_planned++); });
-            TPlanned planned = m_plan(m_planned++);
-            if (!planned.Work)
-                return std::move(planned.Ready);
-            return m_pool.RunHere(planned.Work);
-        }
+        if (!m_pool.Threaded() && m_items.empty())
+            return TakeHere();
         while (m_planned < m_count &&
                (m_planned == index ||
                 (m_working < m_pool.Lookahead() && (!m_mayPlanAhead || m_mayPlanAhead()))))
             PlanNext();
         TItem item = std::move(m_items.front());
         m_items.pop_front();
-        if (item.Run) {
-            --m_working;
-            // The run that holds the item must be on its way before it is waited for.
-            if (item.Run == m_open)
-                PostOpen();
-            TRun& run = *item.Run;
-            if (run.Done.valid())
-                run.Done.get();
-            const size_t slot = size_t(item.Slot);
-            if (run.Work[slot]) {
-                // It ran short of descriptors or memory beside the others: what it gives alone
-                // counts.
-                run.Errors[slot] = nullptr;
-                m_pool.RunAlone([&] {
-                    try {
-                        run.Results[slot] = run.Work[slot]();
-                    } catch (...) {
-                        run.Errors[slot] = std::current_exception();
-                    }
-                });
-            }
-            if (run.Errors[slot])
-                std::rethrow_exception(run.Errors[slot]);
-            return std::move(run.Results[slot]);
+        if (!item.Run)
+            return std::move(item.Taken);
+        --m_working;
+        // The run that holds the item must be on its way before it is waited for.
+        if (item.Run == m_open)
+            PostOpen();
+        TRun& run = *item.Run;
+        if (run.Done.valid())
+            run.Done.get();
+        TTaken& taken = run.Taken[size_t(item.Slot)];
+        if (std::function<void(T&)>& work = run.Work[size_t(item.Slot)]) {
+            // It ran short of descriptors or memory beside the others: what it gives alone
+            // counts.
+            taken.Error = nullptr;
+            m_pool.RunAlone([&] { RunInto(work, taken); });
         }
-        if (item.Error)
-            std::rethrow_exception(item.Error);
-        return std::move(item.Ready);
+        return std::move(taken);
     }
 
 protected:
@@ -243,7 +235,7 @@ protected:
     using TFetch = std::function<T(int)>;
     TOrderedPipeline(TIoPool& pool, int count, TFetch fetch)
         : TOrderedPipeline(pool, count, [this](int i) {
-              return TPlanned{T{}, [this, i] { return m_fetch(i); }};
+              return TPlanned{T{}, [this, i](T& result) { result = m_fetch(i); }};
           })
     {
         m_fetch = std::move(fetch);
@@ -253,9 +245,8 @@ private:
     // Items whose work runs on one thread, one after the other.
     struct TRun
     {
-        std::vector<std::function<T()>> Work;
-        std::vector<T> Results;
-        std::vector<std::exception_ptr> Errors;
+        std::vector<std::function<void(T&)>> Work;
+        std::vector<TTaken> Taken;
         std::future<void> Done;
         // Set when the taker has stopped waiting for what is left of the run.
         std::atomic<bool> Dropped = false;
@@ -263,35 +254,64 @@ private:
 
     struct TItem
     {
-        T Ready{};
-        std::exception_ptr Error;
-        std::shared_ptr<TRun> Run; // when its work runs on the pool
+        TTaken Taken; // unless its work runs on the pool
+        std::shared_ptr<TRun> Run;
         int Slot = 0;
     };
+
+    static void RunInto(const std::function<void(T&)>& work, TTaken& taken)
+    {
+        try {
+            work(taken.Value);
+        } catch (...) {
+            taken.Error = std::current_exception();
+        }
+    }
+
+    TTaken TakeHere()
+    {
+        TTaken taken;
+        try {
+            if (m_fetch) {
+                taken.Value = m_pool.RunHere([this] { return m_fetch(m_planned++); });
+                return taken;
+            }
+            TPlanned planned = m_plan(m_planned++);
+            taken.Value = std::move(planned.Ready);
+            if (planned.Work)
+                m_pool.RunHere([&] { planned.Work(taken.Value); });
+        } catch (...) {
+            taken.Error = std::current_exception();
+        }
+        return taken;
+    }
 
     void PlanNext()
     {
         TItem item;
-        TPlanned planned = m_plan(m_planned++);
+        TPlanned planned;
+        try {
+            planned = m_plan(m_planned++);
+        } catch (...) {
+            // Raised in the item's turn, like any other error of its own.
+            item.Taken.Error = std::current_exception();
+        }
         if (!planned.Work) {
-            item.Ready = std::move(planned.Ready);
+            item.Taken.Value = std::move(planned.Ready);
         } else if (m_pool.Threaded()) {
             if (!m_open)
                 m_open = std::make_shared<TRun>();
             item.Run = m_open;
             item.Slot = int(m_open->Work.size());
             m_open->Work.push_back(std::move(planned.Work));
+            m_open->Taken.push_back({std::move(planned.Ready), nullptr});
             ++m_working;
             if (int(m_open->Work.size()) >= m_pool.Chunk())
                 PostOpen();
         } else {
-            // The pool went back to running work in place while items were ahead: what
-            // this raises waits for the item's turn.
-            try {
-                item.Ready = m_pool.RunHere(planned.Work);
-            } catch (...) {
-                item.Error = std::current_exception();
-            }
+            // The pool went back to running work in place while items were ahead.
+            item.Taken.Value = std::move(planned.Ready);
+            m_pool.RunHere([&] { RunInto(planned.Work, item.Taken); });
         }
         m_items.push_back(std::move(item));
     }
@@ -299,20 +319,15 @@ private:
     void PostOpen()
     {
         const std::shared_ptr<TRun> run = std::exchange(m_open, nullptr);
-        run->Results.resize(run->Work.size());
-        run->Errors.resize(run->Work.size());
         run->Done = m_pool.Run([run = run.get(), shortage = &m_shortage] {
             for (size_t i = 0; i < run->Work.size(); ++i) {
                 if (run->Dropped.load(std::memory_order_relaxed))
                     return;
-                try {
-                    run->Results[i] = run->Work[i]();
-                } catch (...) {
-                    run->Errors[i] = std::current_exception();
-                }
+                TTaken& taken = run->Taken[i];
+                RunInto(run->Work[i], taken);
                 // What the work holds (copies of paths, records) goes as soon as it is done,
                 // unless it is to be tried again.
-                if (!IsOwnShortage(run->Errors[i]) && !(*shortage && (*shortage)(run->Results[i])))
+                if (!IsOwnShortage(taken.Error) && !(*shortage && (*shortage)(taken.Value)))
                     run->Work[i] = nullptr;
             }
         });
@@ -332,11 +347,22 @@ private:
     TShortage m_shortage;
 };
 
-// A pipeline whose every item is fetch(i), run on the pool.
-template <typename T> class TOrderedFetch : public TOrderedPipeline<T>
+// A pipeline whose every item is fetch(i), run on the pool, and taken as its result alone:
+// what the fetch raised, Take raises.
+template <typename T> class TOrderedFetch : private TOrderedPipeline<T>
 {
 public:
     TOrderedFetch(TIoPool& pool, int count, std::function<T(int)> fetch)
         : TOrderedPipeline<T>(pool, count, std::move(fetch))
     {}
+
+    using TOrderedPipeline<T>::SetShortage;
+
+    T Take(int index)
+    {
+        typename TOrderedPipeline<T>::TTaken taken = TOrderedPipeline<T>::Take(index);
+        if (taken.Error)
+            std::rethrow_exception(taken.Error);
+        return std::move(taken.Value);
+    }
 };

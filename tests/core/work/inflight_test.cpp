@@ -147,7 +147,7 @@ protected:
         TRecordingFrontEnd frontEnd;
         TFMainCore core(frontEnd, fs);
         core.InitState();
-        core.FwStart().SetFwStart(BuiltInFwStartTable());
+        core.FwStart().SetFwStart(table);
         core.Context().SetIoDepth(depth);
         fs.Failing = failing;
         TOutcome outcome;
@@ -183,6 +183,7 @@ protected:
     }
 
     TFixtureTree tree;
+    QStringList table = BuiltInFwStartTable();
     TStorage storage = TStorage::Unknown;
     int minDelayMicros = 1000;
     int descriptorLimit = 0;
@@ -204,6 +205,21 @@ TEST_F(InFlight, RefreshAndBatchesGiveTheSameLogAndFilesAsOneCallAtATime)
         SCOPED_TRACE(updateMode ? "Update" : "All");
         const TOutcome serial = Run(1, updateMode);
         ASSERT_TRUE(serial.Message.isEmpty()) << serial.Message.toStdString();
+        ExpectSame(serial, Run(16, updateMode));
+    }
+}
+
+// The start the table gives an entry is worked out ahead of the entry's turn, and so is an
+// error in it; the entries before it are written all the same.
+TEST_F(InFlight, StartTheTableCannotGiveEndsTheBatchAtItsEntry)
+{
+    table = {u"default="_s, u"FF810000=cam1,cam2"_s};
+    for (const bool updateMode : {false, true}) {
+        SCOPED_TRACE(updateMode ? "Update" : "All");
+        const TOutcome serial = Run(1, updateMode);
+        ASSERT_TRUE(serial.Message.contains(u"$default"_s)) << serial.Message.toStdString();
+        ASSERT_TRUE(
+            serial.Log.contains(u"Write Projectfile: cam2_v3.prj [os: vx; start: 0xFF810000]"_s));
         ExpectSame(serial, Run(16, updateMode));
     }
 }
@@ -330,6 +346,48 @@ TEST(OrderedFetch, GivesEveryResultAndErrorInOrderAndDropsWhatIsLeftWhenLeftEarl
         }
         EXPECT_EQ(pool.Lookahead() > 1, depth > 1) << "slow work goes to the threads";
         EXPECT_LE(fetched, 40 + pool.Lookahead()) << "no more than the lookahead is fetched";
+    }
+}
+
+TEST(OrderedPipeline, HandsEachItemWithWhatItsPlanningOrItsWorkRaisedInItsTurn)
+{
+    using TItems = TOrderedPipeline<int>;
+    for (const int depth : {1, 8}) {
+        SCOPED_TRACE(depth);
+        TIoPool pool(depth);
+        TItems items(pool, 60, [](int i) {
+            if (i == 40)
+                throw std::runtime_error("planned");
+            TItems::TPlanned planned;
+            planned.Ready = i;
+            planned.Work = [](int& value) {
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(1000 + (value * 7919) % 1000));
+                value += 1000;
+                if (value == 1020)
+                    throw std::runtime_error("worked");
+                value *= 2;
+            };
+            return planned;
+        });
+        for (int i = 0; i < 60; ++i) {
+            const auto [value, error] = items.Take(i);
+            QString raised;
+            try {
+                if (error)
+                    std::rethrow_exception(error);
+            } catch (const std::runtime_error& e) {
+                raised = QString::fromUtf8(e.what());
+            }
+            if (i == 40)
+                EXPECT_EQ(raised, u"planned"_s);
+            else if (i == 20)
+                EXPECT_EQ(std::pair(value, raised), std::pair(1020, u"worked"_s))
+                    << "what the work set before it raised comes with the error";
+            else
+                EXPECT_EQ(std::pair(value, raised), std::pair((i + 1000) * 2, QString())) << i;
+        }
+        EXPECT_EQ(pool.Lookahead() > 1, depth > 1) << "slow work goes to the threads";
     }
 }
 
