@@ -199,16 +199,12 @@ TProjectWriter::TPlanned TProjectWriter::Plan(int index) const
                                 : ReadFwStartStrict(table, m_fwStart.FindFwStartIndex(rec.PrjFN));
     }
     write.Counts = true;
+    QString path = QStringView(m_catalogue.ProjectPath()) % rec.PrjFN;
     // The catalogue stays as it is while a batch runs: the work reads the entry where it lies.
-    planned.Work = [this, &rec, start](TProjectWrite& staged) { staged = Stage(rec, start); };
+    planned.Work = [this, &rec, path = std::move(path), start](TProjectWrite& staged) {
+        staged = StageProjectFile(m_context.FileSystem(), rec, path, start, m_updateMode);
+    };
     return planned;
-}
-
-TProjectWrite TProjectWriter::Stage(const TPlatformRecord& rec, qint64 start) const
-{
-    return StageProjectFile(m_context.FileSystem(), rec,
-                            QStringView(m_catalogue.ProjectPath()) % rec.PrjFN, start,
-                            m_updateMode);
 }
 
 TBatchOutcome TProjectWriter::Finish(int index, TProjectWrite& write)

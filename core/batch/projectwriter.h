@@ -48,9 +48,6 @@ public:
     TBatchOutcome Finish(int index, TProjectWrite& write);
 
 private:
-    // The file-system part of writing the entry's file, on whichever thread runs it.
-    TProjectWrite Stage(const TPlatformRecord& rec, qint64 start) const;
-
     const TWorkContext& m_context;
     const TCatalogue& m_catalogue;
     const TFwStart& m_fwStart;
