@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/paths.h"
 #include "batch/projectwriter.h"
+#include "batch/replacedfiles.h"
 #include "catalogue/catalogue.h"
 #include "fs/filesystem.h"
 #include "work/frontend.h"
@@ -71,10 +72,11 @@ TBatchSummary TBatch::ProcessEntries(bool updateMode, const TBatchScope& scope)
     // way, up to the pool's lookahead of them; each is shown, stopped at and put in place
     // only in its turn, so what the log, the files and an error show is what a plain loop
     // gives. What was written ahead for entries never reached is removed with their saves.
-    TIoPool pool(m_context.IoDepthForJob(),
-                 CombinedStorage(FileSystem().StorageOf(m_catalogue.PlatformPath()),
-                                 FileSystem().StorageOf(m_catalogue.ProjectPath())),
-                 m_context.ThreadRefusedNotice());
+    const TStorage storage = CombinedStorage(FileSystem().StorageOf(m_catalogue.PlatformPath()),
+                                             FileSystem().StorageOf(m_catalogue.ProjectPath()));
+    TIoPool pool(m_context.IoDepthForJob(), storage, m_context.ThreadRefusedNotice());
+    // On a share a hold would be one more round trip, and the server frees the space.
+    TReplacedFiles replaced(FileSystem(), pool, storage == TStorage::Local);
     TOrderedPipeline<TProjectWrite> entries(
         pool, total, [&](int k) { return writer.Plan(order[size_t(k)]); },
         [this] { return !m_context.StopRequested(); });
@@ -101,9 +103,9 @@ TBatchSummary TBatch::ProcessEntries(bool updateMode, const TBatchScope& scope)
         QString reason;
         TBatchOutcome outcome = TBatchOutcome::None;
         if (rec.WorkDir.isEmpty()) {
-            outcome = DeleteOrphan(rec, reason);
+            outcome = DeleteOrphan(rec, replaced, reason);
         } else {
-            outcome = writer.Finish(i, write);
+            outcome = writer.Finish(i, write, &replaced);
             reason = std::move(write.Reason);
         }
         Count(summary, outcome);
@@ -113,17 +115,21 @@ TBatchSummary TBatch::ProcessEntries(bool updateMode, const TBatchScope& scope)
     return summary;
 }
 
-TBatchOutcome TBatch::DeleteOrphan(const TPlatformRecord& rec, QString& reason)
+TBatchOutcome TBatch::DeleteOrphan(const TPlatformRecord& rec, TReplacedFiles& replaced,
+                                   QString& reason)
 {
     // Unless the scan could not tell whether it is one.
     if (rec.Hold != THold::None)
         return TBatchOutcome::None;
+    const QString path = m_catalogue.ProjectPath() + rec.PrjFN;
+    std::unique_ptr<TFileHold> old = replaced.Hold(path);
+    TBatchOutcome outcome = TBatchOutcome::Failed;
     try {
         // Already gone (another batch at work in the folder) is gone as wanted; changed
         // since the scan saw it, it is the user's again.
-        FileSystem().DeleteFile(m_catalogue.ProjectPath() + rec.PrjFN, rec.PrjStamp);
+        FileSystem().DeleteFile(path, rec.PrjStamp);
         FrontEnd().AppendLog(u"Delete Projectfile: "_s + rec.PrjFN);
-        return TBatchOutcome::Deleted;
+        outcome = TBatchOutcome::Deleted;
     } catch (const TFileChangedError& e) {
         FrontEnd().AppendLog(ProjectFileErrorLine(rec.PrjFN, e.Brief()));
         reason = e.Brief();
@@ -133,7 +139,8 @@ TBatchOutcome TBatch::DeleteOrphan(const TPlatformRecord& rec, QString& reason)
         FrontEnd().ShowWarning(e.Message());
         reason = e.Message();
     }
-    return TBatchOutcome::Failed;
+    replaced.LetGo(std::move(old));
+    return outcome;
 }
 
 TProcessResult TBatch::ProcessProjectFile(int index, bool updateMode)

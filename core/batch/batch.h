@@ -12,6 +12,7 @@ class TCatalogue;
 class TFileSystem;
 class TFrontEnd;
 class TFwStart;
+class TReplacedFiles;
 
 // What the project file writer did with one entry: whether it counts in the batch's summary,
 // and whether its project file was written (a counted entry that was not is an error).
@@ -58,7 +59,8 @@ private:
     // The scope's entries in catalogue order, until the first error or a stop.
     TBatchSummary ProcessEntries(bool updateMode, const TBatchScope& scope);
     // A project file whose firmware folder is gone; the reason of a failure in reason.
-    TBatchOutcome DeleteOrphan(const TPlatformRecord& rec, QString& reason);
+    TBatchOutcome DeleteOrphan(const TPlatformRecord& rec, TReplacedFiles& replaced,
+                               QString& reason);
 
     TFrontEnd& FrontEnd() const { return m_context.FrontEnd(); }
     TFileSystem& FileSystem() const { return m_context.FileSystem(); }

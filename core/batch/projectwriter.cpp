@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/textrules.h"
+#include "batch/replacedfiles.h"
 #include "catalogue/catalogue.h"
 #include "fs/fileerrors.h"
 #include "fs/filestamp.h"
@@ -207,7 +208,7 @@ TProjectWriter::TPlanned TProjectWriter::Plan(int index) const
     return planned;
 }
 
-TBatchOutcome TProjectWriter::Finish(int index, TProjectWrite& write)
+TBatchOutcome TProjectWriter::Finish(int index, TProjectWrite& write, TReplacedFiles* replaced)
 {
     const TPlatformList& list = m_catalogue.PlatformList();
     if (index < 0 || index >= qsizetype(list.size()))
@@ -218,6 +219,9 @@ TBatchOutcome TProjectWriter::Finish(int index, TProjectWrite& write)
         return TBatchOutcome::None;
     bool written = false;
     if (write.Save.IsStaged()) {
+        std::unique_ptr<TFileHold> old;
+        if (replaced && write.Save.Condition().Kind != TSaveCondition::TKind::Absent)
+            old = replaced->Hold(write.Save.Target());
         try {
             m_shared.Commit(m_context.FileSystem(), rec, write.Save);
             written = true;
@@ -225,6 +229,8 @@ TBatchOutcome TProjectWriter::Finish(int index, TProjectWrite& write)
             // Only this file is concerned, and it is left as it is: the batch goes on.
             write = Refused(rec.PrjFN, e.Brief());
         }
+        if (replaced)
+            replaced->LetGo(std::move(old));
     }
     if (!write.Line.isEmpty())
         m_context.FrontEnd().AppendLog(write.Line);

@@ -9,6 +9,7 @@
 
 class TCatalogue;
 class TFwStart;
+class TReplacedFiles;
 class TWorkContext;
 
 // One firmware entry's project file on its way through a batch: whether it counts in the
@@ -44,8 +45,9 @@ public:
     // when the table has no start for it.
     TPlanned Plan(int index) const;
     // Puts the entry's save in place and logs its line: None for an entry that does not
-    // count, Failed for one that counts but was not written, with the write's Reason.
-    TBatchOutcome Finish(int index, TProjectWrite& write);
+    // count, Failed for one that counts but was not written, with the write's Reason. The
+    // file it replaces is let go of through replaced, when given.
+    TBatchOutcome Finish(int index, TProjectWrite& write, TReplacedFiles* replaced = nullptr);
 
 private:
     const TWorkContext& m_context;

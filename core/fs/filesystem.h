@@ -83,6 +83,14 @@ public:
     virtual ~TStagedFile() = default;
 };
 
+// A file kept open by TFileSystem::HoldFile; the file itself goes once its name has gone and
+// this has.
+class TFileHold
+{
+public:
+    virtual ~TFileHold() = default;
+};
+
 // A save whose content is written beside its target but not yet put in place, so that many
 // can be written at once and still replace their targets one by one in a set order. Dropped
 // without CommitSave, it leaves the target as it was.
@@ -208,6 +216,16 @@ public:
     // the open folder instead of walking every step of the path again, a round trip each on
     // a network share. An empty list lets them go. A back end may ignore it.
     virtual void HoldFolders(const QStringList& folders) { (void)folders; }
+
+    // Keeps the file or link at path open, unread, until the hold goes, so that a save over
+    // it or a delete of it ends the name but not yet the file: the file's space is freed, and
+    // on a disk with online discard the device waited for, by whichever thread lets the hold
+    // go. Null where the back end keeps none or nothing is there; never raises.
+    virtual std::unique_ptr<TFileHold> HoldFile(const QString& path)
+    {
+        (void)path;
+        return nullptr;
+    }
 
     // --- For the settings file: telling "no file" from "a file that cannot be read",
     // writing through a link, making the per-user configuration folder.

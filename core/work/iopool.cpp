@@ -51,11 +51,14 @@ TIoPool::TTimer::~TTimer()
 
 TIoPool::~TIoPool()
 {
+    std::deque<std::function<void()>> aside;
     {
         std::lock_guard lock(m_mutex);
         m_closing = true;
         // Work not yet started is dropped: whoever posted it has stopped waiting for it.
         m_jobs.clear();
+        // What it holds may take a while to let go of, and no thread need wait for that.
+        aside.swap(m_aside);
     }
     m_wake.notify_all();
     m_threads.clear();
@@ -115,14 +118,23 @@ bool TIoPool::StartThread()
     }
 }
 
-void TIoPool::Post(std::function<void()> job)
+void TIoPool::RunAside(std::function<void()> work)
+{
+    if (Threaded())
+        Post(std::move(work), true);
+    else
+        work();
+}
+
+void TIoPool::Post(std::function<void()> job, bool aside)
 {
     bool refused = false;
     {
         std::unique_lock lock(m_mutex);
         // A thread is started only when none is free, so a job that never has more than a
         // few calls in flight does not pay for the full depth.
-        const bool wanted = int(m_jobs.size()) >= m_idle && int(m_threads.size()) < Threads();
+        const bool wanted =
+            int(m_jobs.size() + m_aside.size()) >= m_idle && int(m_threads.size()) < Threads();
         if (wanted && !m_refused && !StartThread()) {
             refused = true;
             if (m_threads.empty()) {
@@ -134,7 +146,7 @@ void TIoPool::Post(std::function<void()> job)
                 return;
             }
         }
-        m_jobs.push_back(std::move(job));
+        (aside ? m_aside : m_jobs).push_back(std::move(job));
     }
     // Threads beyond the ones allowed now wait on the same wake: all hear it then, so that
     // one allowed to take the job does.
@@ -158,7 +170,7 @@ void TIoPool::Work(int index)
     while (true) {
         // A thread beyond the threads allowed now, or any while one item runs alone, waits.
         const auto mayTake = [this, index] {
-            return !m_jobs.empty() && !m_alone && index < Threads();
+            return (!m_jobs.empty() || !m_aside.empty()) && !m_alone && index < Threads();
         };
         if (!mayTake()) {
             if (m_closing)
@@ -168,11 +180,13 @@ void TIoPool::Work(int index)
             --m_idle;
             continue;
         }
-        std::function<void()> job = std::move(m_jobs.front());
-        m_jobs.pop_front();
+        const bool aside = !m_aside.empty();
+        std::deque<std::function<void()>>& queue = aside ? m_aside : m_jobs;
+        std::function<void()> job = std::move(queue.front());
+        queue.pop_front();
         ++m_running;
         lock.unlock();
-        if (m_watched || m_growable) {
+        if (!aside && (m_watched || m_growable)) {
             // Timed here too, so that work that turned quick goes back to the caller.
             const TTimer timer(*this);
             job();

@@ -83,6 +83,12 @@ public:
         return work();
     }
 
+    // Work whose end nobody waits for, such as letting go of what the work is done with: on
+    // the next free thread, ahead of the work posted, and not counted in telling whether the
+    // work blocks. Where work runs right here, so does this; what has not started when the
+    // pool ends is dropped, which destroys what it holds right there.
+    void RunAside(std::function<void()> work);
+
     // Whether work goes to the threads now.
     bool Threaded() const { return m_threaded.load(std::memory_order_relaxed); }
 
@@ -107,7 +113,7 @@ private:
     void Observe(std::chrono::steady_clock::duration took, long waits);
     bool StartThread();
     void NoteRefusal();
-    void Post(std::function<void()> job);
+    void Post(std::function<void()> job, bool aside = false);
     void Work(int index);
     void Resume();
 
@@ -130,6 +136,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
+    std::deque<std::function<void()>> m_aside;
     std::vector<std::jthread> m_threads;
     int m_idle = 0;
     int m_running = 0;

@@ -568,6 +568,38 @@ bool TPosixFileSystem::DeleteFile(const QString& path, const TFileStamp& stamp)
     return true;
 }
 
+namespace {
+
+class TPosixFileHold : public TFileHold
+{
+public:
+    explicit TPosixFileHold(int fd) : m_fd(fd) {}
+    ~TPosixFileHold() override { ::close(m_fd); }
+    TPosixFileHold(const TPosixFileHold&) = delete;
+    TPosixFileHold& operator=(const TPosixFileHold&) = delete;
+
+private:
+    const int m_fd;
+};
+
+} // namespace
+
+std::unique_ptr<TFileHold> TPosixFileSystem::HoldFile(const QString& path)
+{
+#ifdef O_PATH
+    // A path descriptor keeps the inode without opening the file for reading: no access is
+    // needed, and a link is kept as itself, as a save or a delete ends the link.
+    const QByteArray native = Native(path);
+    const TAt at = At(native);
+    const int fd = ::openat(at.Folder, at.Path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0)
+        return std::make_unique<TPosixFileHold>(fd);
+#else
+    (void)path;
+#endif
+    return nullptr;
+}
+
 bool TPosixFileSystem::RemoveSaveLeftover(const QString& folder, const QString& name)
 {
     const TSaveLeftover leftover = ParseSaveLeftover(name);

@@ -31,6 +31,7 @@ public:
     TStagedSave StageSave(const QString& path, const QByteArray& content) override;
     void CommitSave(TStagedSave& save) override;
     bool DeleteFile(const QString& path, const TFileStamp& stamp = {}) override;
+    std::unique_ptr<TFileHold> HoldFile(const QString& path) override;
     bool RemoveSaveLeftover(const QString& folder, const QString& name) override;
     // One syncfs for the whole file system.
     void FlushToDisk(const QString& folder) override;

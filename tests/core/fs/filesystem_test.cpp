@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #ifndef Q_OS_WIN
 #include <sys/wait.h>
@@ -331,5 +332,44 @@ TEST(FileSystem, FlushToDiskNamesAFolderThatIsGone)
         EXPECT_TRUE(e.Message().contains(gone)) << e.what();
     }
 }
+
+#ifdef Q_OS_LINUX
+// What the process has open of path after its name went: "<path> (deleted)" in its list of
+// descriptors.
+int OpenAfterItsNameWent(const QString& path)
+{
+    const QByteArray gone = QFile::encodeName(path) + " (deleted)";
+    int count = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(fd.path(), error).native() == gone.toStdString())
+            ++count;
+    }
+    return count;
+}
+
+TEST(FileSystem, AHeldFileOutlivesItsNameUntilTheHoldGoes)
+{
+    TFixtureTree tree;
+    tree.WriteFile(u"deleted.prj"_s, "old");
+    tree.WriteFile(u"saved.prj"_s, "old");
+    TDefaultFileSystem fs;
+    if (!fs.HoldFile(tree.Path(u"deleted.prj"_s)))
+        GTEST_SKIP() << "this back end keeps no holds";
+    EXPECT_EQ(fs.HoldFile(tree.Path(u"none.prj"_s)), nullptr);
+
+    std::unique_ptr<TFileHold> deleted = fs.HoldFile(tree.Path(u"deleted.prj"_s));
+    ASSERT_TRUE(fs.DeleteFile(tree.Path(u"deleted.prj"_s)));
+    std::unique_ptr<TFileHold> saved = fs.HoldFile(tree.Path(u"saved.prj"_s));
+    fs.SaveFile(tree.Path(u"saved.prj"_s), "new");
+    EXPECT_EQ(tree.ReadFile(u"saved.prj"_s), "new");
+    for (const char* name : {"deleted.prj", "saved.prj"})
+        EXPECT_EQ(OpenAfterItsNameWent(tree.Path(QString::fromLatin1(name))), 1) << name;
+    deleted.reset();
+    saved.reset();
+    for (const char* name : {"deleted.prj", "saved.prj"})
+        EXPECT_EQ(OpenAfterItsNameWent(tree.Path(QString::fromLatin1(name))), 0) << name;
+}
+#endif
 
 } // namespace
