@@ -10,8 +10,6 @@ namespace {
 // A hold is one open descriptor: a few runs of them in flight keep every thread busy letting
 // go while the batch goes on.
 constexpr int kMostHeld = 64;
-// Handed to a thread together, so that a hand-over costs less than the holds it carries.
-constexpr size_t kRun = 8;
 
 } // namespace
 
@@ -21,10 +19,15 @@ TReplacedFiles::TReplacedFiles(TFileSystem& fs, TIoPool& pool, bool enabled)
                 CallsInFlightForDescriptors(pool.Depth() + kMostHeld) == pool.Depth() + kMostHeld)
 {}
 
+void TReplacedFiles::LetGoHere(TRun& run)
+{
+    for (std::unique_ptr<TFileHold>& hold : run)
+        hold.reset();
+}
+
 TReplacedFiles::~TReplacedFiles()
 {
-    if (!m_run.empty())
-        PostRun();
+    PostRun();
 }
 
 std::unique_ptr<TFileHold> TReplacedFiles::Hold(const QString& path)
@@ -41,18 +44,26 @@ void TReplacedFiles::LetGo(std::unique_ptr<TFileHold> hold)
 {
     if (!hold)
         return;
-    m_run.push_back(std::move(hold));
-    if (m_run.size() >= kRun)
+    m_run[m_inRun++] = std::move(hold);
+    if (m_inRun == kRun)
         PostRun();
 }
 
-void TReplacedFiles::PostRun()
+void TReplacedFiles::PostRun() noexcept
 {
-    auto run = std::make_shared<std::vector<std::unique_ptr<TFileHold>>>(std::move(m_run));
-    m_run.clear();
-    m_pool.RunAside([run, held = m_held] {
-        const int count = int(run->size());
-        run->clear();
-        held->fetch_sub(count, std::memory_order_relaxed);
-    });
+    const int count = int(std::exchange(m_inRun, 0));
+    if (count == 0)
+        return;
+    try {
+        auto run = std::make_shared<TRun>(std::move(m_run));
+        m_pool.RunAside([run, count, held = m_held] {
+            LetGoHere(*run);
+            held->fetch_sub(count, std::memory_order_relaxed);
+        });
+        return;
+    } catch (...) {
+        // No memory to hand them over: they go right here, as they would without holds.
+    }
+    LetGoHere(m_run);
+    m_held->fetch_sub(count, std::memory_order_relaxed);
 }

@@ -4,9 +4,10 @@
 
 #include <QString>
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <memory>
-#include <vector>
 
 class TIoPool;
 
@@ -32,12 +33,18 @@ public:
     void LetGo(std::unique_ptr<TFileHold> hold);
 
 private:
-    void PostRun();
+    // Handed to a thread together, so that a hand-over costs less than the holds it carries.
+    static constexpr size_t kRun = 8;
+    using TRun = std::array<std::unique_ptr<TFileHold>, kRun>;
+    // Never raises: holds it cannot hand over go right here.
+    void PostRun() noexcept;
+    static void LetGoHere(TRun& run);
 
     TFileSystem& m_fs;
     TIoPool& m_pool;
     const bool m_enabled;
-    std::vector<std::unique_ptr<TFileHold>> m_run;
+    TRun m_run;
+    size_t m_inRun = 0;
     // Holds taken and not yet let go of, counted down by the threads that let them go.
     std::shared_ptr<std::atomic<int>> m_held = std::make_shared<std::atomic<int>>(0);
 };
