@@ -67,8 +67,7 @@ private:
     class TRecordedHold : public TFileHold
     {
     public:
-        TRecordedHold(TRecordingHoldsFileSystem& fs, QString path,
-                      std::unique_ptr<TFileHold> inner)
+        TRecordedHold(TRecordingHoldsFileSystem& fs, QString path, std::unique_ptr<TFileHold> inner)
             : m_fs(fs), m_path(std::move(path)), m_inner(std::move(inner))
         {}
         ~TRecordedHold() override
@@ -137,14 +136,16 @@ TEST_P(ReplacedFiles, EachFileReplacedOrDeletedIsHeldAcrossItsChangeAndLetGoByTh
     int elsewhere = 0;
     for (auto it = fs.Events.cbegin(); it != fs.Events.cend(); ++it) {
         const TRecordingHoldsFileSystem::TEvents& e = it.value();
-        ASSERT_GE(e.Changed, 0) << qPrintable(it.key()) << " held but neither saved over nor deleted";
+        ASSERT_GE(e.Changed, 0) << qPrintable(it.key())
+                                << " held but neither saved over nor deleted";
         ++changed;
         if (!holds || !before.contains(QFileInfo(it.key()).fileName())) {
             EXPECT_EQ(e.Held, -1) << qPrintable(it.key());
             continue;
         }
         EXPECT_LT(e.Held, e.Changed) << qPrintable(it.key());
-        EXPECT_GT(e.LetGo, e.Changed) << qPrintable(it.key()) << ": not let go of by the batch's end";
+        EXPECT_GT(e.LetGo, e.Changed)
+            << qPrintable(it.key()) << ": not let go of by the batch's end";
         elsewhere += e.LetGoElsewhere ? 1 : 0;
     }
     EXPECT_EQ(changed, 40 + 12);
