@@ -97,6 +97,7 @@ private:
 
 struct TReplacedCase
 {
+    friend void PrintTo(const TReplacedCase& c, std::ostream* os) { *os << c.Name; }
     const char* Name;
     TStorage Storage;
     int Depth;
